@@ -1,0 +1,37 @@
+# Thin front over the CMake presets.
+#   make run    install what is missing, build optimised, start the program
+#   make test   install what is missing, run the unit tests under the sanitizers,
+#               then the end-to-end tests on the optimised build
+#   make bench  build optimised and run every benchmark
+WERROR := $(if $(CI),-DSCATTER_WERROR=ON,)
+
+.PHONY: deps run test unit e2e bench build format clean
+
+deps:
+	@bash tools/install-deps.sh
+
+build: deps
+	cmake --preset release $(WERROR) >/dev/null
+	cmake --build --preset release
+
+run: build
+	./build/release/scatter
+
+unit: deps
+	cmake --preset asan $(WERROR) >/dev/null
+	cmake --build --preset asan
+	ctest --preset unit
+
+e2e: build
+	ctest --preset e2e
+
+test: unit e2e
+
+bench: build
+	@for b in build/release/bench/*_bench; do echo "== $$b"; $$b; done
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build

@@ -1,0 +1,69 @@
+// The platform contract: what the runtime needs from the operating system, and what each
+// call must yield. One implementation, for Linux with X11, lives in platform_linux.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Answers of Platform_MessageBox.
+enum MessageBoxResult : int32_t {
+  MESSAGE_BOX_FAILED = 0,
+  MESSAGE_BOX_OK = 1,
+  MESSAGE_BOX_YES = 6,
+  MESSAGE_BOX_NO = 7,
+};
+
+enum MessageBoxButtons : int32_t {
+  MESSAGE_BOX_BUTTONS_OK = 0,
+  MESSAGE_BOX_BUTTONS_YES_NO = 4,
+};
+
+// Full path of the running program file; empty when it cannot be read.
+std::string Platform_ProgramPath();
+
+// Suspends the calling thread for the given milliseconds; 0 yields the processor once.
+void Platform_Sleep(uint32_t milliseconds);
+
+// Lock toggles and held modifiers of the keyboard at this moment.
+struct KeyLockState {
+  bool capsLockOn;
+  bool numLockOn;
+  bool scrollLockOn;
+  bool scrollLockHeld;
+  bool leftShiftHeld;
+  bool rightShiftHeld;
+  bool leftCtrlHeld;
+  bool rightCtrlHeld;
+  bool leftAltHeld;
+  bool rightAltHeld;
+};
+
+// Reads the lock and modifier state from the X server named by DISPLAY. With no display the
+// documented fallback is all off and nothing held (a terminal cannot tell key-lock state).
+KeyLockState Platform_KeyLockState();
+
+// A modal dialog with the exact caption, text and buttons; returns the button chosen.
+// On an X display it is a real window; with no display the caption and text go to standard
+// error and the answer is read from the terminal when one is attached, else it is No (or OK).
+int32_t Platform_MessageBox(const char* caption, const char* text, int32_t buttons);
+
+// Test seam: when set, Platform_MessageBox calls this instead of showing anything.
+using MessageBoxHook = int32_t (*)(const char* caption, const char* text, int32_t buttons);
+extern MessageBoxHook PlatformMessageBoxHook;
+
+// Ends the process with the given code. From the main thread the functions registered at
+// exit run; from any other thread the process ends at once (after flushing standard output),
+// because running SDL's shutdown under a main thread that is still using SDL is not safe.
+[[noreturn]] void Platform_ExitProcess(int32_t code);
+
+// Test seam: when set, Platform_ExitProcess calls this instead of ending the process (the hook
+// must not return; tests leave by ending the thread or by a death test).
+using ExitHook = void (*)(int32_t code);
+extern ExitHook PlatformExitHook;
+
+// Called first on the main thread: marks it as the main thread (for Platform_ExitProcess) and
+// prepares the X library for use from several threads (the dialog runs on the program thread).
+void Platform_Init();
+
+// Ends the calling thread; never returns.
+[[noreturn]] void Platform_ExitThread();

@@ -1,0 +1,95 @@
+// Linux implementation of the platform contract (platform.h), for X11 desktops.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/platform.h"
+
+ExitHook PlatformExitHook = nullptr;
+
+namespace {
+
+pthread_t MainThreadId{};
+bool MainThreadKnown = false;
+
+// Whether the key with this keysym is held in an XQueryKeymap bit vector.
+bool key_held(Display* display, const char* keys, KeySym sym) {
+  const KeyCode code = XKeysymToKeycode(display, sym);
+  if (code == 0) return false;
+  return (keys[code / 8] >> (code % 8)) & 1;
+}
+
+// The indicator bit of a named lock (the server's own name for its LED).
+bool indicator_on(Display* display, unsigned int state, const char* name) {
+  const Atom atom = XInternAtom(display, name, True);
+  if (atom == None) return false;
+  int index = -1;
+  if (!XkbGetNamedIndicator(display, atom, &index, nullptr, nullptr, nullptr) || index < 0) return false;
+  return (state >> index) & 1;
+}
+
+}  // namespace
+
+std::string Platform_ProgramPath() {
+  std::string path(65536, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (length <= 0) return std::string();
+  path.resize(static_cast<size_t>(length));
+  return path;
+}
+
+void Platform_Sleep(uint32_t milliseconds) {
+  if (milliseconds == 0) {
+    sched_yield();
+    return;
+  }
+  timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+KeyLockState Platform_KeyLockState() {
+  KeyLockState state{};
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return state;
+  unsigned int indicators = 0;
+  if (XkbGetIndicatorState(display, XkbUseCoreKbd, &indicators) == Success) {
+    state.capsLockOn = indicator_on(display, indicators, "Caps Lock");
+    state.numLockOn = indicator_on(display, indicators, "Num Lock");
+    state.scrollLockOn = indicator_on(display, indicators, "Scroll Lock");
+  }
+  char keys[32] = {};
+  XQueryKeymap(display, keys);
+  state.scrollLockHeld = key_held(display, keys, XK_Scroll_Lock);
+  state.leftShiftHeld = key_held(display, keys, XK_Shift_L);
+  state.rightShiftHeld = key_held(display, keys, XK_Shift_R);
+  state.leftCtrlHeld = key_held(display, keys, XK_Control_L);
+  state.rightCtrlHeld = key_held(display, keys, XK_Control_R);
+  state.leftAltHeld = key_held(display, keys, XK_Alt_L);
+  state.rightAltHeld = key_held(display, keys, XK_Alt_R);
+  XCloseDisplay(display);
+  return state;
+}
+
+void Platform_Init() {
+  XInitThreads();
+  MainThreadId = pthread_self();
+  MainThreadKnown = true;
+}
+
+void Platform_ExitProcess(int32_t code) {
+  if (PlatformExitHook != nullptr) PlatformExitHook(code);
+  std::fflush(nullptr);
+  if (!MainThreadKnown || pthread_equal(MainThreadId, pthread_self())) std::exit(code);
+  _exit(code);
+}
+
+void Platform_ExitThread() { pthread_exit(nullptr); }

@@ -1,0 +1,4 @@
+#include "program/scatter.h"
+#include "runtime/frame/startup.h"
+
+int main(int argc, char** argv) { return Runtime_Main(argc, argv, ScatterProgram); }

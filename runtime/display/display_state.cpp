@@ -1,0 +1,7 @@
+#include "runtime/display/display_state.h"
+
+std::atomic<int32_t> RenderLock{RENDER_LOCK_FREE};
+std::atomic<int32_t> AutoDisplay{1};
+std::atomic<int32_t> FrameValid{0};
+std::atomic<uint8_t> ScreenHidden{0};
+std::atomic<uint8_t> MouseHidden{0};

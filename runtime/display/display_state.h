@@ -1,0 +1,18 @@
+// Words shared between the renderer and the statements that change what it shows.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Page replacement handshake: 0 free, 1 requested (program thread), 2 granted (renderer).
+extern std::atomic<int32_t> RenderLock;
+constexpr int32_t RENDER_LOCK_FREE = 0;
+constexpr int32_t RENDER_LOCK_REQUESTED = 1;
+constexpr int32_t RENDER_LOCK_GRANTED = 2;
+
+// 1: the main loop renders; 0: the program's display statement does; -1: switching to 0.
+extern std::atomic<int32_t> AutoDisplay;
+// The previous frame may be reused; 0 forces a full redraw.
+extern std::atomic<int32_t> FrameValid;
+extern std::atomic<uint8_t> ScreenHidden;
+extern std::atomic<uint8_t> MouseHidden;

@@ -1,0 +1,164 @@
+#include "runtime/display/main_loop.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+#include "runtime/display/display_state.h"
+#include "runtime/display/renderer.h"
+#include "runtime/frame/flags.h"
+#include "runtime/frame/startup.h"
+
+MouseQueueEntry MouseQueue[MOUSE_QUEUE_SIZE] = {};
+std::atomic<uint16_t> MouseQueueWrite{0};
+std::atomic<uint16_t> MouseQueueRead{0};
+int32_t MouseMotionSkip = 1;
+
+std::atomic<uint8_t> RetraceSeen{0};
+std::atomic<uint8_t> RetraceActive{0};
+std::atomic<int32_t> EventLoopPause{0};
+std::atomic<int32_t> ShellWait{0};
+int32_t KeyRepeatOn = 0;
+int32_t RenderPass = 0;
+int32_t ExitTrapEnabled = 0;
+std::atomic<int32_t> ExitTrapFlags{0};
+
+namespace {
+
+constexpr uint32_t MS_PER_DAY = 86400000u;
+constexpr uint32_t PASS_SLEEP_MS = 15;
+constexpr uint32_t RETRACE_SLEEP_MS = 1;
+constexpr uint32_t SHELL_WAIT_SLEEP_MS = 64;
+constexpr int KEY_REPEAT_DELAY_MS = 500;
+constexpr int KEY_REPEAT_INTERVAL_MS = 30;
+constexpr uint8_t APP_INPUT_AND_ACTIVE = SDL_APPINPUTFOCUS | SDL_APPACTIVE;
+
+void write_tick_count() {
+  const uint32_t ticks = MainLoop_TicksOfDay(SDL_GetTicks(), TimerStartTicks, TimerStartOfDay);
+  if (ConventionalMemory == nullptr) return;
+  ConventionalMemory[BIOS_TICK_COUNT] = static_cast<uint8_t>(ticks);
+  ConventionalMemory[BIOS_TICK_COUNT + 1] = static_cast<uint8_t>(ticks >> 8);
+  ConventionalMemory[BIOS_TICK_COUNT + 2] = static_cast<uint8_t>(ticks >> 16);
+}
+
+void set_key_repeat(bool on) {
+  if (on) {
+    SDL_EnableKeyRepeat(KEY_REPEAT_DELAY_MS, KEY_REPEAT_INTERVAL_MS);
+  } else {
+    SDL_EnableKeyRepeat(0, 0);
+  }
+  KeyRepeatOn = on ? 1 : 0;
+}
+
+void follow_window_focus() {
+  const bool focused = (SDL_GetAppState() & APP_INPUT_AND_ACTIVE) == APP_INPUT_AND_ACTIVE;
+  if (focused && !KeyRepeatOn) set_key_repeat(true);
+  if (!focused && KeyRepeatOn) set_key_repeat(false);
+}
+
+uint32_t newest_buttons() { return MouseQueue[MouseQueueWrite.load(std::memory_order_relaxed)].buttons; }
+
+void mouse_motion(const SDL_MouseMotionEvent& motion) {
+  MouseQueueEntry entry{motion.x, motion.y, motion.state, motion.xrel, motion.yrel};
+  if (MouseMotionSkip > 0) {
+    --MouseMotionSkip;
+    entry.movementX = 0;
+    entry.movementY = 0;
+  }
+  MouseQueue_Append(entry);
+  entry.movementX = 0;
+  entry.movementY = 0;
+  MouseQueue_Append(entry);
+}
+
+void mouse_button(const SDL_MouseButtonEvent& button, bool down) {
+  uint32_t buttons = newest_buttons();
+  const uint32_t bit = button.button >= 1 && button.button <= 32 ? 1u << (button.button - 1) : 0;
+  buttons = down ? (buttons | bit) : (buttons & ~bit);
+  MouseQueue_Append(MouseQueueEntry{button.x, button.y, buttons, 0, 0});
+}
+
+}  // namespace
+
+uint32_t MainLoop_TicksOfDay(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay) {
+  const uint32_t msOfDay = (sdlTicks - startTicks + startOfDay) % MS_PER_DAY;
+  return static_cast<uint32_t>(msOfDay * 0.0182);
+}
+
+void MouseQueue_Append(const MouseQueueEntry& entry) {
+  const uint16_t write = static_cast<uint16_t>(MouseQueueWrite.load(std::memory_order_relaxed) + 1);
+  if (write == MouseQueueRead.load(std::memory_order_relaxed)) {
+    MouseQueueRead.store(static_cast<uint16_t>(write + 1), std::memory_order_relaxed);
+  }
+  MouseQueue[write] = entry;
+  MouseQueueWrite.store(write, std::memory_order_release);
+}
+
+void MainLoop_HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEMOTION:
+      mouse_motion(event.motion);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      mouse_button(event.button, true);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      mouse_button(event.button, false);
+      break;
+    case SDL_QUIT:
+      if (ExitTrapEnabled) {
+        ExitTrapFlags.fetch_or(1, std::memory_order_relaxed);
+      } else {
+        Runtime_Shutdown();
+      }
+      break;
+    default:
+      // Keys reach the keyboard state once it exists; activity, expose and user events are ignored.
+      break;
+  }
+}
+
+void MainLoop_Pass() {
+  if (EventLoopPause.load(std::memory_order_relaxed) == 1) {
+    EventLoopPause.store(2, std::memory_order_relaxed);
+    while (EventLoopPause.load(std::memory_order_relaxed) == 2) Platform_Sleep(1);
+  }
+  write_tick_count();
+
+  const int32_t shell = ShellWait.load(std::memory_order_relaxed);
+  if (shell == -1) {
+    Platform_Sleep(SHELL_WAIT_SLEEP_MS);
+    return;
+  }
+  if (shell != 0) {
+    ShellWait.store(-1, std::memory_order_relaxed);
+    if (KeyRepeatOn) set_key_repeat(false);
+    if (AutoDisplay.load(std::memory_order_relaxed) != 0) Display_Render();
+    RetraceActive.store(0, std::memory_order_relaxed);
+    return;
+  }
+
+  Platform_Sleep(PASS_SLEEP_MS);
+  RetraceSeen.store(1, std::memory_order_relaxed);
+  RetraceActive.store(1, std::memory_order_relaxed);
+  Platform_Sleep(RETRACE_SLEEP_MS);
+
+  if (ProgramEnded.load(std::memory_order_relaxed) != 0) {
+    EventLoopPause.store(2, std::memory_order_relaxed);
+    Runtime_Shutdown();
+  }
+
+  RenderPass ^= 1;
+  if (RenderPass == 1 && AutoDisplay.load(std::memory_order_relaxed) != 0) Display_Render();
+  RetraceActive.store(0, std::memory_order_relaxed);
+  if (RenderPass == 1 || ShellWait.load(std::memory_order_relaxed) != 0) return;
+
+  follow_window_focus();
+  // The composition font, the input method's queue and the lock keys join here with the
+  // keyboard and the input method.
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) MainLoop_HandleEvent(event);
+}
+
+void MainLoop_Run() {
+  for (;;) MainLoop_Pass();
+}

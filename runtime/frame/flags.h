@@ -1,0 +1,31 @@
+// Process-wide words through which the main, program and timer threads meet. Each is polled
+// by the other side; relaxed atomics keep the per-statement test a single plain load.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Something needs StatementCheck's attention (an error, an event, a pause or a stop).
+extern std::atomic<int32_t> EventPending;
+// The statement just run is to run again; only the program thread touches it.
+extern int32_t RetryStatement;
+// Bit 0: paused from the keyboard; bit 1: waiting for a tone to finish.
+extern std::atomic<uint8_t> PauseFlags;
+// The main thread asks the program and timer threads to end.
+extern std::atomic<uint8_t> StopRequested;
+// Bit 0: the program thread has reached its end; bit 1: the timer thread has ended.
+extern std::atomic<int32_t> ThreadsEnded;
+// The program is over and the process is to shut down.
+extern std::atomic<uint8_t> ProgramEnded;
+// Set once both working threads exist; page-changing statements then use the render handshake.
+extern std::atomic<int32_t> ProgramThreadStarted;
+// Number of the last line label passed.
+extern double CurrentLine;
+
+constexpr int32_t THREADS_ENDED_PROGRAM = 1;
+constexpr int32_t THREADS_ENDED_TIMER = 2;
+constexpr uint8_t PAUSE_KEYBOARD = 1;
+constexpr uint8_t PAUSE_TONE = 2;
+
+// The fast path after every statement: one relaxed load.
+inline bool Frame_EventPending() { return EventPending.load(std::memory_order_relaxed) != 0; }

@@ -1,0 +1,209 @@
+#include "runtime/frame/startup.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/platform.h"
+#include "runtime/display/main_loop.h"
+#include "runtime/display/renderer.h"
+#include "runtime/frame/flags.h"
+#include "runtime/frame/variables.h"
+#include "runtime/frame/window_assets.h"
+#include "runtime/text/fonts.h"
+
+std::string CommandString;
+uint32_t TimerStartTicks = 0;
+uint32_t TimerStartOfDay = 0;
+uint8_t* ConventionalMemory = nullptr;
+
+SDL_Surface* CompositionSurface = nullptr;
+SDL_Cursor* MainCursor = nullptr;
+
+namespace {
+
+constexpr Uint32 SDL_START_FLAGS = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_CDROM;  // 305
+constexpr int32_t VARIABLE_BLOCK_SIZE = 1048576;
+constexpr int EXIT_SDL_INIT = 100;
+constexpr int EXIT_COMPOSITION_SURFACE = 601;
+constexpr int EXIT_TTF_INIT = 7000;
+constexpr int COMPOSITION_WIDTH = 2048;
+constexpr int COMPOSITION_HEIGHT = 32;
+constexpr uint32_t SHUTDOWN_POLL_MS = 16;
+
+// Milliseconds since local midnight of a calendar time; 0 when it cannot be converted.
+uint32_t time_of_day_ms(time_t when) {
+  tm local{};
+  if (localtime_r(&when, &local) == nullptr) return 0;
+  return static_cast<uint32_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000);
+}
+
+// The time base lies on a wall-clock second boundary: wait for the calendar time to change.
+void take_time_base() {
+  time_t first = std::time(nullptr);
+  time_t now = first;
+  if (first != static_cast<time_t>(-1)) {
+    while (now == first) {
+      Platform_Sleep(0);
+      now = std::time(nullptr);
+    }
+  } else {
+    now = 0;
+  }
+  TimerStartTicks = SDL_GetTicks();
+  TimerStartOfDay = time_of_day_ms(now);
+}
+
+void change_to_program_folder() {
+  std::string directory;
+  const std::string path = Platform_ProgramPath();
+  Startup_WorkingDirectory(path, &directory);
+  // A failed change leaves the directory as it was.
+  [[maybe_unused]] const int changed = chdir(directory.c_str());
+}
+
+void list_full_screen_modes() {
+  SDL_Rect** modes = SDL_ListModes(nullptr, SDL_FULLSCREEN | SDL_HWSURFACE);
+  FullScreenModes.clear();
+  if (modes == reinterpret_cast<SDL_Rect**>(-1)) {
+    FullScreenAnySize = 1;
+    return;
+  }
+  if (modes == nullptr) return;
+  for (int32_t i = 0; modes[i] != nullptr; ++i) FullScreenModes.push_back({modes[i]->w, modes[i]->h});
+}
+
+void set_window_icon_and_caption() {
+  SDL_RWops* source = SDL_RWFromConstMem(WindowIconBitmap.data(), WINDOW_ICON_SIZE);
+  SDL_Surface* icon = source != nullptr ? SDL_LoadBMP_RW(source, 1) : nullptr;
+  if (icon != nullptr) {
+    SDL_WM_SetIcon(icon, nullptr);
+    SDL_FreeSurface(icon);
+  }
+  SDL_WM_SetCaption("Untitled", nullptr);
+}
+
+void record_mouse_start() {
+  int x = 0;
+  int y = 0;
+  SDL_GetMouseState(&x, &y);
+  MouseQueue[0] = MouseQueueEntry{static_cast<uint16_t>(x), static_cast<uint16_t>(y), 0, 0, 0};
+  MouseQueueWrite.store(0, std::memory_order_relaxed);
+  MouseQueueRead.store(0, std::memory_order_relaxed);
+}
+
+void set_main_cursor() {
+  CursorBits bits = Cursor_Bits(CursorPicture);
+  MainCursor = SDL_CreateCursor(bits.data, bits.mask, CURSOR_SIZE, CURSOR_SIZE, 0, 0);
+  if (MainCursor != nullptr) SDL_SetCursor(MainCursor);
+}
+
+// The image functions use SDL's formats for 32-bit and 8-bit surfaces; creating one of each
+// makes SDL settle them.
+void record_pixel_formats() {
+  SDL_Surface* wide = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 8, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+  SDL_Surface* narrow = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 8, 8, 0, 0, 0, 0);
+  if (wide != nullptr) SDL_FreeSurface(wide);
+  if (narrow != nullptr) SDL_FreeSurface(narrow);
+}
+
+}  // namespace
+
+std::string Startup_BuildCommandString(int argc, char** argv) {
+  std::string joined;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) joined += ' ';
+    joined += argv[i];
+  }
+  return joined;
+}
+
+bool Startup_WorkingDirectory(const std::string& programPath, std::string* directory) {
+  const size_t cut = programPath.find_last_of("\\/:");
+  if (cut == std::string::npos) {
+    *directory = programPath;
+    return false;
+  }
+  // At a ":" the cut falls after it; at a slash the separator itself goes.
+  *directory = programPath.substr(0, programPath[cut] == ':' ? cut + 1 : cut);
+  return true;
+}
+
+int Runtime_Main(int argc, char** argv, ProgramEntry program) {
+  Platform_Init();
+  // Event trapping's key table and timer record start in their defaults (static state).
+  change_to_program_folder();
+  Font_InitTables();
+  // The image table and its two reserved indices come here.
+  Var_Init(VARIABLE_BLOCK_SIZE);
+  ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
+  if (ConventionalMemory == nullptr) Platform_ExitProcess(EXIT_SDL_INIT);
+  // The permanent strings (the empty string and the one-space string) come here.
+  CommandString = Startup_BuildCommandString(argc, argv);
+
+  if (SDL_Init(SDL_START_FLAGS) < 0) {
+    std::fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
+    std::exit(EXIT_SDL_INIT);
+  }
+  std::atexit(SDL_Quit);
+  take_time_base();
+  if (TTF_Init() == -1) std::exit(EXIT_TTF_INIT);
+  std::atexit(TTF_Quit);
+
+  // The keyboard takes its lock and modifier state from here once it exists.
+  [[maybe_unused]] const KeyLockState locks = Platform_KeyLockState();
+
+  CompositionSurface = SDL_CreateRGBSurface(SDL_SWSURFACE, COMPOSITION_WIDTH, COMPOSITION_HEIGHT, 32, 0, 0, 0, 0);
+  if (CompositionSurface == nullptr) std::exit(EXIT_COMPOSITION_SURFACE);
+  // The input method and the window procedure come here.
+
+  list_full_screen_modes();
+  SDL_EnableKeyRepeat(500, 30);
+  KeyRepeatOn = 1;
+  SDL_EnableUNICODE(1);
+  ConventionalMemory[BIOS_KEYBOARD_HEAD] = BIOS_KEYBOARD_EMPTY & 0xFF;
+  ConventionalMemory[BIOS_KEYBOARD_HEAD + 1] = BIOS_KEYBOARD_EMPTY >> 8;
+  ConventionalMemory[BIOS_KEYBOARD_TAIL] = BIOS_KEYBOARD_EMPTY & 0xFF;
+  ConventionalMemory[BIOS_KEYBOARD_TAIL + 1] = BIOS_KEYBOARD_EMPTY >> 8;
+  set_window_icon_and_caption();
+  record_mouse_start();
+  set_main_cursor();
+  // The default palettes and the glyph copies come here.
+  record_pixel_formats();
+  // The start-up text screen (SCREEN 0) comes here.
+
+  ProgramThread = SDL_CreateThread(program, nullptr);
+  if (ProgramThread == nullptr) {
+    std::fprintf(stderr, "Unable to create thread: %s\n", SDL_GetError());
+    return 0;
+  }
+  TimerThreadHandle = SDL_CreateThread(TimerThread, nullptr);
+  if (TimerThreadHandle == nullptr) {
+    std::fprintf(stderr, "Unable to create thread: %s\n", SDL_GetError());
+    return 0;
+  }
+  ProgramThreadStarted.store(1, std::memory_order_relaxed);
+  MainLoop_Run();
+}
+
+void Runtime_Shutdown() {
+  StopRequested.store(1, std::memory_order_relaxed);
+  EventPending.store(1, std::memory_order_relaxed);
+  if (ProgramThread != nullptr) SDL_WaitThread(ProgramThread, nullptr);
+  while (ThreadsEnded.load(std::memory_order_relaxed) != (THREADS_ENDED_PROGRAM | THREADS_ENDED_TIMER)) {
+    Platform_Sleep(SHUTDOWN_POLL_MS);
+  }
+  if (TimerThreadHandle != nullptr) SDL_WaitThread(TimerThreadHandle, nullptr);
+  // Pending printer pages and open files belong to facilities this program does not use.
+  SDL_ShowCursor(0);
+  if (MainCursor != nullptr) {
+    SDL_FreeCursor(MainCursor);
+    MainCursor = nullptr;
+  }
+  std::exit(0);
+}

@@ -1,0 +1,31 @@
+// Process start-up and shutdown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/frame/program_thread.h"
+
+// The arguments after the program name, joined by single spaces.
+extern std::string CommandString;
+// SDL's tick count at the first wall-clock second boundary after SDL start-up.
+extern uint32_t TimerStartTicks;
+// Milliseconds since local midnight at that boundary.
+extern uint32_t TimerStartOfDay;
+
+// The first megabyte of PC memory, with the BIOS data area.
+constexpr uint32_t CONVENTIONAL_MEMORY_SIZE = 1114099;
+extern uint8_t* ConventionalMemory;
+
+// The entry routine: prepares the process, starts the program and timer threads with the given
+// program routine, and becomes the main loop. Returns 0 only when a thread cannot be created.
+int Runtime_Main(int argc, char** argv, ProgramEntry program);
+
+// Joins arguments 1 .. argc-1 with single spaces.
+std::string Startup_BuildCommandString(int argc, char** argv);
+// The working directory for a program path: cut at the last "\", "/" or ":".
+// Returns false when the path holds none of them (the whole path is then tried).
+bool Startup_WorkingDirectory(const std::string& programPath, std::string* directory);
+
+// The shutdown sequence: stop both threads, wait for them, exit with code 0.
+[[noreturn]] void Runtime_Shutdown();

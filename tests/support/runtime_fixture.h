@@ -1,0 +1,20 @@
+// Brings up the runtime state that unit tests need, without a window or threads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+// Resets the frame's shared flags and errors between tests.
+void TestRuntime_ResetFrame();
+
+// Answers every message box with the given button and records what was shown.
+struct MessageBoxRecord {
+  std::string caption;
+  std::string text;
+  int32_t buttons = -1;
+  int32_t shown = 0;
+};
+extern MessageBoxRecord LastMessageBox;
+void TestRuntime_AnswerMessageBoxes(int32_t answer);
