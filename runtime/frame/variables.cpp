@@ -48,6 +48,10 @@ struct GuardPoolInit {
 }  // namespace
 
 void Var_Init(int32_t blockSize) {
+  // Start-up runs this once; a second call (tests) starts the storage afresh.
+  for (uint8_t* block : VarOldBlocks) std::free(block);
+  VarOldBlocks.clear();
+  std::free(VarBlock.start);
   VarBlock.blockSize = blockSize;
   VarBlock.start = allocate_block(blockSize);
   VarBlock.top = VarBlock.start;

@@ -5,7 +5,7 @@
 
 // Hands out size bytes from the current block; a new block leaves earlier cells in place.
 void* Var_Alloc(int32_t size);
-// Sets the block size and allocates the first block (start-up).
+// Sets the block size and allocates the first block (start-up); earlier blocks are freed.
 void Var_Init(int32_t blockSize);
 
 struct VarBlockState {

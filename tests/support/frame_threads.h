@@ -1,0 +1,23 @@
+// Runs frame operations on a thread of their own, as the program thread does, so that the
+// tests can watch a thread being held, released or ended.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+struct ProgramThreadProbe {
+  pthread_t thread{};
+  std::function<void()> body;
+  std::atomic<int32_t> finishedNormally{0};
+  std::atomic<int32_t> done{0};
+};
+
+// Starts body on a new thread; finishedNormally is set only if body returns.
+void ProbeThread_Start(ProgramThreadProbe* probe, std::function<void()> body);
+// Joins the thread (it must end, by return or by ending itself).
+void ProbeThread_Join(ProgramThreadProbe* probe);
+// Polls a condition every millisecond for up to timeoutMs; returns whether it came true.
+bool Poll_Until(const std::function<bool()>& condition, int32_t timeoutMs = 10000);
