@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "runtime/frame/errors.h"
 
@@ -32,8 +31,17 @@ struct GuardPool {
 
 GuardPool Guards;
 
-// Blocks filled earlier; their cells stay in use for the life of the process.
-std::vector<uint8_t*> VarOldBlocks;
+// Blocks filled earlier; their cells stay in use for the life of the process. A plain array,
+// not a container, so that no destructor drops the pointers at exit.
+uint8_t** VarOldBlocks = nullptr;
+int32_t VarOldBlockCount = 0;
+
+void keep_old_block(uint8_t* block) {
+  auto** grown = static_cast<uint8_t**>(std::realloc(VarOldBlocks, (VarOldBlockCount + 1) * sizeof(uint8_t*)));
+  if (grown == nullptr) Error_Raise(ERROR_VARIABLE_MEMORY);
+  VarOldBlocks = grown;
+  VarOldBlocks[VarOldBlockCount++] = block;
+}
 
 // The first chunk and the free stack exist before start-up runs.
 struct GuardPoolInit {
@@ -49,8 +57,8 @@ struct GuardPoolInit {
 
 void Var_Init(int32_t blockSize) {
   // Start-up runs this once; a second call (tests) starts the storage afresh.
-  for (uint8_t* block : VarOldBlocks) std::free(block);
-  VarOldBlocks.clear();
+  for (int32_t i = 0; i < VarOldBlockCount; ++i) std::free(VarOldBlocks[i]);
+  VarOldBlockCount = 0;
   std::free(VarBlock.start);
   VarBlock.blockSize = blockSize;
   VarBlock.start = allocate_block(blockSize);
@@ -68,7 +76,7 @@ void* Var_Alloc(int32_t size) {
   // A new, larger block; the old one stays allocated so its cells keep their addresses.
   VarBlock.blockSize = 2 * VarBlock.blockSize + size;
   uint8_t* block = allocate_block(VarBlock.blockSize);
-  if (VarBlock.start != nullptr) VarOldBlocks.push_back(VarBlock.start);
+  if (VarBlock.start != nullptr) keep_old_block(VarBlock.start);
   VarBlock.start = block;
   VarBlock.top = block + size;
   VarBlock.end = block + VarBlock.blockSize;
