@@ -1,0 +1,410 @@
+#include "runtime/screen/image.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/frame/errors.h"
+#include "runtime/frame/variables.h"
+#include "runtime/graphics/pixel.h"
+#include "runtime/text/fonts.h"
+
+ImageTableStore ImageTable = {nullptr, 0};
+int32_t ImageTableCapacity = 0;
+int32_t ImageCount = 0;
+int32_t* PageTable = nullptr;
+int32_t PageTableSize = 0;
+ImageRef DisplayImage = {0, nullptr};
+ImageRef WriteImage = {0, nullptr};
+ImageRef SourceImage = {0, nullptr};
+
+namespace {
+
+struct ImageFreeListState {
+  int32_t* entries;
+  int32_t capacity;
+  int32_t count;
+};
+ImageFreeListState ImageFreeList = {nullptr, 0, 0};
+// Entries allocated for PageTable; PageTableSize is the part in use.
+int32_t PageTableCapacity = 0;
+
+struct ModeDefaults {
+  int32_t mode;
+  uint8_t bitsPerPixel;
+  uint8_t bytesPerPixel;
+  uint32_t font;
+  uint32_t foreColor;
+  uint32_t backColor;
+};
+
+// Applied whenever a record is created for a mode.
+constexpr ModeDefaults MODE_DEFAULTS[] = {
+    {0, 16, 2, 16, 7, 0},     {1, 2, 1, 8, 3, 0},     {2, 1, 1, 8, 1, 0},
+    {7, 4, 1, 8, 15, 0},      {8, 4, 1, 8, 15, 0},    {9, 4, 1, 14, 15, 0},
+    {10, 2, 1, 14, 3, 0},     {11, 1, 1, 16, 1, 0},   {12, 4, 1, 16, 15, 0},
+    {13, 8, 1, 8, 15, 0},     {32, 32, 4, 16, 0xFFFFFFFF, 0xFF000000},
+    {256, 8, 1, 16, 15, 0},
+};
+
+const ModeDefaults* mode_defaults(int32_t mode) {
+  for (const ModeDefaults& row : MODE_DEFAULTS) {
+    if (row.mode == mode) return &row;
+  }
+  return nullptr;
+}
+
+// Adds one block of zeroed records; false when memory ran out.
+bool grow_table() {
+  auto* block = static_cast<ImageRecord*>(std::calloc(IMAGE_TABLE_STEP, sizeof(ImageRecord)));
+  if (block == nullptr) return false;
+  auto* blocks = static_cast<ImageRecord**>(
+      std::realloc(ImageTable.blocks, static_cast<size_t>(ImageTable.blockCount + 1) * sizeof(ImageRecord*)));
+  if (blocks == nullptr) {
+    std::free(block);
+    return false;
+  }
+  blocks[ImageTable.blockCount] = block;
+  ImageTable.blocks = blocks;
+  ++ImageTable.blockCount;
+  ImageTableCapacity += IMAGE_TABLE_STEP;
+  return true;
+}
+
+bool grow_free_list() {
+  const int32_t capacity = ImageFreeList.capacity + IMAGE_FREE_LIST_STEP;
+  auto* entries = static_cast<int32_t*>(std::realloc(ImageFreeList.entries, static_cast<size_t>(capacity) * sizeof(int32_t)));
+  if (entries == nullptr) return false;
+  ImageFreeList.entries = entries;
+  ImageFreeList.capacity = capacity;
+  return true;
+}
+
+// The record steps 3 to 8 of creation share with Image_Reset; allocates nothing.
+void apply_mode_fields(ImageRecord& image, const ModeDefaults& row) {
+  image.bitsPerPixel = row.bitsPerPixel;
+  image.bytesPerPixel = row.bytesPerPixel;
+  image.font = row.font;
+  image.foreColor = row.foreColor;
+  image.backColor = row.backColor;
+  if (row.mode == 0) {
+    image.isText = 1;
+    image.cursorVisible = 0;
+    image.cursorStart = 4;
+    image.cursorStop = 4;
+  }
+  image.drawColor = image.foreColor;
+}
+
+void apply_geometry(ImageRecord& image) {
+  image.colorMask = image.bitsPerPixel < 32 ? (1u << image.bitsPerPixel) - 1u : 0xFFFFFFFFu;
+  image.cursorColumn = 1;
+  image.cursorRow = 1;
+  image.textTop = 1;
+  const int32_t rows = Image_TextRows(&image);
+  image.textBottom = static_cast<int16_t>(rows - 1 < 1 ? 1 : rows - 1);
+  if (image.compatMode != 0) {
+    image.lastX = static_cast<float>(image.width) / 2.0f;
+    image.lastY = static_cast<float>(image.height) / 2.0f;
+    image.viewLeft = 0;
+    image.viewTop = 0;
+    image.viewRight = image.width - 1;
+    image.viewBottom = image.height - 1;
+    image.windowScaleX = 1.0f;
+    image.windowScaleY = 1.0f;
+    image.windowX1 = 0.0f;
+    image.windowY1 = 0.0f;
+    image.windowX2 = static_cast<float>(image.viewRight);
+    image.windowY2 = static_cast<float>(image.viewBottom);
+  }
+}
+
+void fill_blank_cells(uint8_t* cells, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    cells[2 * i] = IMAGE_BLANK_CHAR;
+    cells[2 * i + 1] = IMAGE_BLANK_ATTRIBUTE;
+  }
+}
+
+size_t buffer_bytes(const ImageRecord& image) {
+  return static_cast<size_t>(image.width) * image.height * image.bytesPerPixel;
+}
+
+// The record a current image names, or null for index 0 (no image).
+ImageRecord* record_of(int32_t index) { return index > 0 && index < ImageTableCapacity ? &ImageTable[index] : nullptr; }
+
+}  // namespace
+
+void Image_InitTable() {
+  Image_ShutdownTable();
+  if (!grow_table() || !grow_free_list()) {
+    Error_Raise(ERROR_IMAGE_TABLE_MEMORY);
+    return;
+  }
+  PageTable = static_cast<int32_t*>(std::calloc(1, sizeof(int32_t)));
+  if (PageTable == nullptr) {
+    Error_Raise(ERROR_IMAGE_TABLE_MEMORY);
+    return;
+  }
+  PageTableCapacity = 1;
+  PageTableSize = 1;
+  // NOTE: the two reserved indices stay not valid, so no live image ever has index 0 or 1
+  // and -1 stays free to mean failure.
+  for (int32_t i = 0; i < IMAGE_FIRST_INDEX; ++i) {
+    const int32_t index = Image_Allocate();
+    ImageTable[index].valid = 0;
+  }
+}
+
+void Image_ShutdownTable() {
+  for (int32_t index = IMAGE_FIRST_INDEX; index < ImageCount; ++index) {
+    if (ImageTable[index].valid) Image_Destroy(index);
+  }
+  for (int32_t i = 0; i < ImageTable.blockCount; ++i) std::free(ImageTable.blocks[i]);
+  std::free(ImageTable.blocks);
+  ImageTable = {nullptr, 0};
+  ImageTableCapacity = 0;
+  ImageCount = 0;
+  std::free(ImageFreeList.entries);
+  ImageFreeList = {nullptr, 0, 0};
+  std::free(PageTable);
+  PageTable = nullptr;
+  PageTableSize = 0;
+  PageTableCapacity = 0;
+  DisplayImage = WriteImage = SourceImage = {0, nullptr};
+}
+
+int32_t Image_Allocate() {
+  int32_t index = 0;
+  if (ImageFreeList.count > 0) {
+    index = ImageFreeList.entries[--ImageFreeList.count];
+  } else {
+    if (ImageCount >= ImageTableCapacity) {
+      if (!grow_table()) {
+        Error_Raise(ERROR_IMAGE_TABLE_MEMORY);
+        return 0;
+      }
+      // Records never move, but the references are derived again as after any growth.
+      Image_RefreshCurrent();
+    }
+    index = ImageCount++;
+  }
+  ImageTable[index].valid = 1;
+  return index;
+}
+
+int32_t Image_Release(int32_t index) {
+  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(ImageTableCapacity)) return 0;
+  ImageRecord& image = ImageTable[index];
+  if (!image.valid) return 0;
+  if (ImageFreeList.count >= ImageFreeList.capacity - 1 && !grow_free_list()) {
+    Error_Raise(ERROR_IMAGE_FREE_LIST_MEMORY);
+    return 0;
+  }
+  if (image.guardId != 0) Guard_Release(image.guard);
+  std::memset(&image, 0, sizeof(ImageRecord));
+  ImageFreeList.entries[ImageFreeList.count++] = index;
+  return 1;
+}
+
+int32_t Image_CreateRecord(uint8_t* pixels, int32_t width, int32_t height, int32_t mode) {
+  if (width < 1 || height < 1 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE) return 0;
+  const ModeDefaults* row = mode_defaults(mode);
+  if (row == nullptr) return 0;
+  // Every 32-bit record may be blended into, so the tables exist before the first one.
+  if (mode == 32 && Graphics_BuildBlendTables() == 0) return 0;
+  const int32_t index = Image_Allocate();
+  if (index == 0) return 0;
+  ImageRecord& image = ImageTable[index];
+  image.pixels = pixels;
+  image.width = static_cast<uint16_t>(width);
+  image.height = static_cast<uint16_t>(height);
+  image.compatMode = static_cast<uint16_t>(mode);
+  image.printMode = 3;
+  image.drawAngle = 0.0;
+  image.drawScale = 1.0;
+  apply_mode_fields(image, *row);
+  if (mode != 32) {
+    image.palette = static_cast<uint32_t*>(std::calloc(IMAGE_PALETTE_ENTRIES, sizeof(uint32_t)));
+    if (image.palette == nullptr) {
+      Image_Release(index);
+      return 0;
+    }
+    image.flags |= IMAGE_OWNS_PALETTE;
+    Image_SetDefaultPalette(&image);
+    image.transparentColor = -1;
+  }
+  apply_geometry(image);
+  return index;
+}
+
+int32_t Image_New(int32_t width, int32_t height, int32_t mode) {
+  const int32_t index = Image_CreateRecord(nullptr, width, height, mode);
+  if (index == 0) return 0;
+  ImageRecord& image = ImageTable[index];
+  const size_t bytes = buffer_bytes(image);
+  image.pixels = static_cast<uint8_t*>(mode == 0 ? std::malloc(bytes) : std::calloc(bytes, 1));
+  if (image.pixels == nullptr) {
+    Image_Destroy(index);
+    return 0;
+  }
+  if (mode == 0) fill_blank_cells(image.pixels, bytes / 2);
+  image.flags |= IMAGE_OWNS_PIXELS;
+  return index;
+}
+
+int32_t Image_TextRows(const ImageRecord* record) {
+  if (record->compatMode == 0) return record->height;
+  const int32_t cell = record->font < static_cast<uint32_t>(FONT_TABLE_SIZE) ? FontCellHeight[record->font] : 0;
+  // NOTE: a font without a cell height (tables not loaded) counts as one row per pixel
+  // rather than dividing by zero.
+  return cell > 0 ? record->height / cell : record->height;
+}
+
+int32_t Image_SetFont(int32_t font, ImageRecord* record) {
+  record->font = static_cast<uint32_t>(font);
+  record->cursorColumn = 1;
+  record->cursorRow = 1;
+  record->textTop = 1;
+  const int32_t rows = Image_TextRows(record);
+  record->textBottom = static_cast<int16_t>(rows - 1 < 1 ? 1 : rows - 1);
+  return 1;
+}
+
+void Image_ResetColors() {
+  ImageRecord* image = WriteImage.record;
+  if (image == nullptr) return;
+  image->foreColor = 15;
+  image->backColor = 0;
+  switch (image->compatMode) {
+    case 0: image->foreColor = 7; break;
+    case 1:
+    case 10: image->foreColor = 3; break;
+    case 2:
+    case 11: image->foreColor = 1; break;
+    case 32:
+      image->foreColor = 0xFFFFFFFF;
+      image->backColor = 0xFF000000;
+      break;
+    default: break;
+  }
+  image->drawColor = image->foreColor;
+}
+
+void Image_Reset(int32_t index) {
+  if (Error_IsPending()) return;
+  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(ImageTableCapacity) || !ImageTable[index].valid) return;
+  ImageRecord& image = ImageTable[index];
+  const ModeDefaults* row = mode_defaults(image.compatMode);
+  if (row == nullptr) return;
+  image.bytesPerPixel = 1;
+  image.font = 16;
+  image.foreColor = 15;
+  image.backColor = 0;
+  image.printMode = 3;
+  image.drawAngle = 0.0;
+  image.drawScale = 1.0;
+  apply_mode_fields(image, *row);
+  if (image.compatMode != 32 && image.palette != nullptr) {
+    Image_SetDefaultPalette(&image);
+    image.transparentColor = -1;
+  }
+  apply_geometry(image);
+  if (image.pixels == nullptr) return;
+  if (image.isText) {
+    fill_blank_cells(image.pixels, static_cast<size_t>(image.width) * image.height);
+  } else {
+    std::memset(image.pixels, 0, buffer_bytes(image));
+  }
+}
+
+int32_t Page_Get(int32_t page) {
+  if (page < 0 || PageTable == nullptr) return 0;
+  if (page >= PageTableSize) {
+    if (page >= PageTableCapacity) {
+      auto* table = static_cast<int32_t*>(std::realloc(PageTable, static_cast<size_t>(page + 1) * sizeof(int32_t)));
+      if (table == nullptr) return 0;
+      PageTable = table;
+      PageTableCapacity = page + 1;
+    }
+    for (int32_t i = PageTableSize; i <= page; ++i) PageTable[i] = 0;
+    PageTableSize = page + 1;
+  }
+  if (PageTable[page] != 0) return PageTable[page];
+  if (PageTable[0] == 0) return 0;
+  // Copy what is needed of page 0 first: creating a record may grow the table.
+  const ImageRecord& first = ImageTable[PageTable[0]];
+  const int32_t width = first.width;
+  const int32_t height = first.height;
+  const int32_t mode = first.compatMode;
+  const int32_t font = static_cast<int32_t>(first.font);
+  const int32_t index = Image_New(width, height, mode);
+  if (index == 0) return 0;
+  ImageRecord& image = ImageTable[index];
+  if (mode != 32) {
+    std::free(image.palette);
+    image.flags &= ~IMAGE_OWNS_PALETTE;
+    image.palette = ImageTable[PageTable[0]].palette;
+  }
+  image.flags |= IMAGE_IS_PAGE;
+  Image_SetFont(font, &image);
+  PageTable[page] = index;
+  return index;
+}
+
+int32_t Image_Resolve(int32_t handle) {
+  if (handle < 0) {
+    // NOTE: negated in unsigned so that the most negative handle cannot overflow.
+    const uint32_t index = 0u - static_cast<uint32_t>(handle);
+    if (index >= static_cast<uint32_t>(ImageCount) || !ImageTable[static_cast<int32_t>(index)].valid) {
+      Error_Raise(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+    return static_cast<int32_t>(index);
+  }
+  return Page_Get(handle);
+}
+
+void Image_Free(int32_t handle, int32_t handleGiven) {
+  if (Error_IsPending()) return;
+  int32_t index = WriteImage.index;
+  if (handleGiven) {
+    if (handle >= 0) {
+      Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+      return;
+    }
+    index = Image_Resolve(handle);
+    if (index == 0) return;
+  }
+  if (index == 0 || !ImageTable[index].valid) return;
+  if (ImageTable[index].flags & IMAGE_IS_PAGE) {
+    Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+    return;
+  }
+  if (index == WriteImage.index) WriteImage = DisplayImage;
+  if (index == SourceImage.index) SourceImage = DisplayImage;
+  Image_Destroy(index);
+}
+
+void Image_Destroy(int32_t index) {
+  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(ImageTableCapacity)) return;
+  ImageRecord& image = ImageTable[index];
+  if (!image.valid) return;
+  if (image.flags & IMAGE_OWNS_PIXELS) std::free(image.pixels);
+  if (image.flags & IMAGE_OWNS_PALETTE) std::free(image.palette);
+  image.pixels = nullptr;
+  image.palette = nullptr;
+  Image_Release(index);
+}
+
+void Image_RefreshCurrent() {
+  DisplayImage.record = record_of(DisplayImage.index);
+  WriteImage.record = record_of(WriteImage.index);
+  SourceImage.record = record_of(SourceImage.index);
+}
+
+void Image_SetCurrent(int32_t index) {
+  const ImageRef current = {index, record_of(index)};
+  DisplayImage = current;
+  WriteImage = current;
+  SourceImage = current;
+}

@@ -1,0 +1,155 @@
+// Image records, the image table, the page table and the current images.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct GuardRecord;
+
+constexpr uint8_t MAPPING_NONE = 0;
+constexpr uint8_t MAPPING_OFFSET = 1;
+constexpr uint8_t MAPPING_WINDOW = 2;
+
+constexpr uint32_t IMAGE_OWNS_PALETTE = 1;
+constexpr uint32_t IMAGE_IS_PAGE = 2;
+constexpr uint32_t IMAGE_OWNS_PIXELS = 4;
+
+constexpr int32_t IMAGE_TABLE_STEP = 4096;
+constexpr int32_t IMAGE_FREE_LIST_STEP = 4096;
+constexpr int32_t IMAGE_PALETTE_ENTRIES = 256;
+constexpr int32_t IMAGE_MAX_SIDE = 65535;
+// Indices 0 and 1 are taken at start-up and never handed out.
+constexpr int32_t IMAGE_FIRST_INDEX = 2;
+
+constexpr int32_t ERROR_IMAGE_TABLE_MEMORY = 502;
+constexpr int32_t ERROR_IMAGE_FREE_LIST_MEMORY = 503;
+
+// A blank text cell: character 32 on attribute 7.
+constexpr uint8_t IMAGE_BLANK_CHAR = 32;
+constexpr uint8_t IMAGE_BLANK_ATTRIBUTE = 7;
+
+// One drawing surface: a screen page or an off-screen image.
+struct ImageRecord {
+  GuardRecord* guard;
+  uint64_t guardId;
+  uint8_t valid;
+  uint8_t isText;
+  uint8_t isConsole;
+  uint16_t width;
+  uint16_t height;
+  uint8_t bytesPerPixel;
+  uint8_t bitsPerPixel;
+  uint32_t colorMask;
+  uint16_t compatMode;
+  uint32_t foreColor;
+  uint32_t backColor;
+  uint32_t drawColor;
+  uint32_t font;
+  int16_t textTop;
+  int16_t textBottom;
+  int16_t cursorColumn;
+  int16_t cursorRow;
+  uint8_t cursorVisible;
+  uint8_t cursorStart;
+  uint8_t cursorStop;
+  uint8_t* pixels;
+  uint32_t flags;
+  uint32_t* palette;
+  int32_t transparentColor;
+  uint8_t blendOff;
+  uint8_t pendingWrap;
+  uint8_t printMode;
+  // Graphics-state block: viewLeft to drawScale, copied as one unit between pages.
+  int32_t viewLeft;
+  int32_t viewTop;
+  int32_t viewRight;
+  int32_t viewBottom;
+  int32_t viewOriginX;
+  int32_t viewOriginY;
+  float lastX;
+  float lastY;
+  uint8_t mapping;
+  float windowScaleX;
+  float windowScaleY;
+  float windowShiftX;
+  float windowShiftY;
+  float windowX1;
+  float windowY1;
+  float windowX2;
+  float windowY2;
+  double drawAngle;
+  double drawScale;
+};
+
+// The graphics-state block as a byte range of the record.
+constexpr size_t IMAGE_GRAPHICS_STATE_OFFSET = offsetof(ImageRecord, viewLeft);
+constexpr size_t IMAGE_GRAPHICS_STATE_SIZE =
+    offsetof(ImageRecord, drawScale) + sizeof(double) - offsetof(ImageRecord, viewLeft);
+
+// The records, kept in blocks of IMAGE_TABLE_STEP that never move, so a record's address
+// stays valid while the table grows (the renderer holds DisplayImage's record on another
+// thread). Indexed like an array: ImageTable[index].
+struct ImageTableStore {
+  ImageRecord** blocks;
+  int32_t blockCount;
+  ImageRecord& operator[](int32_t index) const {
+    return blocks[index / IMAGE_TABLE_STEP][index % IMAGE_TABLE_STEP];
+  }
+};
+extern ImageTableStore ImageTable;
+// Slots allocated (a multiple of 4096).
+extern int32_t ImageTableCapacity;
+// The next index never handed out.
+extern int32_t ImageCount;
+
+// Page number to image index; 0 = page does not exist yet. The array is never shrunk.
+extern int32_t* PageTable;
+extern int32_t PageTableSize;
+
+// A current image: its index and the record it names.
+struct ImageRef {
+  int32_t index;
+  ImageRecord* record;
+};
+extern ImageRef DisplayImage;
+extern ImageRef WriteImage;
+extern ImageRef SourceImage;
+
+// Creates the empty table, the free list and the page table, and reserves indices 0 and 1
+// (start-up, before the first SCREEN).
+void Image_InitTable();
+// Frees every image, buffer and table; the state is as before Image_InitTable (tests, exit).
+void Image_ShutdownTable();
+
+// Takes a slot and marks it valid; 0 after a failed growth (error 502 raised).
+int32_t Image_Allocate();
+// 1 if a live record was released (zeroed and its index pushed for reuse), 0 otherwise.
+// Frees neither pixels nor palette.
+int32_t Image_Release(int32_t index);
+// A new record for mode over pixels (may be null) with its own palette; 0 on failure.
+int32_t Image_CreateRecord(uint8_t* pixels, int32_t width, int32_t height, int32_t mode);
+// Image_CreateRecord with an owned, cleared buffer; 0 on failure.
+int32_t Image_New(int32_t width, int32_t height, int32_t mode);
+// Loads the default palette of the record's compatMode (defined with the palettes).
+void Image_SetDefaultPalette(ImageRecord* record);
+// Sets the font and resets the text cursor and window. Returns 1.
+int32_t Image_SetFont(int32_t font, ImageRecord* record);
+// WriteImage's colours back to its mode's defaults.
+void Image_ResetColors();
+// Re-initialises a live record in place for its compatMode and clears its buffer.
+void Image_Reset(int32_t index);
+// Makes sure page `page` exists; returns its image index (0 if it could not be created).
+int32_t Page_Get(int32_t page);
+// Handle to image index; 0 after an error was raised.
+int32_t Image_Resolve(int32_t handle);
+// The statement that frees an image: WriteImage without a handle.
+void Image_Free(int32_t handle, int32_t handleGiven);
+
+// Text rows of a record: height for a text page, else height over its font's cell height.
+int32_t Image_TextRows(const ImageRecord* record);
+// Frees what the record owns (buffer, palette) and releases it.
+void Image_Destroy(int32_t index);
+// Derives the record references of the three current images from their indices.
+void Image_RefreshCurrent();
+// Makes index the display, write and source image.
+void Image_SetCurrent(int32_t index);

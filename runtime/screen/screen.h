@@ -1,0 +1,43 @@
+// Screen modes and the SCREEN statement.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t SCREEN_HAS_MODE = 1;
+constexpr int32_t SCREEN_HAS_COLOR_SWITCH = 2;
+constexpr int32_t SCREEN_HAS_ACTIVE_PAGE = 4;
+constexpr int32_t SCREEN_HAS_VISUAL_PAGE = 8;
+
+constexpr int32_t SCREEN_TEXT_MEMORY_SIZE = 65536;
+constexpr int32_t SCREEN_GRAPHICS_MEMORY_SIZE = 65536;
+constexpr int32_t SCREEN_MODE_13_BYTES = 64000;
+constexpr int32_t SCREEN_TEXT_PAGES = 8;
+
+// Fixed store for the SCREEN 0 pages that fit, as (character, attribute) pairs.
+extern uint8_t TextVideoMemory[SCREEN_TEXT_MEMORY_SIZE];
+// Fixed store for page 0 of SCREEN 13.
+extern uint8_t GraphicsVideoMemory[SCREEN_GRAPHICS_MEMORY_SIZE];
+
+// Page 0 is a user image installed by SCREEN with a negative handle.
+extern int32_t ScreenIsUserImage;
+// The page most recently made active; 0 after every mode change.
+extern int32_t LastActivePage;
+// The start-up text screen is untouched, so LOCATE may enlarge it.
+extern int32_t TextAutoResizeAllowed;
+// The text size WIDTH asks the next SCREEN 0 to use; -1 = none.
+extern int32_t PendingTextColumns;
+extern int32_t PendingTextRows;
+extern int32_t PendingTextFont;
+// Asks the function-key line refresh to redraw the key line.
+extern int32_t KeyLineRefresh;
+
+// SCREEN mode, colorSwitch, activePage, visualPage; flags = SCREEN_HAS_* of the parts given.
+void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32_t visualPage, int32_t reserved,
+                    int32_t flags);
+
+// Start-up's text screen: SCREEN 0, then allows LOCATE to enlarge it.
+void Screen_Init();
+// Puts the screen state back to its start values (tests); call before Image_ShutdownTable.
+void Screen_ResetState();
+// Redraws the function-key line when KEY ON is in force (never here); clears KeyLineRefresh.
+void Screen_RefreshKeyLine();
