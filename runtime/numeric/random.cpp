@@ -1,0 +1,73 @@
+#include "runtime/numeric/random.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/frame/errors.h"
+
+uint32_t RandomState = RANDOM_START_STATE;
+uint32_t RandomResetState = RANDOM_START_STATE;
+RandomSeedReader RandomSeedReaderHook = nullptr;
+
+namespace {
+
+constexpr int32_t SEED_LINE_SIZE = 256;
+constexpr long SEED_MIN = -32768;
+constexpr long SEED_MAX = 32767;
+
+// The 16 seed bits of a double: its upper word folded onto itself.
+uint32_t seed_bits(double seed) {
+  const uint32_t high = static_cast<uint32_t>(std::bit_cast<uint64_t>(seed) >> 32);
+  return (high ^ (high >> 16)) & 0xFFFF;
+}
+
+// The prompt stays on its line; the answer is typed after it.
+void print_seed_prompt() {}
+
+bool read_line_from_standard_input(char* line, int32_t size) { return std::fgets(line, size, stdin) != nullptr; }
+
+// One integer in -32768 .. 32767 from the keyboard; lines that hold none are read again, and
+// the end of input gives 0.
+int32_t read_seed() {
+  const RandomSeedReader reader = RandomSeedReaderHook != nullptr ? RandomSeedReaderHook : read_line_from_standard_input;
+  char line[SEED_LINE_SIZE];
+  while (reader(line, SEED_LINE_SIZE)) {
+    char* end = nullptr;
+    const long value = std::strtol(line, &end, 10);
+    while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') ++end;
+    if (end != line && *end == '\0' && value >= SEED_MIN && value <= SEED_MAX) return static_cast<int32_t>(value);
+  }
+  return 0;
+}
+
+}  // namespace
+
+float Random_Next(float n, int32_t given) {
+  if (Error_IsPending()) return 0.0f;
+  if (given == 0) n = 1.0f;
+  // NOTE: NaN compares unequal to 0 and so advances like any other argument.
+  if (n != 0.0f) {
+    if (n < 0.0f) {
+      const uint32_t bits = std::bit_cast<uint32_t>(n);
+      RandomState = (bits & RANDOM_STATE_MASK) + (bits >> 24);
+    }
+    RandomState = (RandomState * RANDOM_MULTIPLIER + RANDOM_INCREMENT) & RANDOM_STATE_MASK;
+  }
+  return static_cast<float>(RandomState) * RANDOM_SCALE;
+}
+
+void Random_Seed(double seed, int32_t kind) {
+  if (Error_IsPending()) return;
+  if (kind == RANDOM_SEED_VALUE) {
+    RandomState = (seed_bits(seed) << 8) | (RandomState & 0xFF);
+    return;
+  }
+  if (kind == RANDOM_SEED_USING) {
+    RandomState = (seed_bits(seed) << 8) | (RandomResetState & 0xFF);
+    return;
+  }
+  print_seed_prompt();
+  const uint32_t value = static_cast<uint32_t>(read_seed()) & 0xFFFF;
+  RandomState = (value << 8) | (RandomState & 0xFF);
+}

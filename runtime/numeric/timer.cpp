@@ -1,0 +1,41 @@
+#include "runtime/numeric/timer.h"
+
+#include <SDL.h>
+
+#include <cmath>
+
+#include "runtime/frame/errors.h"
+#include "runtime/frame/startup.h"
+
+namespace {
+
+constexpr double SECONDS_PER_DAY = 86400.0;
+
+}  // namespace
+
+double Timer_Seconds(double accuracy, int32_t given) {
+  if (Error_IsPending()) return 0.0;
+  return Timer_SecondsAt(SDL_GetTicks(), accuracy, given);
+}
+
+double Timer_SecondsAt(uint32_t sdlTicks, double accuracy, int32_t given) {
+  if (Error_IsPending()) return 0.0;
+  const uint32_t msOfDay = (sdlTicks - TimerStartTicks + TimerStartOfDay) % TIMER_MS_PER_DAY;
+  const double seconds = msOfDay / 1000.0;
+  double perSecond = TIMER_TICKS_PER_SECOND;
+  if (given != 0) {
+    if (accuracy <= 0.0) {
+      Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+      return 0.0;
+    }
+    perSecond = 1.0 / accuracy;
+  }
+  // Rounding in double gives the same steps as a 64-bit integer conversion wherever that one
+  // is defined, and stays sane for accuracies so fine that the count leaves its range.
+  const double steps = seconds * perSecond;
+  double value = std::nearbyint(steps) / perSecond;
+  // The last half step before midnight rounds up to the next midnight, which is 0.
+  if (value >= SECONDS_PER_DAY) value = std::fmod(value, SECONDS_PER_DAY);
+  if (given == 0) return static_cast<double>(static_cast<float>(value));
+  return value;
+}

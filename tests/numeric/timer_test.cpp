@@ -1,0 +1,114 @@
+#include "runtime/numeric/timer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "runtime/frame/errors.h"
+#include "runtime/frame/startup.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace {
+
+class TimerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestRuntime_ResetFrame();
+    TimerStartTicks = 0;
+    TimerStartOfDay = 0;
+  }
+  void TearDown() override { TestRuntime_ResetFrame(); }
+};
+
+// Nearest count of 1/18.2 s steps in t milliseconds, in integers: t * 182 / 10000.
+int64_t steps_of(uint32_t ms) {
+  const int64_t scaled = int64_t{ms} * 182;
+  int64_t steps = scaled / 10000;
+  const int64_t rest = scaled % 10000;
+  if (rest > 5000 || (rest == 5000 && (steps & 1) != 0)) ++steps;
+  return steps;
+}
+
+TEST_F(TimerTest, WithoutArgumentCountsInSingleSteps) {
+  for (uint32_t ms : {0u, 1u, 27u, 28u, 54u, 55u, 999u, 1000u, 12345u, 3599999u, 43200000u, 86399000u, 86399972u}) {
+    SCOPED_TRACE(ms);
+    const double value = Timer_SecondsAt(ms, 0.0, 0);
+    // The step count as a double, rounded to single precision.
+    EXPECT_EQ(value, static_cast<double>(static_cast<float>(static_cast<double>(steps_of(ms)) / 18.2)));
+  }
+}
+
+TEST_F(TimerTest, MillisecondAccuracyReturnsMilliseconds) {
+  for (uint32_t ms : {0u, 1u, 999u, 1001u, 12345u, 43200001u, 86399999u}) {
+    EXPECT_DOUBLE_EQ(Timer_SecondsAt(ms, 0.001, 1), ms / 1000.0) << ms;
+  }
+}
+
+TEST_F(TimerTest, TimeBaseAndWrapAtMidnight) {
+  struct Case {
+    uint32_t startTicks;
+    uint32_t startOfDay;
+    uint32_t ticks;
+    double expected;  // TIMER(0.001)
+  };
+  const Case cases[] = {
+      {5000, 0, 5000, 0.0},
+      {5000, 3600000, 6000, 3601.0},
+      {0, 86399000, 1000, 0.0},          // reaches midnight
+      {0, 86399000, 2500, 1.5},          // past midnight
+      {4294967000u, 0, 704, 1.0},        // the tick count wrapped
+  };
+  for (const Case& c : cases) {
+    TimerStartTicks = c.startTicks;
+    TimerStartOfDay = c.startOfDay;
+    EXPECT_DOUBLE_EQ(Timer_SecondsAt(c.ticks, 0.001, 1), c.expected) << c.ticks;
+  }
+}
+
+TEST_F(TimerTest, ValuesStayBelowOneDay) {
+  // The last instants of the day, with and without an accuracy; the nearest step may be
+  // midnight itself, which counts as 0.
+  for (uint32_t ms : {86399945u, 86399972u, 86399973u, 86399990u, 86399999u}) {
+    for (double accuracy : {0.0, 0.001, 1.0, 10.0}) {
+      const int32_t given = accuracy == 0.0 ? 0 : 1;
+      const double value = Timer_SecondsAt(ms, accuracy, given);
+      EXPECT_GE(value, 0.0);
+      EXPECT_LT(value, 86400.0) << ms << " " << accuracy;
+    }
+  }
+  EXPECT_EQ(Timer_SecondsAt(86399999u, 0.0, 0), 0.0);
+  EXPECT_EQ(Timer_SecondsAt(86399999u, 1.0, 1), 0.0);
+}
+
+TEST_F(TimerTest, CoarseAccuracyRoundsToItsSteps) {
+  EXPECT_DOUBLE_EQ(Timer_SecondsAt(12345, 1.0, 1), 12.0);
+  EXPECT_DOUBLE_EQ(Timer_SecondsAt(12500, 1.0, 1), 12.0);  // a tie goes to the even count
+  EXPECT_DOUBLE_EQ(Timer_SecondsAt(13500, 1.0, 1), 14.0);
+  EXPECT_DOUBLE_EQ(Timer_SecondsAt(12345, 0.5, 1), 12.5);
+}
+
+TEST_F(TimerTest, AccuracyOfZeroOrLessIsAnIllegalCall) {
+  for (double accuracy : {0.0, -1.0, -0.0}) {
+    TestRuntime_ResetFrame();
+    EXPECT_EQ(Timer_SecondsAt(5000, accuracy, 1), 0.0);
+    EXPECT_EQ(PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL)) << accuracy;
+  }
+}
+
+TEST_F(TimerTest, PendingErrorReturnsZero) {
+  Error_Raise(ERROR_OVERFLOW);
+  EXPECT_EQ(Timer_Seconds(0.0, 0), 0.0);
+  EXPECT_EQ(Timer_Seconds(0.001, 1), 0.0);
+  EXPECT_EQ(PendingError.load(), static_cast<uint32_t>(ERROR_OVERFLOW));
+}
+
+TEST_F(TimerTest, LiveClockIsWithinTheDay) {
+  TimerStartTicks = SDL_GetTicks();
+  TimerStartOfDay = 86399000;
+  const double value = Timer_Seconds(0.001, 1);
+  EXPECT_GE(value, 0.0);
+  EXPECT_LT(value, 86400.0);
+}
+
+}  // namespace
