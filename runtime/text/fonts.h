@@ -1,6 +1,7 @@
 // Font tables, the built-in glyph bitmaps and the code page to Unicode map.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int32_t FONT_TABLE_SIZE = 1024;
@@ -18,7 +19,30 @@ constexpr int32_t GLYPHS_8X16_SIZE = 32768;
 extern uint8_t Glyphs8x8[GLYPHS_8X8_SIZE];
 extern uint8_t Glyphs8x16[GLYPHS_8X16_SIZE];
 
+// The Unicode character drawn for each 8-bit code with a loaded font; the keyboard reads it in
+// reverse. Writable: statements may change entries.
 extern uint16_t CodePageToUnicode[256];
+
+// Built-in font ids are below this; 32 to 1023 are fonts loaded by the program.
+constexpr int32_t FONT_FIRST_LOADED = 32;
+
+// Where the glyphs of a built-in font id start: glyph c's first drawn row is at
+// first + stride * c. Null for ids that are not built in. Filled by Font_InitTables.
+struct FontGlyphSource {
+  const uint8_t* first;
+  int32_t stride;
+};
+extern FontGlyphSource FontGlyphSources[FONT_FIRST_LOADED];
+
+// The first drawn row of glyph code (0 to 255) of built-in font id font, FontCellHeight[font]
+// rows of 8 bytes; null when font is not a built-in font. The double-width ids 9, 15 and 17
+// give the glyphs of 8, 14 and 16 (each column is shown twice).
+inline const uint8_t* Font_BuiltinGlyph(uint32_t font, uint32_t code) {
+  if (font >= static_cast<uint32_t>(FONT_FIRST_LOADED)) return nullptr;
+  const FontGlyphSource& source = FontGlyphSources[font];
+  if (source.first == nullptr) return nullptr;
+  return source.first + static_cast<size_t>(source.stride) * code;
+}
 
 // Sets the entries of the built-in fonts in the font tables (start-up).
 void Font_InitTables();

@@ -1,0 +1,140 @@
+#include "runtime/text/cursor.h"
+
+#include <cstring>
+
+#include "runtime/frame/errors.h"
+#include "runtime/screen/image.h"
+#include "runtime/screen/screen.h"
+#include "runtime/text/fonts.h"
+
+namespace {
+
+bool in_range(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
+
+// WIDTH 80, 50 on the start-up screen, keeping its first 25 rows of text and its colours.
+void grow_start_up_screen() {
+  uint8_t kept[TEXT_AUTO_KEPT_BYTES];
+  std::memcpy(kept, TextVideoMemory, sizeof kept);
+  const uint32_t fore = WriteImage.record->foreColor;
+  const uint32_t back = WriteImage.record->backColor;
+  PendingTextColumns = TEXT_AUTO_COLUMNS;
+  PendingTextRows = TEXT_AUTO_ROWS;
+  PendingTextFont = TEXT_AUTO_FONT;
+  Screen_SetMode(0, 0, 0, 0, 0, SCREEN_HAS_MODE);
+  if (Error_IsPending()) return;
+  std::memcpy(TextVideoMemory, kept, sizeof kept);
+  WriteImage.record->foreColor = fore;
+  WriteImage.record->backColor = back;
+}
+
+// Writes the cursor visibility or shape of WriteImage into every page of the screen.
+void share_cursor_with_pages(bool visibility, bool shape) {
+  const ImageRecord* source = WriteImage.record;
+  for (int32_t page = 0; page < PageTableSize; ++page) {
+    const int32_t index = PageTable[page];
+    if (index == 0) continue;
+    ImageRecord& target = ImageTable[index];
+    if (visibility) target.cursorVisible = source->cursorVisible;
+    if (shape) {
+      target.cursorStart = source->cursorStart;
+      target.cursorStop = source->cursorStop;
+    }
+  }
+}
+
+}  // namespace
+
+int32_t Text_Rows(const ImageRecord* image) {
+  if (image->isText) return image->height;
+  return image->height / FontCellHeight[image->font];
+}
+
+int32_t Text_Columns(const ImageRecord* image) {
+  if (image->isText) return image->width;
+  const int32_t cellWidth = FontCellWidth[image->font];
+  return cellWidth != 0 ? image->width / cellWidth : image->width;
+}
+
+void Text_Locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int32_t stop, int32_t present) {
+  if (Error_IsPending()) return;
+  ImageRecord* image = WriteImage.record;
+  int32_t rows = Text_Rows(image);
+  int32_t columns = Text_Columns(image);
+  const bool hasRow = (present & LOCATE_ROW) != 0;
+  const bool hasColumn = (present & LOCATE_COLUMN) != 0;
+  if (hasRow && row != rows) {
+    if (row < image->textTop) {
+      Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+      return;
+    }
+    if (row > image->textBottom) {
+      if (TextAutoResizeAllowed == 0) {
+        Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+        return;
+      }
+      // NOTE: the flag goes even when the row or column then turns out to be bad.
+      TextAutoResizeAllowed = 0;
+      if (row > TEXT_AUTO_ROWS || (hasColumn && !in_range(column, 1, columns))) {
+        Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+        return;
+      }
+      grow_start_up_screen();
+      if (Error_IsPending()) return;
+      image = WriteImage.record;
+      rows = Text_Rows(image);
+      columns = Text_Columns(image);
+    }
+  }
+  const bool hasCursor = (present & LOCATE_CURSOR) != 0;
+  const bool hasStart = (present & LOCATE_START) != 0;
+  const bool hasStop = (present & LOCATE_STOP) != 0;
+  if ((hasColumn && !in_range(column, 1, columns)) || (hasCursor && !in_range(cursor, 0, 1)) ||
+      (hasStart && !in_range(start, 0, TEXT_CURSOR_LINE_MAX)) || (hasStop && !in_range(stop, 0, TEXT_CURSOR_LINE_MAX))) {
+    Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+    return;
+  }
+  if (hasRow) {
+    image->cursorRow = static_cast<int16_t>(row);
+    image->pendingWrap = TEXT_WRAP_NONE;
+  }
+  if (hasColumn) {
+    image->cursorColumn = static_cast<int16_t>(column);
+    image->pendingWrap = TEXT_WRAP_NONE;
+  }
+  if (!hasRow && !hasColumn && image->pendingWrap != TEXT_WRAP_NONE) image->pendingWrap = TEXT_WRAP_PENDING_LOCATED;
+  if (hasCursor) image->cursorVisible = cursor != 0 ? 1 : 0;
+  if (hasStart) image->cursorStart = static_cast<uint8_t>(start);
+  if (hasStop) image->cursorStop = static_cast<uint8_t>(stop);
+  if ((image->flags & IMAGE_IS_PAGE) != 0 && (hasCursor || hasStart || hasStop)) {
+    share_cursor_with_pages(hasCursor, hasStart || hasStop);
+  }
+}
+
+void Text_ViewPrint(int32_t top, int32_t bottom, int32_t present) {
+  if (Error_IsPending()) return;
+  ImageRecord* image = WriteImage.record;
+  const int32_t rows = Text_Rows(image);
+  if (present == 0) {
+    top = 1;
+    bottom = rows;
+  } else if (!in_range(top, 1, rows) || !in_range(bottom, top, rows)) {
+    Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+    return;
+  }
+  image->textTop = static_cast<int16_t>(top);
+  image->textBottom = static_cast<int16_t>(bottom);
+  image->cursorRow = static_cast<int16_t>(top);
+  image->cursorColumn = 1;
+  image->pendingWrap = TEXT_WRAP_NONE;
+}
+
+int32_t Text_CursorRow() {
+  const ImageRecord* image = WriteImage.record;
+  if (image->pendingWrap == TEXT_WRAP_NONE) return image->cursorRow;
+  return image->cursorRow >= image->textBottom ? image->textBottom : image->cursorRow + 1;
+}
+
+int32_t Text_CursorColumn() {
+  const ImageRecord* image = WriteImage.record;
+  return image->pendingWrap != TEXT_WRAP_NONE ? 1 : image->cursorColumn;
+}

@@ -1,0 +1,20 @@
+// Drawing one character cell at the text cursor of WriteImage.
+#pragma once
+
+#include <cstdint>
+
+// Which pixels of a glyph are written (the record's printMode; 3 on creation). Any other value
+// draws nothing on a graphics page.
+constexpr uint8_t PRINT_MODE_KEEP_BACKGROUND = 1;
+constexpr uint8_t PRINT_MODE_ONLY_BACKGROUND = 2;
+constexpr uint8_t PRINT_MODE_FILL_BACKGROUND = 3;
+
+// Puts code at WriteImage's cursor: a cell of a text page, or a glyph of a built-in font on a
+// graphics page. Moves nothing; the caller makes sure the cell lies inside the page.
+void Text_DrawChar(int32_t code);
+
+// The attribute byte of a text cell for foreground F and background B: F's bits 0 to 3, B from
+// bit 4 up and F's bit 4 (blink) in bit 7.
+inline uint8_t Text_CellAttribute(uint32_t fore, uint32_t back) {
+  return static_cast<uint8_t>(((back * 2 + (fore & 16)) * 8 + (fore & 15)) & 0xFF);
+}

@@ -1,0 +1,293 @@
+#include "runtime/text/print.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "runtime/frame/errors.h"
+#include "runtime/screen/image.h"
+#include "runtime/strings/string.h"
+#include "runtime/text/cursor.h"
+#include "runtime/text/draw.h"
+#include "runtime/text/fonts.h"
+
+int32_t TextControlCharsOff = 0;
+int32_t TextKeyLinePrinting = 0;
+
+namespace {
+
+enum class ControlAction : uint8_t {
+  NONE,
+  BELL,
+  TAB,
+  NEW_LINE,
+  HOME,
+  FORM_FEED,
+  CURSOR_RIGHT,
+  CURSOR_LEFT,
+  CURSOR_UP,
+  CURSOR_DOWN,
+};
+
+struct ControlCode {
+  uint8_t code;
+  ControlAction action;
+};
+
+// The only codes PRINT interprets; every other code is drawn as a glyph.
+constexpr ControlCode CONTROL_CODES[] = {
+    {TEXT_BELL, ControlAction::BELL},
+    {TEXT_TAB, ControlAction::TAB},
+    {TEXT_LINE_FEED, ControlAction::NEW_LINE},
+    {TEXT_HOME, ControlAction::HOME},
+    {TEXT_FORM_FEED, ControlAction::FORM_FEED},
+    // NOTE: a carriage return is a whole line advance, so CR LF advances two lines.
+    {TEXT_CARRIAGE_RETURN, ControlAction::NEW_LINE},
+    {TEXT_CURSOR_RIGHT, ControlAction::CURSOR_RIGHT},
+    {TEXT_CURSOR_LEFT, ControlAction::CURSOR_LEFT},
+    {TEXT_CURSOR_UP, ControlAction::CURSOR_UP},
+    {TEXT_CURSOR_DOWN, ControlAction::CURSOR_DOWN},
+};
+
+constexpr int32_t CONTROL_RANGE = 32;
+
+struct ControlTable {
+  ControlAction actions[CONTROL_RANGE];
+};
+
+constexpr ControlTable build_control_table() {
+  ControlTable table{};
+  for (const ControlCode& entry : CONTROL_CODES) table.actions[entry.code] = entry.action;
+  return table;
+}
+
+constexpr ControlTable CONTROL_TABLE = build_control_table();
+
+constexpr uint8_t SPACE = 32;
+constexpr int32_t UNICODE_CHAR_BYTES = 4;
+
+// The attribute of a blank cell that scrolling or clearing leaves on a text page.
+uint8_t blank_attribute(const ImageRecord* image) {
+  return static_cast<uint8_t>(((image->backColor & 7) * 16 + (image->foreColor & 16) * 8 + (image->foreColor & 15)) &
+                              0xFF);
+}
+
+// Fills count elements from element first with the blank of the page: blank cells on a text page,
+// backColor on a graphics page (its low 8 bits, not masked, with one byte per pixel).
+void blank_elements(ImageRecord* image, size_t first, size_t count) {
+  if (image->isText) {
+    const uint8_t attribute = blank_attribute(image);
+    uint8_t* cell = image->pixels + first * 2;
+    for (size_t i = 0; i < count; ++i, cell += 2) {
+      cell[0] = SPACE;
+      cell[1] = attribute;
+    }
+    return;
+  }
+  if (image->bytesPerPixel == 1) {
+    std::memset(image->pixels + first, static_cast<int>(image->backColor & 0xFF), count);
+    return;
+  }
+  uint32_t* pixel = reinterpret_cast<uint32_t*>(image->pixels) + first;
+  for (size_t i = 0; i < count; ++i) pixel[i] = image->backColor;
+}
+
+// Elements (cells or pixels) in one text row of the page.
+size_t row_elements(const ImageRecord* image) {
+  if (image->isText) return image->width;
+  return static_cast<size_t>(image->width) * static_cast<size_t>(FontCellHeight[image->font]);
+}
+
+size_t element_bytes(const ImageRecord* image) { return image->isText ? 2 : image->bytesPerPixel; }
+
+// Moves the text rows top + 1 to bottom of the window up by one and blanks the bottom row.
+void scroll_window(ImageRecord* image) {
+  const int32_t top = image->textTop;
+  const int32_t bottom = image->textBottom;
+  const size_t rowCount = row_elements(image);
+  const size_t rowBytes = rowCount * element_bytes(image);
+  uint8_t* windowStart = image->pixels + static_cast<size_t>(top - 1) * rowBytes;
+  std::memmove(windowStart, windowStart + rowBytes, static_cast<size_t>(bottom - top) * rowBytes);
+  blank_elements(image, static_cast<size_t>(bottom - 1) * rowCount, rowCount);
+}
+
+// The form feed: clears the whole page as CLS does and puts the cursor at the window's top.
+void clear_page(ImageRecord* image) {
+  blank_elements(image, 0, static_cast<size_t>(image->width) * image->height);
+  image->cursorRow = image->textTop;
+  image->cursorColumn = 1;
+}
+
+struct PrintContext {
+  ImageRecord* image;
+  int32_t columns;
+  int32_t cellWidth;  // 1 for a font without a fixed cell width
+  int32_t lineEnd;
+};
+
+bool past_right_edge(const PrintContext& print) {
+  const ImageRecord* image = print.image;
+  if (image->isText) return image->cursorColumn > image->width;
+  return (image->cursorColumn - 1) * print.cellWidth > image->width - print.cellWidth;
+}
+
+// Draws code at the cursor and moves on; returns true when the right edge made a line advance.
+bool put_char(const PrintContext& print, int32_t code, bool last) {
+  ImageRecord* image = print.image;
+  Text_DrawChar(code);
+  ++image->cursorColumn;
+  if (!past_right_edge(print)) return false;
+  if (print.lineEnd == 0 && last) {
+    image->cursorColumn = static_cast<int16_t>(print.columns);
+    image->pendingWrap = TEXT_WRAP_PENDING;
+    return false;
+  }
+  Text_NewLine();
+  return true;
+}
+
+// Spaces up to and including the next column that is a multiple of 8; returns the last space's
+// wrap mark.
+bool put_tab(const PrintContext& print, bool last) {
+  ImageRecord* image = print.image;
+  bool wrapped = false;
+  int32_t before = 0;
+  do {
+    before = image->cursorColumn;
+    wrapped = put_char(print, SPACE, last);
+    // A held line advance keeps the cursor on the last column: the tab ends there.
+  } while (before % TEXT_TAB_COLUMNS != 0 && image->pendingWrap == TEXT_WRAP_NONE);
+  return wrapped;
+}
+
+void cursor_right(const PrintContext& print) {
+  ImageRecord* image = print.image;
+  if (image->cursorRow < image->textBottom) {
+    if (++image->cursorColumn > print.columns) {
+      ++image->cursorRow;
+      image->cursorColumn = 1;
+    }
+  } else if (image->cursorColumn < print.columns) {
+    ++image->cursorColumn;
+  }
+}
+
+void cursor_left(const PrintContext& print) {
+  ImageRecord* image = print.image;
+  if (image->cursorColumn > 1) {
+    --image->cursorColumn;
+    return;
+  }
+  if (image->cursorRow == image->textTop || image->cursorRow > image->textBottom) return;
+  --image->cursorRow;
+  image->cursorColumn = static_cast<int16_t>(print.columns);
+}
+
+// Carries out a control code; returns the wrap mark it leaves (only a tab can set it).
+bool run_control(const PrintContext& print, ControlAction action, bool last) {
+  ImageRecord* image = print.image;
+  switch (action) {
+    case ControlAction::BELL:
+      // The tone belongs to the sound facility; the pause stays so that timing matches.
+      Platform_Sleep(TEXT_BELL_PAUSE_MS);
+      return false;
+    case ControlAction::TAB:
+      // Fonts without a fixed cell width fill to 64-pixel stops; they are the loaded-font
+      // facility's, so only fixed-width fonts tab here.
+      if (image->isText || (FontFlags[image->font] & FONT_FIXED_WIDTH) != 0) return put_tab(print, last);
+      return false;
+    case ControlAction::NEW_LINE:
+      Text_NewLine();
+      return false;
+    case ControlAction::HOME:
+      image->cursorColumn = 1;
+      image->cursorRow = image->textTop;
+      return false;
+    case ControlAction::FORM_FEED:
+      clear_page(image);
+      return false;
+    case ControlAction::CURSOR_RIGHT:
+      cursor_right(print);
+      return false;
+    case ControlAction::CURSOR_LEFT:
+      cursor_left(print);
+      return false;
+    case ControlAction::CURSOR_UP:
+      if (image->cursorRow > image->textTop && image->cursorRow <= image->textBottom) --image->cursorRow;
+      return false;
+    case ControlAction::CURSOR_DOWN:
+      if (image->cursorRow >= image->textTop && image->cursorRow < image->textBottom) ++image->cursorRow;
+      return false;
+    case ControlAction::NONE:
+      break;
+  }
+  return false;
+}
+
+bool item_fits(const ImageRecord* image, int32_t length) {
+  if (image->isText) return image->cursorColumn + length - 1 <= image->width;
+  const int32_t cellWidth = FontCellWidth[image->font] != 0 ? FontCellWidth[image->font] : 1;
+  // Every byte of an item counts 8 pixels with a built-in font, whatever the font.
+  const int64_t needed = static_cast<int64_t>(image->cursorColumn - 1) * cellWidth +
+                         static_cast<int64_t>(length) * TEXT_BUILTIN_ADVANCE;
+  return needed <= image->width;
+}
+
+}  // namespace
+
+void Text_NewLineIfNoRoom(const BasicString* item) {
+  if (Error_IsPending()) return;
+  const ImageRecord* image = WriteImage.record;
+  // The console has no cursor; PRINT writes it to standard output as it comes.
+  if (image->isConsole) return;
+  if (image->pendingWrap != TEXT_WRAP_NONE || image->cursorColumn == 1) return;
+  if (!item_fits(image, item->length)) Text_NewLine();
+}
+
+void Text_Print(const BasicString* text, int32_t lineEnd) {
+  if (Error_IsPending()) return;
+  ImageRecord* image = WriteImage.record;
+  if (image->isConsole) {
+    if (text->length > 0) std::fwrite(text->text, 1, static_cast<size_t>(text->length), stdout);
+    if (lineEnd != 0) std::fputc('\n', stdout);
+    return;
+  }
+  if (image->pendingWrap != TEXT_WRAP_NONE) {
+    if (text->length > 0) {
+      image->pendingWrap = TEXT_WRAP_NONE;
+      Text_NewLine();
+    } else if (lineEnd != 0) {
+      image->pendingWrap = TEXT_WRAP_NONE;
+    }
+  }
+  const int32_t cellWidth = image->isText ? 1 : FontCellWidth[image->font];
+  const PrintContext print{image, Text_Columns(image), cellWidth != 0 ? cellWidth : 1, lineEnd};
+  const bool controls = TextControlCharsOff == 0 && TextKeyLinePrinting == 0;
+  // A Unicode font takes four bytes a character; an incomplete group at the end is ignored.
+  const bool unicode = !image->isText && (FontFlags[image->font] & FONT_UNICODE) != 0;
+  const int32_t step = unicode ? UNICODE_CHAR_BYTES : 1;
+  const int32_t count = text->length / step;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text->text);
+  bool justWrapped = false;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t code = bytes[i];
+    if (unicode) std::memcpy(&code, bytes + static_cast<size_t>(i) * UNICODE_CHAR_BYTES, sizeof code);
+    const bool last = i == count - 1;
+    justWrapped = false;
+    if (controls && code >= 0 && code < CONTROL_RANGE && CONTROL_TABLE.actions[code] != ControlAction::NONE) {
+      justWrapped = run_control(print, CONTROL_TABLE.actions[code], last);
+      continue;
+    }
+    justWrapped = put_char(print, code, last);
+  }
+  if (lineEnd != 0 && !justWrapped) Text_NewLine();
+}
+
+void Text_NewLine() {
+  ImageRecord* image = WriteImage.record;
+  ++image->cursorRow;
+  image->cursorColumn = 1;
+  if (image->cursorRow <= image->textBottom) return;
+  scroll_window(image);
+  image->cursorRow = image->textBottom;
+}

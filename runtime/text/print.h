@@ -1,0 +1,38 @@
+// PRINT to WriteImage: the room check before an item, the text itself and the line advance.
+#pragma once
+
+#include <cstdint>
+
+struct BasicString;
+
+// While either is non-zero every code prints as a glyph, none as a control code: the first is
+// set by the statement that turns control-character handling off, the second is held by the
+// function-key line while it prints its labels.
+extern int32_t TextControlCharsOff;
+extern int32_t TextKeyLinePrinting;
+
+// Control codes that PRINT interprets instead of drawing.
+constexpr uint8_t TEXT_BELL = 7;
+constexpr uint8_t TEXT_TAB = 9;
+constexpr uint8_t TEXT_LINE_FEED = 10;
+constexpr uint8_t TEXT_HOME = 11;
+constexpr uint8_t TEXT_FORM_FEED = 12;
+constexpr uint8_t TEXT_CARRIAGE_RETURN = 13;
+constexpr uint8_t TEXT_CURSOR_RIGHT = 28;
+constexpr uint8_t TEXT_CURSOR_LEFT = 29;
+constexpr uint8_t TEXT_CURSOR_UP = 30;
+constexpr uint8_t TEXT_CURSOR_DOWN = 31;
+
+// The bell's pause of the program thread after its tone.
+constexpr uint32_t TEXT_BELL_PAUSE_MS = 250;
+// A tab prints spaces up to and including the next column that is a multiple of this.
+constexpr int32_t TEXT_TAB_COLUMNS = 8;
+// Width of one byte of an item in a built-in font when checking for room on a graphics page.
+constexpr int32_t TEXT_BUILTIN_ADVANCE = 8;
+
+// Moves to a new line first when item does not fit on the rest of the current row.
+void Text_NewLineIfNoRoom(const BasicString* item);
+// Writes text at the cursor; a non-zero lineEnd ends the line afterwards.
+void Text_Print(const BasicString* text, int32_t lineEnd);
+// The line advance: next row, column 1, scrolling the text window when it moves below it.
+void Text_NewLine();
