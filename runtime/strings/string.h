@@ -93,6 +93,8 @@ extern BasicString* EmptyString;
 extern BasicString* SpaceString;
 // Mark of the temporary list: the next temp index. Starts at 1.
 extern uint32_t TempCount;
+// Set by the FIELD facility: told when a string bound to a record buffer is freed.
+extern void (*StrFieldRelease)(BasicString* s);
 
 // Creates the pools and lists, then EmptyString and SpaceString. ConventionalMemory must exist.
 void Str_Init();
