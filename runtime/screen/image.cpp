@@ -319,16 +319,7 @@ void Image_Reset(int32_t index) {
 
 int32_t Page_Get(int32_t page) {
   if (page < 0 || PageTable == nullptr) return 0;
-  if (page >= PageTableSize) {
-    if (page >= PageTableCapacity) {
-      auto* table = static_cast<int32_t*>(std::realloc(PageTable, static_cast<size_t>(page + 1) * sizeof(int32_t)));
-      if (table == nullptr) return 0;
-      PageTable = table;
-      PageTableCapacity = page + 1;
-    }
-    for (int32_t i = PageTableSize; i <= page; ++i) PageTable[i] = 0;
-    PageTableSize = page + 1;
-  }
+  if (page >= PageTableSize && !Page_GrowTable(page + 1)) return 0;
   if (PageTable[page] != 0) return PageTable[page];
   if (PageTable[0] == 0) return 0;
   // Copy what is needed of page 0 first: creating a record may grow the table.
@@ -349,6 +340,19 @@ int32_t Page_Get(int32_t page) {
   Image_SetFont(font, &image);
   PageTable[page] = index;
   return index;
+}
+
+int32_t Page_GrowTable(int32_t size) {
+  if (size <= PageTableSize) return 1;
+  if (size > PageTableCapacity) {
+    auto* table = static_cast<int32_t*>(std::realloc(PageTable, static_cast<size_t>(size) * sizeof(int32_t)));
+    if (table == nullptr) return 0;
+    PageTable = table;
+    PageTableCapacity = size;
+  }
+  for (int32_t i = PageTableSize; i < size; ++i) PageTable[i] = 0;
+  PageTableSize = size;
+  return 1;
 }
 
 int32_t Image_Resolve(int32_t handle) {

@@ -140,6 +140,8 @@ void Image_ResetColors();
 void Image_Reset(int32_t index);
 // Makes sure page `page` exists; returns its image index (0 if it could not be created).
 int32_t Page_Get(int32_t page);
+// Lengthens PageTable to size entries (new ones 0) if it is shorter; 0 when memory ran out.
+int32_t Page_GrowTable(int32_t size);
 // Handle to image index; 0 after an error was raised.
 int32_t Image_Resolve(int32_t handle);
 // The statement that frees an image: WriteImage without a handle.

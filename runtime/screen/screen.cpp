@@ -1,6 +1,13 @@
 #include "runtime/screen/screen.h"
 
+#include <cstring>
+
+#include "platform/platform.h"
+#include "runtime/display/display_state.h"
+#include "runtime/frame/errors.h"
+#include "runtime/frame/flags.h"
 #include "runtime/screen/image.h"
+#include "runtime/text/fonts.h"
 
 uint8_t TextVideoMemory[SCREEN_TEXT_MEMORY_SIZE] = {};
 uint8_t GraphicsVideoMemory[SCREEN_GRAPHICS_MEMORY_SIZE] = {};
@@ -12,7 +19,346 @@ int32_t PendingTextRows = -1;
 int32_t PendingTextFont = -1;
 int32_t KeyLineRefresh = 0;
 
-void Screen_SetMode(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void Screen_Init() {}
-void Screen_ResetState() {}
+namespace {
+
+constexpr int32_t CHANGE_MODE = 1;
+constexpr int32_t CHANGE_PAGE = 2;
+// A screen page that cannot be allocated ends the process: nothing may draw into a
+// screen without a buffer.
+constexpr int32_t ERROR_SCREEN_PAGE_MEMORY = 505;
+
+struct GraphicsMode {
+  int32_t mode;
+  int32_t width;
+  int32_t height;
+  // The old text size that makes the page use font 8 (0 rows: never).
+  int32_t font8Columns;
+  int32_t font8Rows;
+};
+
+// The graphics modes SCREEN builds with its own page buffer (13 uses GraphicsVideoMemory).
+constexpr GraphicsMode GRAPHICS_MODES[] = {
+    {1, 320, 200, 0, 0},   {2, 640, 200, 0, 0},   {7, 320, 200, 0, 0},   {8, 640, 200, 0, 0},
+    {9, 640, 350, 80, 43}, {10, 640, 350, 80, 43}, {11, 640, 480, 80, 60}, {12, 640, 480, 80, 60},
+};
+
+struct TextSize {
+  int32_t columns;
+  int32_t rows;
+  int32_t font;
+};
+
+// With nothing pending, SCREEN 0 keeps these old text sizes; anything else becomes 80 x 25.
+constexpr TextSize KEPT_TEXT_SIZES[] = {
+    {80, 50, 8}, {40, 50, 9}, {80, 43, 8}, {40, 43, 9}, {40, 25, 17},
+};
+constexpr TextSize DEFAULT_TEXT_SIZE = {80, 25, 16};
+
+constexpr int32_t PAGE_BYTES_40X25 = 2048;
+constexpr int32_t PAGE_BYTES_80X25 = 4096;
+
+bool mode_exists(int32_t mode) { return mode >= 0 && mode <= 13 && (mode < 3 || mode > 6); }
+
+bool render_handshake_on() {
+  return AutoDisplay.load(std::memory_order_relaxed) != 0 && ProgramThreadStarted.load(std::memory_order_relaxed) != 0;
+}
+
+void take_render_lock() {
+  if (RenderLock.load(std::memory_order_relaxed) == RENDER_LOCK_FREE) {
+    RenderLock.store(RENDER_LOCK_REQUESTED, std::memory_order_relaxed);
+  }
+  while (RenderLock.load(std::memory_order_relaxed) != RENDER_LOCK_GRANTED) {
+    // NOTE: shutdown stops the main loop's renderer while it waits for this thread, so a
+    // request then would never be granted; nothing is drawing any more, so go on.
+    if (StopRequested.load(std::memory_order_relaxed) != 0) return;
+    Platform_Sleep(0);
+  }
+}
+
+// Old text size in cells of the current page 0; 0 x 0 before the first screen.
+void old_text_size(int32_t current, int32_t* columns, int32_t* rows) {
+  *columns = 0;
+  *rows = 0;
+  if (current == 0) return;
+  const ImageRecord& page = ImageTable[current];
+  if (page.compatMode == 0) {
+    *columns = page.width;
+    *rows = page.height;
+    return;
+  }
+  const int32_t font = page.font < static_cast<uint32_t>(FONT_TABLE_SIZE) ? static_cast<int32_t>(page.font) : 0;
+  const int32_t cellWidth = FontCellWidth[font] > 0 ? FontCellWidth[font] : 1;
+  const int32_t cellHeight = FontCellHeight[font] > 0 ? FontCellHeight[font] : 1;
+  *columns = page.width / cellWidth;
+  *rows = page.height / cellHeight;
+}
+
+void free_old_pages() {
+  for (int32_t page = 1; page < PageTableSize; ++page) {
+    if (PageTable[page] != 0) Image_Destroy(PageTable[page]);
+    PageTable[page] = 0;
+  }
+  if (PageTable[0] != 0) {
+    if (ScreenIsUserImage) {
+      ImageTable[PageTable[0]].flags &= ~IMAGE_IS_PAGE;
+    } else {
+      Image_Destroy(PageTable[0]);
+    }
+  }
+  ScreenIsUserImage = 0;
+  PageTableSize = 1;
+  PageTable[0] = 0;
+  // The freed records must not stay reachable through the current images.
+  Image_SetCurrent(0);
+}
+
+TextSize choose_text_size(int32_t oldColumns, int32_t oldRows) {
+  TextSize size = DEFAULT_TEXT_SIZE;
+  if (PendingTextColumns != -1 && PendingTextRows != -1 && PendingTextFont != -1) {
+    size = {PendingTextColumns, PendingTextRows, PendingTextFont};
+    PendingTextColumns = PendingTextRows = PendingTextFont = -1;
+  } else if (PendingTextColumns != -1) {
+    size.columns = PendingTextColumns;
+    PendingTextColumns = -1;
+    size.rows = 25;
+    size.font = 16;
+    if (oldRows == 43) {
+      size.rows = 43;
+      size.font = 14;
+    } else if (oldRows == 50) {
+      size.rows = 50;
+      size.font = 8;
+    }
+    if (size.columns == 40) ++size.font;
+  } else if (PendingTextRows != -1) {
+    size.rows = PendingTextRows;
+    PendingTextRows = -1;
+    size.font = size.rows == 43 ? 14 : size.rows == 50 ? 8 : 16;
+    size.columns = 80;
+    if (oldColumns == 40) {
+      size.columns = 40;
+      ++size.font;
+    }
+  } else {
+    for (const TextSize& kept : KEPT_TEXT_SIZES) {
+      if (kept.columns == oldColumns && kept.rows == oldRows) size = kept;
+    }
+  }
+  return size;
+}
+
+// Page table entries 0 to 7 become text pages; false when one could not be made.
+bool build_text_screen(int32_t oldColumns, int32_t oldRows) {
+  TextSize size = choose_text_size(oldColumns, oldRows);
+  int32_t pageBytes = size.columns * size.rows * 2;
+  if (size.columns == 40 && size.rows == 25) {
+    pageBytes = PAGE_BYTES_40X25;
+    size.font = 17;
+  } else if (size.columns == 80 && size.rows == 25) {
+    pageBytes = PAGE_BYTES_80X25;
+    size.font = 16;
+  }
+  int32_t inMemory = pageBytes > 0 ? SCREEN_TEXT_MEMORY_SIZE / pageBytes : 0;
+  if (inMemory > SCREEN_TEXT_PAGES) inMemory = SCREEN_TEXT_PAGES;
+  if (!Page_GrowTable(SCREEN_TEXT_PAGES)) return false;
+  for (int32_t page = 0; page < SCREEN_TEXT_PAGES; ++page) {
+    const int32_t index = page < inMemory
+                              ? Image_CreateRecord(TextVideoMemory + page * pageBytes, size.columns, size.rows, 0)
+                              : Image_New(size.columns, size.rows, 0);
+    if (index == 0) return false;
+    Image_SetFont(size.font, &ImageTable[index]);
+    ImageTable[index].flags |= IMAGE_IS_PAGE;
+    PageTable[page] = index;
+  }
+  for (int32_t i = 0; i < SCREEN_TEXT_MEMORY_SIZE; i += 2) {
+    TextVideoMemory[i] = IMAGE_BLANK_CHAR;
+    TextVideoMemory[i + 1] = IMAGE_BLANK_ATTRIBUTE;
+  }
+  return true;
+}
+
+// Replaces the pages by those of the new mode (or the user image of a negative handle).
+void change_mode(int32_t mode) {
+  int32_t oldColumns = 0;
+  int32_t oldRows = 0;
+  old_text_size(PageTable[0], &oldColumns, &oldRows);
+  free_old_pages();
+  int32_t index = 0;
+  if (mode < 0) {
+    index = -mode;
+    ScreenIsUserImage = 1;
+  } else if (mode == 0) {
+    if (!build_text_screen(oldColumns, oldRows)) {
+      Error_Raise(ERROR_SCREEN_PAGE_MEMORY);
+      return;
+    }
+    index = PageTable[0];
+  } else if (mode == 13) {
+    index = Image_CreateRecord(GraphicsVideoMemory, 320, 200, 13);
+    if (index != 0) std::memset(GraphicsVideoMemory, 0, SCREEN_MODE_13_BYTES);
+  } else {
+    for (const GraphicsMode& row : GRAPHICS_MODES) {
+      if (row.mode != mode) continue;
+      index = Image_New(row.width, row.height, mode);
+      if (index != 0 && row.font8Rows != 0 && oldColumns == row.font8Columns && oldRows == row.font8Rows) {
+        Image_SetFont(8, &ImageTable[index]);
+      }
+    }
+  }
+  if (index == 0) {
+    Error_Raise(ERROR_SCREEN_PAGE_MEMORY);
+    return;
+  }
+  ImageTable[index].flags |= IMAGE_IS_PAGE;
+  PageTable[0] = index;
+  Image_SetCurrent(index);
+  WriteImage.record->drawAngle = 0.0;
+  WriteImage.record->drawScale = 1.0;
+  LastActivePage = 0;
+  KeyLineRefresh = 1;
+  Screen_RefreshKeyLine();
+}
+
+// The text window of WriteImage after a page change; the cursor row stays where it fits.
+void reset_text_window() {
+  ImageRecord* image = WriteImage.record;
+  const int32_t rows = Image_TextRows(image);
+  image->textTop = 1;
+  if (rows < image->cursorRow) image->cursorRow = 1;
+  image->textBottom = static_cast<int16_t>(rows - 1 < 1 ? 1 : rows - 1);
+}
+
+void activate_page(int32_t activePage) {
+  const int32_t index = Page_Get(activePage);
+  if (index == 0) {
+    Error_Raise(ERROR_OUT_OF_MEMORY);
+    return;
+  }
+  if (index == WriteImage.index && index == SourceImage.index) return;
+  WriteImage = {index, &ImageTable[index]};
+  SourceImage = WriteImage;
+  Image_ResetColors();
+  reset_text_window();
+  if (activePage == LastActivePage) return;
+  ImageRecord* page = WriteImage.record;
+  const int32_t from = LastActivePage < PageTableSize ? PageTable[LastActivePage] : 0;
+  // The view port, WINDOW, graphics cursor and DRAW state follow the active page.
+  if (!page->isText && from != 0 && from != index) {
+    std::memcpy(reinterpret_cast<uint8_t*>(page) + IMAGE_GRAPHICS_STATE_OFFSET,
+                reinterpret_cast<const uint8_t*>(&ImageTable[from]) + IMAGE_GRAPHICS_STATE_OFFSET,
+                IMAGE_GRAPHICS_STATE_SIZE);
+  }
+  LastActivePage = activePage;
+}
+
+void show_page(int32_t visualPage) {
+  const int32_t index = Page_Get(visualPage);
+  if (index == 0) {
+    Error_Raise(ERROR_OUT_OF_MEMORY);
+    return;
+  }
+  if (index == DisplayImage.index) return;
+  DisplayImage = {index, &ImageTable[index]};
+  Image_ResetColors();
+  reset_text_window();
+}
+
+}  // namespace
+
+void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32_t visualPage, int32_t reserved,
+                    int32_t flags) {
+  (void)colorSwitch;
+  (void)reserved;
+  if (Error_IsPending()) return;
+  if (TextAutoResizeAllowed && (flags != SCREEN_HAS_MODE || mode != 0)) TextAutoResizeAllowed = 0;
+  int32_t changes = 0;
+  const int32_t current = PageTableSize > 0 ? PageTable[0] : 0;
+
+  if (flags & SCREEN_HAS_MODE) {
+    if (mode < 0) {
+      const uint32_t index = 0u - static_cast<uint32_t>(mode);
+      if (index >= static_cast<uint32_t>(ImageCount) || !ImageTable[static_cast<int32_t>(index)].valid) {
+        Error_Raise(ERROR_INVALID_HANDLE);
+        return;
+      }
+      if (static_cast<int32_t>(index) != current) {
+        // NOTE: a page of the current screen would be freed by the mode change and then
+        // installed as the new screen; refuse it instead.
+        if (ImageTable[static_cast<int32_t>(index)].flags & IMAGE_IS_PAGE) {
+          Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+          return;
+        }
+        changes |= CHANGE_MODE;
+      }
+    } else {
+      if (!mode_exists(mode)) {
+        Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+        return;
+      }
+      if (current == 0 || ImageTable[current].compatMode != mode || PendingTextColumns != -1 ||
+          PendingTextRows != -1 || PendingTextFont != -1) {
+        changes |= CHANGE_MODE;
+      }
+    }
+  }
+  if (flags & SCREEN_HAS_ACTIVE_PAGE) {
+    if (activePage < 0) {
+      Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+      return;
+    }
+    if (!(flags & SCREEN_HAS_VISUAL_PAGE)) {
+      flags |= SCREEN_HAS_VISUAL_PAGE;
+      visualPage = activePage;
+    }
+    if (!(changes & CHANGE_MODE)) {
+      const int32_t index = Page_Get(activePage);
+      if (index == 0) {
+        Error_Raise(ERROR_OUT_OF_MEMORY);
+        return;
+      }
+      if (index != WriteImage.index || index != SourceImage.index) changes |= CHANGE_PAGE;
+    }
+  }
+  if (flags & SCREEN_HAS_VISUAL_PAGE) {
+    if (visualPage < 0) {
+      Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+      return;
+    }
+    if (!(changes & CHANGE_MODE)) {
+      const int32_t index = Page_Get(visualPage);
+      if (index == 0) {
+        Error_Raise(ERROR_OUT_OF_MEMORY);
+        return;
+      }
+      if (index != DisplayImage.index) changes |= CHANGE_PAGE;
+    }
+  }
+  if (changes == 0) return;
+
+  const bool handshake = render_handshake_on();
+  if (handshake && (changes & CHANGE_MODE)) take_render_lock();
+  FrameValid.store(0, std::memory_order_relaxed);
+  if ((flags & SCREEN_HAS_MODE) && (changes & CHANGE_MODE)) change_mode(mode);
+  if (!Error_IsPending()) {
+    if (flags & SCREEN_HAS_ACTIVE_PAGE) activate_page(activePage);
+    if ((flags & SCREEN_HAS_VISUAL_PAGE) && !Error_IsPending()) show_page(visualPage);
+  }
+  if (handshake) RenderLock.store(RENDER_LOCK_FREE, std::memory_order_relaxed);
+}
+
+void Screen_Init() {
+  Screen_SetMode(0, 0, 0, 0, 0, SCREEN_HAS_MODE);
+  TextAutoResizeAllowed = 1;
+}
+
+void Screen_ResetState() {
+  ScreenIsUserImage = 0;
+  LastActivePage = 0;
+  TextAutoResizeAllowed = 1;
+  PendingTextColumns = -1;
+  PendingTextRows = -1;
+  PendingTextFont = -1;
+  KeyLineRefresh = 0;
+}
+
 void Screen_RefreshKeyLine() { KeyLineRefresh = 0; }
