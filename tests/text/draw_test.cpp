@@ -1,0 +1,202 @@
+// Text_DrawChar on a real SCREEN 9 page, on a text page and on a 32-bit image, checked pixel by
+// pixel against the shared bitmap files.
+#include "runtime/text/draw.h"
+
+#include "runtime/screen/image.h"
+#include "runtime/screen/screen.h"
+#include "runtime/text/fonts.h"
+#include "tests/support/text_fixture.h"
+
+namespace {
+
+constexpr uint8_t DOT = 9;  // what the page held before the glyph
+
+class DrawTest : public TextTest {
+ protected:
+  void SetUp() override {
+    TextTest::SetUp();
+    ScreenNine();
+    image = WriteImage.record;
+    image->foreColor = 7;
+    image->backColor = 0;
+    FillPage(DOT);
+  }
+  void DrawAt(int32_t row, int32_t column, int32_t code) {
+    image->cursorRow = static_cast<int16_t>(row);
+    image->cursorColumn = static_cast<int16_t>(column);
+    Text_DrawChar(code);
+  }
+  ImageRecord* image = nullptr;
+};
+
+TEST_F(DrawTest, SpacePaintsItsCellInTheBackgroundAndNothingElse) {
+  DrawAt(1, 1, ' ');
+  EXPECT_EQ(CountNot(0, 0, 7, 13, 0), 0);
+  // Neighbours to the right and below keep the dots.
+  EXPECT_EQ(CountNot(8, 0, 15, 13, DOT), 0);
+  EXPECT_EQ(CountNot(0, 14, 7, 27, DOT), 0);
+  EXPECT_EQ(image->cursorRow, 1);
+  EXPECT_EQ(image->cursorColumn, 1);
+}
+
+TEST_F(DrawTest, FullBlockPaintsItsCellInTheForeground) {
+  DrawAt(3, 10, 219);
+  EXPECT_EQ(CountNot(72, 28, 79, 41, 7), 0);
+  EXPECT_EQ(CountNot(64, 28, 71, 41, DOT), 0);
+  EXPECT_EQ(CountNot(72, 42, 79, 55, DOT), 0);
+}
+
+TEST_F(DrawTest, GlyphsMatchTheBitmapsInEveryCorner) {
+  struct Case {
+    int32_t row;
+    int32_t column;
+    int32_t code;
+  };
+  const Case cases[] = {{1, 1, 'A'}, {1, 80, '@'}, {25, 1, 'g'}, {25, 80, 1}, {13, 40, 176}, {2, 2, 0}};
+  for (const Case& c : cases) {
+    DrawAt(c.row, c.column, c.code);
+    EXPECT_EQ(CellMismatches(c.row, c.column, c.code, 7, 0), 0) << c.row << "," << c.column << " code " << c.code;
+  }
+}
+
+TEST_F(DrawTest, FirstDrawnRowOfAIsTheSecondRowOfTheTallGlyph) {
+  DrawAt(1, 1, 'A');
+  // Tall 'A' rows 0 to 2 are 00 00 10: the cell's row 0 is blank, row 1 has the apex at x 3.
+  EXPECT_EQ(CountNot(0, 0, 7, 0, 0), 0);
+  EXPECT_EQ(Pixel(3, 1), 7);
+  EXPECT_EQ(CountNot(0, 1, 2, 1, 0), 0);
+  EXPECT_EQ(CountNot(4, 1, 7, 1, 0), 0);
+  EXPECT_EQ(CellMismatches(1, 1, 'A', 7, 0), 0);
+}
+
+TEST_F(DrawTest, CodeKeepsOnlyItsLowEightBits) {
+  DrawAt(1, 1, 0x100 + 'A');
+  EXPECT_EQ(CellMismatches(1, 1, 'A', 7, 0), 0);
+}
+
+TEST_F(DrawTest, ColoursAreMaskedToTheFourBitsOfThePage) {
+  image->foreColor = 0x1F;
+  image->backColor = 0x12;
+  DrawAt(1, 1, 'A');
+  EXPECT_EQ(CellMismatches(1, 1, 'A', 15, 2), 0);
+}
+
+TEST_F(DrawTest, KeepBackgroundWritesOnlyForegroundPixels) {
+  image->printMode = PRINT_MODE_KEEP_BACKGROUND;
+  DrawAt(1, 1, ' ');
+  EXPECT_EQ(CountNot(0, 0, 639, 349, DOT), 0);
+  DrawAt(1, 2, 'A');
+  EXPECT_EQ(CellMismatches(1, 2, 'A', 7, DOT), 0);
+}
+
+TEST_F(DrawTest, OnlyBackgroundWritesOnlyBackgroundPixels) {
+  image->printMode = PRINT_MODE_ONLY_BACKGROUND;
+  DrawAt(1, 1, 219);
+  EXPECT_EQ(CountNot(0, 0, 639, 349, DOT), 0);
+  DrawAt(1, 2, 'A');
+  EXPECT_EQ(CellMismatches(1, 2, 'A', DOT, 0), 0);
+}
+
+TEST_F(DrawTest, OtherPrintModesDrawNothing) {
+  for (uint8_t mode : {0, 4, 255}) {
+    image->printMode = mode;
+    DrawAt(1, 1, 219);
+    DrawAt(1, 2, ' ');
+    EXPECT_EQ(CountNot(0, 0, 639, 349, DOT), 0) << int{mode};
+  }
+}
+
+TEST_F(DrawTest, EightRowFontOnAGraphicsPage) {
+  Image_SetFont(8, image);
+  DrawAt(2, 3, 'A');
+  int32_t wrong = 0;
+  for (int32_t r = 0; r < 8; ++r) {
+    for (int32_t k = 0; k < 8; ++k) {
+      const uint8_t expected = Reference_Pixel(Reference_Font().small, 8, 'A', r, k) ? 7 : 0;
+      if (Pixel(16 + k, 8 + r) != expected) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(CountNot(16, 16, 23, 23, DOT), 0);
+}
+
+TEST_F(DrawTest, DoubleWidthIdsDrawEachGlyphColumnTwice) {
+  Image_SetFont(15, image);
+  DrawAt(2, 2, 'A');
+  int32_t wrong = 0;
+  for (int32_t r = 0; r < 14; ++r) {
+    for (int32_t x = 0; x < 16; ++x) {
+      const uint8_t expected = Reference_Pixel(Reference_Font().tall, 16, 'A', r + 1, x / 2) ? 7 : 0;
+      if (Pixel(16 + x, 14 + r) != expected) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(CountNot(32, 14, 47, 27, DOT), 0);
+  EXPECT_EQ(CountNot(0, 14, 15, 27, DOT), 0);
+}
+
+TEST_F(DrawTest, TextPageCellGetsCodeAndAttribute) {
+  Screen_SetMode(0, 0, 0, 0, 0, SCREEN_HAS_MODE);
+  ImageRecord* text = WriteImage.record;
+  ASSERT_EQ(text->isText, 1);
+  text->foreColor = 30;
+  text->backColor = 1;
+  // The print mode does not apply to text pages.
+  text->printMode = 0;
+  text->cursorRow = 3;
+  text->cursorColumn = 5;
+  Text_DrawChar(0x141);
+  EXPECT_EQ(CellChar(3, 5), 0x41);
+  EXPECT_EQ(CellAttribute(3, 5), 0x9E);
+  // Neighbours stay blank.
+  EXPECT_EQ(CellChar(3, 4), 32);
+  EXPECT_EQ(CellAttribute(3, 6), 7);
+  EXPECT_EQ(CellChar(4, 5), 32);
+}
+
+TEST_F(DrawTest, CellAttributeTable) {
+  struct Case {
+    uint32_t fore;
+    uint32_t back;
+    uint8_t attribute;
+  };
+  const Case cases[] = {{7, 0, 0x07}, {30, 1, 0x9E}, {15, 7, 0x7F}, {16, 0, 0x80}, {31, 7, 0xFF}, {0, 4, 0x40}};
+  for (const Case& c : cases) EXPECT_EQ(Text_CellAttribute(c.fore, c.back), c.attribute) << c.fore << "," << c.back;
+}
+
+class DrawWideImageTest : public TextTest {};
+
+TEST_F(DrawWideImageTest, ThirtyTwoBitImageWritesThroughThePixelBlendRule) {
+  ScreenNine();
+  const int32_t index = Image_New(64, 32, 32);
+  ASSERT_NE(index, 0);
+  ImageRecord* wide = &ImageTable[index];
+  WriteImage = {index, wide};
+  wide->foreColor = 0xFF336699;
+  wide->backColor = 0xFF000000;
+  wide->cursorRow = 1;
+  wide->cursorColumn = 2;
+  Image_SetFont(8, wide);
+  wide->cursorColumn = 2;
+  Text_DrawChar('A');
+  const auto* pixels = reinterpret_cast<const uint32_t*>(wide->pixels);
+  int32_t wrong = 0;
+  for (int32_t r = 0; r < 8; ++r) {
+    for (int32_t k = 0; k < 8; ++k) {
+      const uint32_t expected = Reference_Pixel(Reference_Font().small, 8, 'A', r, k) ? 0xFF336699 : 0xFF000000;
+      if (pixels[8 + k + r * 64] != expected) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(pixels[7], 0u);
+  EXPECT_EQ(pixels[16], 0u);
+  // A fully transparent foreground leaves those pixels alone.
+  wide->foreColor = 0x00FFFFFF;
+  wide->cursorColumn = 3;
+  Text_DrawChar(219);
+  EXPECT_EQ(pixels[16], 0u);
+  EXPECT_EQ(pixels[23 + 7 * 64], 0u);
+  WriteImage = DisplayImage;
+}
+
+}  // namespace
