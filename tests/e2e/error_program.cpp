@@ -1,1 +1,72 @@
-int main() { return 0; }
+// A program routine of the tests' own on the real runtime. The command string chooses what it
+// does; every step is a statement followed by the statement check, as in the scatter program.
+//   raise N LINE MARKER     error N in the statement of source line LINE; if the program goes
+//                           on, the next statement creates the file MARKER; then it idles
+//   critical N MARKER       error N raised directly (a critical number ends the process); if the
+//                           raise ever returned, MARKER would be created
+//   loop                    statements for ever (for signals and window closing)
+// MARKER must be an absolute path: start-up moves into the program's own folder.
+#include <SDL.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "runtime/frame/errors.h"
+#include "runtime/frame/flags.h"
+#include "runtime/frame/startup.h"
+#include "runtime/frame/statement_check.h"
+
+namespace {
+
+constexpr int32_t FIRST_LINE = 10;
+constexpr int32_t IDLE_LINE = 1000;
+
+void create_marker(const std::string& path) {
+  if (path.empty()) return;
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) return;
+  std::fputs("continued\n", file);
+  std::fclose(file);
+}
+
+// A statement that only waits a moment, through the exported SDL_Delay.
+[[noreturn]] void idle() {
+  for (;;) {
+    SDL_Delay(1);
+    if (Frame_EventPending()) StatementCheck(IDLE_LINE);
+  }
+}
+
+int TestProgram(void*) {
+  std::istringstream command(CommandString);
+  std::string verb;
+  command >> verb;
+  // The first statement, so that a check runs before anything is raised.
+  SDL_Delay(0);
+  if (Frame_EventPending()) StatementCheck(FIRST_LINE);
+
+  if (verb == "raise") {
+    int32_t number = 0;
+    int32_t line = 0;
+    std::string marker;
+    command >> number >> line >> marker;
+    Error_Raise(number);
+    if (Frame_EventPending()) StatementCheck(line);
+    create_marker(marker);
+    if (Frame_EventPending()) StatementCheck(line + 1);
+  } else if (verb == "critical") {
+    int32_t number = 0;
+    std::string marker;
+    command >> number >> marker;
+    Error_Raise(number);
+    if (Frame_EventPending()) StatementCheck(FIRST_LINE + 1);
+    create_marker(marker);
+    if (Frame_EventPending()) StatementCheck(FIRST_LINE + 2);
+  }
+  idle();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return Runtime_Main(argc, argv, TestProgram); }

@@ -1,0 +1,418 @@
+#include "tests/e2e/harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+constexpr int32_t XVFB_START_TIMEOUT_MS = 20000;
+constexpr int32_t XVFB_STOP_TIMEOUT_MS = 5000;
+constexpr int32_t XDOTOOL_TIMEOUT_MS = 20000;
+constexpr int32_t CHILD_EXEC_FAILED = 127;
+
+// Windows come and go while the harness looks at them; a request on a vanished one must not
+// end the test process, as Xlib's default handler would.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+int32_t decode_status(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// Waits for a child with a deadline; false when it is still running.
+bool wait_child(pid_t pid, int32_t timeoutMs, int* status) {
+  const int64_t deadline = Clock_Ms() + timeoutMs;
+  for (;;) {
+    const pid_t done = waitpid(pid, status, WNOHANG);
+    if (done == pid) return true;
+    if (done < 0 && errno != EINTR) return true;
+    if (Clock_Ms() >= deadline) return false;
+    Clock_SleepMs(HARNESS_POLL_MS);
+  }
+}
+
+// The child's side of a start: redirections, environment, then exec. Only async-signal-safe
+// work happens here except the environment edits, which touch the child's copy alone.
+[[noreturn]] void exec_child(const std::string& program, const std::vector<std::string>& args,
+                             const StartOptions& options, const std::string& workDir, const std::string& stderrPath) {
+  setpgid(0, 0);
+  const char* input = options.stdinPath.empty() ? "/dev/null" : options.stdinPath.c_str();
+  const int in = open(input, O_RDWR);
+  if (in >= 0) dup2(in, STDIN_FILENO);
+  const std::string stdoutPath = stderrPath == "/dev/null" ? stderrPath : stderrPath + ".out";
+  const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out >= 0) dup2(out, STDOUT_FILENO);
+  const int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (err >= 0) dup2(err, STDERR_FILENO);
+  if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(CHILD_EXEC_FAILED);
+  if (options.display.empty()) {
+    unsetenv("DISPLAY");
+  } else {
+    setenv("DISPLAY", options.display.c_str(), 1);
+  }
+  for (const std::string& entry : options.environment) {
+    const size_t equals = entry.find('=');
+    if (equals != std::string::npos) setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execvp(program.c_str(), argv.data());
+  _exit(CHILD_EXEC_FAILED);
+}
+
+std::string text_property(Display* display, Window window, Atom property, Atom type) {
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::string value;
+  if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr) {
+    if (format == 8) value.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return value;
+}
+
+void collect_titles(Display* display, Window window, std::vector<std::pair<Window, std::string>>* found) {
+  const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const std::string wmName = text_property(display, window, XA_WM_NAME, AnyPropertyType);
+  const std::string utfName = text_property(display, window, netName, utf8);
+  if (!wmName.empty()) found->push_back({window, wmName});
+  if (!utfName.empty() && utfName != wmName) found->push_back({window, utfName});
+
+  Window root = 0;
+  Window parent = 0;
+  Window* kids = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, window, &root, &parent, &kids, &count) == 0) return;
+  for (unsigned int i = 0; i < count; ++i) collect_titles(display, kids[i], found);
+  if (kids != nullptr) XFree(kids);
+}
+
+bool viewable(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
+  return attributes.map_state == IsViewable;
+}
+
+int channel_value(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  const unsigned long max = mask >> shift;
+  return static_cast<int>(((pixel & mask) >> shift) * 255 / max);
+}
+
+}  // namespace
+
+int64_t Clock_Ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void Clock_SleepMs(int32_t ms) {
+  timespec wait{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+bool Xvfb_Start(XvfbServer* server, const std::string& logPath) {
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    setpgid(0, 0);
+    // The write end must survive exec: Xvfb writes its display number there once it listens.
+    fcntl(pipeEnds[1], F_SETFD, 0);
+    const int devnull = open("/dev/null", O_RDONLY);
+    if (devnull >= 0) dup2(devnull, STDIN_FILENO);
+    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (log >= 0) {
+      dup2(log, STDOUT_FILENO);
+      dup2(log, STDERR_FILENO);
+    }
+    const std::string fd = std::to_string(pipeEnds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+           static_cast<char*>(nullptr));
+    _exit(CHILD_EXEC_FAILED);
+  }
+  close(pipeEnds[1]);
+  server->pid = pid;
+
+  std::string number;
+  const int64_t deadline = Clock_Ms() + XVFB_START_TIMEOUT_MS;
+  bool complete = false;
+  while (!complete && Clock_Ms() < deadline) {
+    pollfd wait{pipeEnds[0], POLLIN, 0};
+    const int ready = poll(&wait, 1, HARNESS_POLL_MS * 10);
+    if (ready <= 0) continue;
+    char c = 0;
+    const ssize_t got = read(pipeEnds[0], &c, 1);
+    if (got <= 0) break;
+    if (c == '\n') {
+      complete = true;
+    } else {
+      number += c;
+    }
+  }
+  close(pipeEnds[0]);
+  if (!complete || number.empty()) {
+    Xvfb_Stop(server);
+    return false;
+  }
+  server->number = std::atoi(number.c_str());
+  server->name = ":" + number;
+  XSetErrorHandler(ignore_x_error);
+  while (server->display == nullptr && Clock_Ms() < deadline) {
+    server->display = XOpenDisplay(server->name.c_str());
+    if (server->display == nullptr) Clock_SleepMs(HARNESS_POLL_MS * 5);
+  }
+  return server->display != nullptr;
+}
+
+void Xvfb_Stop(XvfbServer* server) {
+  if (server->display != nullptr) {
+    XCloseDisplay(server->display);
+    server->display = nullptr;
+  }
+  if (server->pid > 0) {
+    kill(server->pid, SIGTERM);
+    int status = 0;
+    if (!wait_child(server->pid, XVFB_STOP_TIMEOUT_MS, &status)) {
+      kill(server->pid, SIGKILL);
+      waitpid(server->pid, &status, 0);
+    }
+    server->pid = -1;
+  }
+}
+
+bool Process_Start(ChildProcess* child, const std::string& program, const std::vector<std::string>& args,
+                   const StartOptions& options, const std::string& workDir) {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) exec_child(program, args, options, workDir, child->stderrPath);
+  child->pid = pid;
+  child->reaped = false;
+  child->exitCode = -1;
+  return true;
+}
+
+int32_t Process_WaitExit(ChildProcess* child, int32_t timeoutMs) {
+  if (child->reaped) return child->exitCode;
+  int status = 0;
+  if (!wait_child(child->pid, timeoutMs, &status)) {
+    ADD_FAILURE() << "process " << child->pid << " still running after " << timeoutMs << " ms; killed";
+    Process_Kill(child);
+    return -1;
+  }
+  child->reaped = true;
+  child->exitCode = decode_status(status);
+  return child->exitCode;
+}
+
+bool Process_Running(ChildProcess* child) {
+  if (child->reaped || child->pid <= 0) return false;
+  int status = 0;
+  const pid_t done = waitpid(child->pid, &status, WNOHANG);
+  if (done == 0) return true;
+  child->reaped = true;
+  child->exitCode = done == child->pid ? decode_status(status) : -1;
+  return false;
+}
+
+void Process_Signal(const ChildProcess& child, int signalNumber) {
+  if (child.pid > 0 && !child.reaped) kill(child.pid, signalNumber);
+}
+
+void Process_Kill(ChildProcess* child) {
+  if (child->pid <= 0 || child->reaped) return;
+  kill(child->pid, SIGKILL);
+  int status = 0;
+  waitpid(child->pid, &status, 0);
+  child->reaped = true;
+  child->exitCode = decode_status(status);
+}
+
+std::string Process_Stderr(const ChildProcess& child) { return File_Read(child.stderrPath); }
+
+Window Window_FindByTitle(Display* display, const std::string& title, int32_t timeoutMs) {
+  const int64_t deadline = Clock_Ms() + timeoutMs;
+  for (;;) {
+    std::vector<std::pair<Window, std::string>> found;
+    collect_titles(display, DefaultRootWindow(display), &found);
+    for (const auto& [window, name] : found) {
+      if (name == title && viewable(display, window)) return window;
+    }
+    if (Clock_Ms() >= deadline) return 0;
+    Clock_SleepMs(HARNESS_POLL_MS * 5);
+  }
+}
+
+std::vector<std::string> Window_AllTitles(Display* display) {
+  std::vector<std::pair<Window, std::string>> found;
+  collect_titles(display, DefaultRootWindow(display), &found);
+  std::vector<std::string> titles;
+  for (const auto& entry : found) titles.push_back(entry.second);
+  return titles;
+}
+
+bool Window_Exists(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  XSync(display, False);
+  return XGetWindowAttributes(display, window, &attributes) != 0;
+}
+
+WindowGeometry Window_Geometry(Display* display, Window window) {
+  WindowGeometry geometry;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return geometry;
+  Window child = 0;
+  int x = 0;
+  int y = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  geometry.x = x;
+  geometry.y = y;
+  geometry.width = attributes.width;
+  geometry.height = attributes.height;
+  return geometry;
+}
+
+std::vector<std::string> Window_AtomNames(Display* display, Window window, const char* property) {
+  std::vector<std::string> names;
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False, XA_ATOM, &actualType,
+                         &format, &count, &after, &data) != Success ||
+      data == nullptr) {
+    return names;
+  }
+  if (format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      char* name = XGetAtomName(display, atoms[i]);
+      if (name != nullptr) {
+        names.emplace_back(name);
+        XFree(name);
+      }
+    }
+  }
+  XFree(data);
+  return names;
+}
+
+Screenshot Window_Screenshot(Display* display, Window window) {
+  Screenshot shot;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return shot;
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return shot;
+  shot.width = attributes.width;
+  shot.height = attributes.height;
+  shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
+  for (int32_t y = 0; y < shot.height; ++y) {
+    for (int32_t x = 0; x < shot.width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      const uint32_t r = static_cast<uint32_t>(channel_value(pixel, image->red_mask));
+      const uint32_t g = static_cast<uint32_t>(channel_value(pixel, image->green_mask));
+      const uint32_t b = static_cast<uint32_t>(channel_value(pixel, image->blue_mask));
+      shot.pixels[static_cast<size_t>(y) * shot.width + x] = (r << 16) | (g << 8) | b;
+    }
+  }
+  XDestroyImage(image);
+  return shot;
+}
+
+void Window_Close(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+int32_t Xdotool_Run(const XvfbServer& server, const std::vector<std::string>& args) {
+  ChildProcess tool;
+  tool.stderrPath = "/dev/null";
+  StartOptions options;
+  options.display = server.name;
+  if (!Process_Start(&tool, "xdotool", args, options, "")) return -1;
+  return Process_WaitExit(&tool, XDOTOOL_TIMEOUT_MS);
+}
+
+bool File_WaitExists(const std::string& path, int32_t timeoutMs) {
+  const int64_t deadline = Clock_Ms() + timeoutMs;
+  for (;;) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) return true;
+    if (Clock_Ms() >= deadline) return false;
+    Clock_SleepMs(HARNESS_POLL_MS);
+  }
+}
+
+std::string File_Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void E2eTest::SetUp() {
+  char pattern[] = "/tmp/scatter-e2e-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr) << "cannot make a temporary folder";
+  tempDir = made;
+  ASSERT_TRUE(Xvfb_Start(&server, TempPath("xvfb.log"))) << "Xvfb did not start: " << File_Read(TempPath("xvfb.log"));
+}
+
+void E2eTest::TearDown() {
+  for (ChildProcess* child : children) Process_Kill(child);
+  children.clear();
+  Xvfb_Stop(&server);
+  if (!tempDir.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(tempDir, ignored);
+  }
+}
+
+void E2eTest::Start(ChildProcess* child, const std::string& program, const std::vector<std::string>& args,
+                    StartOptions options) {
+  if (!options.noDisplay && options.display.empty()) options.display = server.name;
+  if (options.noDisplay) options.display.clear();
+  child->stderrPath = TempPath("stderr-" + std::to_string(children.size()) + ".txt");
+  ASSERT_TRUE(Process_Start(child, program, args, options, tempDir)) << "cannot start " << program;
+  children.push_back(child);
+}

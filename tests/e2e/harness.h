@@ -1,0 +1,122 @@
+// End-to-end harness: a private Xvfb display per test, programs started on it, windows found by
+// title, screenshots, keys and clicks through xdotool, closing as a window manager does, signals
+// and exit codes. Every wait polls with a deadline; nothing depends on a fixed sleep.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// Xlib's own declarations of these two, so that its macros (None, Bool, Status ...) stay out
+// of the test files, where they collide with GoogleTest's names.
+typedef struct _XDisplay Display;
+typedef unsigned long Window;
+
+// Generous deadlines: test machines may have two cores and be busy.
+constexpr int32_t HARNESS_WINDOW_TIMEOUT_MS = 20000;
+constexpr int32_t HARNESS_EXIT_TIMEOUT_MS = 20000;
+constexpr int32_t HARNESS_POLL_MS = 10;
+
+// A private X server and the harness's own connection to it.
+struct XvfbServer {
+  pid_t pid = -1;
+  int32_t number = -1;
+  std::string name;  // ":N"
+  Display* display = nullptr;
+};
+
+// A started program.
+struct ChildProcess {
+  pid_t pid = -1;
+  std::string stderrPath;
+  bool reaped = false;
+  int32_t exitCode = -1;
+};
+
+// Options of a start: the display to use ("" leaves DISPLAY unset; E2eTest::Start fills in its
+// own unless noDisplay), extra environment entries "NAME=value", and a file to use as standard
+// input ("" means /dev/null).
+struct StartOptions {
+  std::string display;
+  bool noDisplay = false;
+  std::vector<std::string> environment;
+  std::string stdinPath;
+};
+
+// A window's pixels, 0xRRGGBB, row by row.
+struct Screenshot {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;
+
+  uint32_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+struct WindowGeometry {
+  int32_t x = 0;  // on the root window
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// Starts Xvfb on a free display number (-displayfd) and connects to it; false on failure.
+bool Xvfb_Start(XvfbServer* server, const std::string& logPath);
+void Xvfb_Stop(XvfbServer* server);
+
+// Starts a program in the given working directory with standard error captured to a file.
+bool Process_Start(ChildProcess* child, const std::string& program, const std::vector<std::string>& args,
+                   const StartOptions& options, const std::string& workDir);
+// Waits for the exit and returns the exit code (128 + signal for a killed process). On timeout
+// the process is killed, a test failure is recorded, and -1 is returned.
+int32_t Process_WaitExit(ChildProcess* child, int32_t timeoutMs);
+// Whether the process is still running (reaps it when it has ended).
+bool Process_Running(ChildProcess* child);
+void Process_Signal(const ChildProcess& child, int signalNumber);
+// Kills and reaps a process that is still running (tear-down).
+void Process_Kill(ChildProcess* child);
+std::string Process_Stderr(const ChildProcess& child);
+
+// Finds a viewable window whose WM_NAME or _NET_WM_NAME is exactly the title, searching the
+// whole tree; 0 after the timeout.
+Window Window_FindByTitle(Display* display, const std::string& title, int32_t timeoutMs);
+// Every window title on the display, for failure messages.
+std::vector<std::string> Window_AllTitles(Display* display);
+bool Window_Exists(Display* display, Window window);
+WindowGeometry Window_Geometry(Display* display, Window window);
+// The names of the atoms in a window's ATOM-list property (e.g. "_NET_WM_STATE").
+std::vector<std::string> Window_AtomNames(Display* display, Window window, const char* property);
+Screenshot Window_Screenshot(Display* display, Window window);
+// Sends WM_DELETE_WINDOW, as a window manager does for the title bar's close button.
+void Window_Close(Display* display, Window window);
+
+// Runs xdotool with the given arguments on the display; returns its exit code.
+int32_t Xdotool_Run(const XvfbServer& server, const std::vector<std::string>& args);
+
+// Waits until the file exists.
+bool File_WaitExists(const std::string& path, int32_t timeoutMs);
+std::string File_Read(const std::string& path);
+
+// Milliseconds on a monotonic clock.
+int64_t Clock_Ms();
+// The pause between two polls.
+void Clock_SleepMs(int32_t ms);
+
+// A test with its own Xvfb and its own temporary folder.
+class E2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts a program on this test's display, standard error into the temporary folder.
+  void Start(ChildProcess* child, const std::string& program, const std::vector<std::string>& args,
+             StartOptions options);
+  std::string TempPath(const std::string& name) const { return tempDir + "/" + name; }
+
+  XvfbServer server;
+  std::string tempDir;
+  std::vector<ChildProcess*> children;
+};
