@@ -1,7 +1,584 @@
 #include "runtime/display/renderer.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "runtime/display/display_state.h"
+#include "runtime/display/main_loop.h"
+#include "runtime/screen/image.h"
+#include "runtime/screen/palette.h"
+#include "runtime/text/cursor.h"
+#include "runtime/text/fonts.h"
+
 std::vector<FullScreenSize> FullScreenModes;
 int32_t FullScreenAnySize = 0;
 
-// Nothing is shown until the renderer proper lands.
-void Display_Render() {}
+uint32_t FrameCount = 0;
+SDL_Surface* WindowSurface = nullptr;
+int32_t WindowWidth = 0;
+int32_t WindowHeight = 0;
+int32_t FrameConvert = 0;
+std::vector<uint32_t> ShadowFrame;
+uint32_t* FrameBuffer = nullptr;
+std::atomic<int32_t> FullScreenMode{DISPLAY_WINDOWED};
+std::atomic<int32_t> FullScreenRequest{DISPLAY_NO_REQUEST};
+std::atomic<int32_t> FullScreenToggles{0};
+std::atomic<int32_t> ViewOffsetX{0};
+std::atomic<int32_t> ViewOffsetY{0};
+std::atomic<int32_t> ViewScaleX{1};
+std::atomic<int32_t> ViewScaleY{1};
+std::vector<uint8_t> PrevCells(1);
+uint32_t SavedTextPalette[DISPLAY_PALETTE_ENTRIES] = {};
+std::vector<uint8_t> PrevPixels(1);
+uint32_t SavedPalette[DISPLAY_PALETTE_ENTRIES] = {};
+SavedCursorState SavedCursor{-1, -1, 0, 0};
+uintptr_t WindowHandle = 0;
+uint32_t PresentCount = 0;
+VideoModeSetter DisplayVideoModeHook = nullptr;
+
+namespace {
+
+// Pages up to this size are shown doubled in full screen.
+constexpr int32_t DOUBLE_MAX_WIDTH = 512;
+constexpr int32_t DOUBLE_MAX_HEIGHT = 384;
+// Full-screen modes narrower than this are never used.
+constexpr int32_t FULL_SCREEN_MIN_WIDTH = 640;
+constexpr int32_t MOUSE_SKIP_DURING_MODE_CHANGE = 65536;
+constexpr int32_t MOUSE_SKIP_AFTER_MODE_CHANGE = 4;
+constexpr int32_t BYTES_PER_FRAME_PIXEL = 4;
+constexpr uint32_t PSEUDO_COLOR_PHASE_BIT = 512;
+constexpr uint8_t ATTRIBUTE_BLINK = 0x80;
+constexpr int32_t FIRST_LOADED_FONT = 32;
+constexpr uint32_t FRAME_RGB_MASK = 0x00FFFFFF;
+
+// The glyph rows of one character in a built-in font; null pixels for a font without any.
+struct GlyphSource {
+  const uint8_t* pixels;
+  int32_t rows;
+  int32_t doubled;
+};
+
+GlyphSource glyph_source(int32_t font, uint8_t code) {
+  switch (font) {
+    case 8:
+      return {Glyphs8x8 + 64 * code, 8, 0};
+    case 9:
+      return {Glyphs8x8 + 64 * code, 8, 1};
+    case 14:
+      return {Glyphs8x16 + 128 * code + 8, 14, 0};  // rows 1 to 14 of the 16-row glyph
+    case 15:
+      return {Glyphs8x16 + 128 * code + 8, 14, 1};
+    case 16:
+      return {Glyphs8x16 + 128 * code, 16, 0};
+    case 17:
+      return {Glyphs8x16 + 128 * code, 16, 1};
+    default:
+      return {nullptr, 0, 0};
+  }
+}
+
+// The page's size in pixels; 0 by 0 for a text page whose font has no fixed cell.
+void page_pixel_size(const ImageRecord& page, int32_t* width, int32_t* height) {
+  if (page.compatMode != 0) {
+    *width = page.width;
+    *height = page.height;
+    return;
+  }
+  const bool known = page.font < static_cast<uint32_t>(FONT_TABLE_SIZE);
+  *width = known ? page.width * FontCellWidth[page.font] : 0;
+  *height = known ? page.height * FontCellHeight[page.font] : 0;
+}
+
+// Turns a pending render-lock request into a grant and lets the program thread run.
+void grant_render_lock() {
+  int32_t requested = RENDER_LOCK_REQUESTED;
+  if (RenderLock.compare_exchange_strong(requested, RENDER_LOCK_GRANTED, std::memory_order_relaxed)) {
+    Platform_Sleep(0);
+  }
+}
+
+void release_input_grab() {
+  if (SDL_WM_GrabInput(SDL_GRAB_QUERY) == SDL_GRAB_ON) SDL_WM_GrabInput(SDL_GRAB_OFF);
+}
+
+void enter_full_screen(int32_t mode) {
+  FullScreenMode.store(mode, std::memory_order_relaxed);
+  release_input_grab();
+  FrameValid.store(0, std::memory_order_relaxed);
+  if (MouseHidden.load(std::memory_order_relaxed) == 0) SDL_ShowCursor(0);
+}
+
+void enter_window() {
+  FullScreenMode.store(DISPLAY_WINDOWED, std::memory_order_relaxed);
+  FrameValid.store(0, std::memory_order_relaxed);
+  if (MouseHidden.load(std::memory_order_relaxed) == 0) SDL_ShowCursor(1);
+}
+
+// Serves one full-screen request or one Alt+Enter press; true when the mode changed.
+bool serve_mode_requests(const FullScreenChoice& choice) {
+  int32_t target = FullScreenRequest.exchange(DISPLAY_NO_REQUEST, std::memory_order_relaxed);
+  if (target < DISPLAY_WINDOWED || target > DISPLAY_FULL_NEAREST_4_3) {
+    if (FullScreenToggles.load(std::memory_order_relaxed) <= 0) return false;
+    FullScreenToggles.fetch_sub(1, std::memory_order_relaxed);
+    // Window, then the nearest mode, then the nearest 4:3 mode, then back to the window.
+    const int32_t current = FullScreenMode.load(std::memory_order_relaxed);
+    target = current == DISPLAY_WINDOWED ? DISPLAY_FULL_NEAREST
+             : current == DISPLAY_FULL_NEAREST ? DISPLAY_FULL_NEAREST_4_3
+                                               : DISPLAY_WINDOWED;
+  }
+  if (target == DISPLAY_FULL_NEAREST) {
+    if (choice.nearest < 0) return false;
+    enter_full_screen(DISPLAY_FULL_NEAREST);
+    return true;
+  }
+  if (target == DISPLAY_FULL_NEAREST_4_3 && choice.nearest43 >= 0 && choice.nearest43 != choice.nearest) {
+    enter_full_screen(DISPLAY_FULL_NEAREST_4_3);
+    return true;
+  }
+  enter_window();
+  return true;
+}
+
+// The window size for the page in the current mode, with the view offset and scale it implies.
+struct WindowLayout {
+  int32_t width;
+  int32_t height;
+  int32_t offsetX;
+  int32_t offsetY;
+  int32_t scale;
+  bool fullScreen;
+};
+
+// False when the page does not fit the full-screen mode in force (it has no mode left).
+bool layout_window(int32_t pageWidth, int32_t pageHeight, const FullScreenChoice& choice, WindowLayout* layout) {
+  *layout = WindowLayout{pageWidth, pageHeight, 0, 0, 1, false};
+  const int32_t mode = FullScreenMode.load(std::memory_order_relaxed);
+  if (mode == DISPLAY_WINDOWED) return true;
+  const int32_t index = mode == DISPLAY_FULL_NEAREST ? choice.nearest : choice.nearest43;
+  if (index < 0) return false;
+  int32_t pictureWidth = pageWidth;
+  int32_t pictureHeight = pageHeight;
+  if (pictureWidth <= DOUBLE_MAX_WIDTH && pictureHeight <= DOUBLE_MAX_HEIGHT) {
+    pictureWidth *= 2;
+    pictureHeight *= 2;
+    layout->scale = 2;
+  }
+  layout->width = FullScreenModes[index].width;
+  layout->height = FullScreenModes[index].height;
+  layout->offsetX = (layout->width - pictureWidth) / 2;
+  layout->offsetY = (layout->height - pictureHeight) / 2;
+  layout->fullScreen = true;
+  return true;
+}
+
+// Starts the mouse queue afresh at the pointer, keeping the newest record's buttons.
+void restart_mouse_queue() {
+  int x = 0;
+  int y = 0;
+  SDL_GetMouseState(&x, &y);
+  const uint32_t buttons = MouseQueue[MouseQueueWrite.load(std::memory_order_relaxed)].buttons;
+  MouseQueue_Append(MouseQueueEntry{static_cast<uint16_t>(x), static_cast<uint16_t>(y), buttons, 0, 0});
+  MouseQueueRead.store(MouseQueueWrite.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+void forget_surface() {
+  WindowSurface = nullptr;
+  FrameBuffer = nullptr;
+  FrameConvert = 0;
+  WindowWidth = 0;
+  WindowHeight = 0;
+}
+
+// Sets the video mode; false when SDL gives no usable 32-bit surface (nothing is drawn then,
+// and WindowWidth stays 0 so that the next pass asks again).
+bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
+  WindowWidth = width;
+  WindowHeight = height;
+  MouseMotionSkip = MOUSE_SKIP_DURING_MODE_CHANGE;
+  const Uint32 flags = fullScreen ? SDL_FULLSCREEN : 0;
+  SDL_Surface* surface = DisplayVideoModeHook != nullptr ? DisplayVideoModeHook(width, height, 32, flags)
+                                                         : SDL_SetVideoMode(width, height, 32, flags);
+  WindowSurface = surface;
+  if (WindowHandle == 0 && surface != nullptr) Display_FetchWindowHandle();
+  restart_mouse_queue();
+  MouseMotionSkip = MOUSE_SKIP_AFTER_MODE_CHANGE;
+  // A fresh surface holds nothing of the previous frame.
+  FrameValid.store(0, std::memory_order_relaxed);
+  if (surface == nullptr || surface->pixels == nullptr || surface->format->BytesPerPixel != BYTES_PER_FRAME_PIXEL ||
+      surface->w < width || surface->h < height) {
+    forget_surface();
+    return false;
+  }
+  const SDL_PixelFormat& format = *surface->format;
+  const bool ownOrder = format.Rmask == 0xFF0000 && format.Gmask == 0xFF00 && format.Bmask == 0xFF;
+  // NOTE: rows of the frame are WindowWidth pixels apart, so a surface with padded rows is drawn
+  // through the shadow frame as well.
+  if (ownOrder && surface->pitch == width * BYTES_PER_FRAME_PIXEL) {
+    FrameConvert = 0;
+    FrameBuffer = static_cast<uint32_t*>(surface->pixels);
+    return true;
+  }
+  FrameConvert = 1;
+  ShadowFrame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  FrameBuffer = ShadowFrame.data();
+  return true;
+}
+
+// Writes one row of page pixels, already turned into colours by `colour`, at the view offset.
+template <typename Source, typename Colour>
+void put_row(uint32_t* target, const Source* source, int32_t width, int32_t scale, Colour colour) {
+  if (scale == 1) {
+    for (int32_t x = 0; x < width; ++x) target[x] = colour(source[x]);
+    return;
+  }
+  for (int32_t x = 0; x < width; ++x) {
+    const uint32_t value = colour(source[x]);
+    target[2 * x] = value;
+    target[2 * x + 1] = value;
+  }
+}
+
+// Writes a page of width x height source elements into FrameBuffer, doubled by the scales.
+template <typename Source, typename Colour>
+void put_page(const Source* source, int32_t width, int32_t height, Colour colour) {
+  const int32_t offsetX = ViewOffsetX.load(std::memory_order_relaxed);
+  const int32_t offsetY = ViewOffsetY.load(std::memory_order_relaxed);
+  const int32_t scaleX = ViewScaleX.load(std::memory_order_relaxed);
+  const int32_t scaleY = ViewScaleY.load(std::memory_order_relaxed);
+  const size_t stride = static_cast<size_t>(WindowWidth);
+  uint32_t* target = FrameBuffer + static_cast<size_t>(offsetY) * stride + offsetX;
+  for (int32_t y = 0; y < height; ++y) {
+    put_row(target, source, width, scaleX, colour);
+    if (scaleY == 2) {
+      std::memcpy(target + stride, target, static_cast<size_t>(width) * scaleX * sizeof(uint32_t));
+      target += stride;
+    }
+    target += stride;
+    source += width;
+  }
+}
+
+// One text cell: glyph pixels in the foreground colour, the rest in the background colour.
+void draw_cell(uint32_t* target, size_t stride, const GlyphSource& glyph, int32_t cellWidth, int32_t cellHeight,
+               uint32_t fore, uint32_t back) {
+  for (int32_t row = 0; row < cellHeight; ++row, target += stride) {
+    if (glyph.pixels == nullptr || row >= glyph.rows) {
+      std::fill(target, target + cellWidth, back);
+      continue;
+    }
+    const uint8_t* bits = glyph.pixels + 8 * row;
+    if (glyph.doubled) {
+      for (int32_t x = 0; x < cellWidth; ++x) target[x] = bits[x / 2] != 0 ? fore : back;
+    } else {
+      for (int32_t x = 0; x < cellWidth; ++x) target[x] = bits[x] != 0 ? fore : back;
+    }
+  }
+}
+
+// The cell of the text cursor this frame: the cursor's cell, or the start of the next row while
+// a located line advance is owed.
+void shown_cursor_cell(const ImageRecord& page, int32_t* column, int32_t* row) {
+  *column = page.cursorColumn - 1;
+  *row = page.cursorRow - 1;
+  if (page.pendingWrap == TEXT_WRAP_PENDING_LOCATED && *row < page.height - 1) {
+    *column = 0;
+    *row += 1;
+  }
+}
+
+}  // namespace
+
+FullScreenChoice Display_FullScreenChoice(const std::vector<FullScreenSize>& modes, int32_t pageWidth,
+                                          int32_t pageHeight) {
+  if (pageWidth <= DOUBLE_MAX_WIDTH && pageHeight <= DOUBLE_MAX_HEIGHT) {
+    pageWidth *= 2;
+    pageHeight *= 2;
+  }
+  FullScreenChoice choice{-1, -1};
+  int32_t nearestDistance = 0;
+  int32_t nearest43Distance = 0;
+  for (int32_t i = 0; i < static_cast<int32_t>(modes.size()); ++i) {
+    const FullScreenSize& mode = modes[i];
+    if (mode.width < FULL_SCREEN_MIN_WIDTH || mode.width < pageWidth || mode.height < pageHeight) continue;
+    const int32_t distance = (mode.width - pageWidth) + (mode.height - pageHeight);
+    // On equal distance the later mode wins.
+    if (choice.nearest < 0 || distance <= nearestDistance) {
+      choice.nearest = i;
+      nearestDistance = distance;
+    }
+    if (mode.width / 4 == mode.height / 3 && (choice.nearest43 < 0 || distance <= nearest43Distance)) {
+      choice.nearest43 = i;
+      nearest43Distance = distance;
+    }
+  }
+  return choice;
+}
+
+CursorRows Display_CursorRows(int32_t start, int32_t stop, int32_t fontHeight) {
+  const int32_t s = start;
+  const int32_t e = stop;
+  const int32_t last = fontHeight - 1;
+  // Short blocks at the bottom sit one row higher in the 16-row font.
+  const int32_t bottom = fontHeight == 16 ? 14 : last;
+  int32_t first = 0;
+  int32_t end = -1;  // inclusive
+  if (e == 0) {
+    if (s == 0) end = 0;
+  } else if (e < s) {
+    first = e;
+    end = last;
+  } else if (s == e) {
+    if (s <= 3) {
+      first = end = s;
+    } else {
+      first = end = bottom;
+    }
+  } else if (s <= 1) {
+    first = s;
+    end = e <= 3 ? e : last;
+  } else if (s == 2) {
+    if (e == 3) {
+      first = 2;
+      end = 3;
+    } else if (e == 4) {
+      first = bottom - 2;
+      end = bottom;
+    } else {
+      first = 2;
+      end = last;
+    }
+  } else if (e == s + 1) {
+    first = bottom - 1;
+    end = bottom;
+  } else if (e == s + 2) {
+    first = bottom - 2;
+    end = bottom;
+  } else {
+    first = fontHeight - fontHeight / 2;
+    end = last;
+  }
+  end = std::min(end, last);
+  first = std::max(first, 0);
+  if (first >= fontHeight || end < first) return {0, 0};
+  return {first, end - first + 1};
+}
+
+void Display_DrawText(const ImageRecord& page) {
+  if (page.font >= static_cast<uint32_t>(FONT_TABLE_SIZE) || page.pixels == nullptr || page.palette == nullptr) return;
+  const int32_t font = static_cast<int32_t>(page.font);
+  const int32_t cellWidth = FontCellWidth[font];
+  const int32_t cellHeight = FontCellHeight[font];
+  const int32_t columns = page.width;
+  const int32_t rows = page.height;
+  const size_t cellCount = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+
+  bool changedCellsOnly = FrameValid.load(std::memory_order_relaxed) != 0;
+  if (PrevCells.size() != cellCount * 2) {
+    // NOTE: the new copy holds nothing that was drawn, so every cell is drawn this time.
+    PrevCells.assign(cellCount * 2, 0);
+    changedCellsOnly = false;
+  }
+  const size_t paletteBytes = sizeof(SavedTextPalette);
+  if (!changedCellsOnly || std::memcmp(page.palette, SavedTextPalette, paletteBytes) != 0) {
+    std::memcpy(SavedTextPalette, page.palette, paletteBytes);
+    changedCellsOnly = false;
+  }
+
+  int32_t cursorColumn = 0;
+  int32_t cursorRow = 0;
+  shown_cursor_cell(page, &cursorColumn, &cursorRow);
+  const int32_t cursorPhase = static_cast<int32_t>((FrameCount >> 2) & 1);
+  const int32_t textPhase = static_cast<int32_t>((FrameCount >> 3) & 1);
+  const bool cursorMoved = cursorColumn != SavedCursor.column || cursorRow != SavedCursor.row;
+  const bool cursorBlinked = cursorPhase != SavedCursor.cursorPhase;
+  const bool textBlinked = textPhase != SavedCursor.textPhase;
+  const CursorRows cursorRows = Display_CursorRows(page.cursorStart, page.cursorStop, cellHeight);
+  const bool cursorShown = page.cursorVisible != 0 && cursorPhase == 1 && cursorRows.count > 0;
+
+  const size_t stride = static_cast<size_t>(WindowWidth);
+  const int32_t offsetX = ViewOffsetX.load(std::memory_order_relaxed);
+  const int32_t offsetY = ViewOffsetY.load(std::memory_order_relaxed);
+  const uint8_t* cells = page.pixels;
+  uint8_t* previous = PrevCells.data();
+  for (int32_t y = 0; y < rows; ++y) {
+    for (int32_t x = 0; x < columns; ++x, cells += 2, previous += 2) {
+      const uint8_t code = cells[0];
+      const uint8_t attribute = cells[1];
+      const bool atCursor = x == cursorColumn && y == cursorRow;
+      if (changedCellsOnly && code == previous[0] && attribute == previous[1] &&
+          ((attribute & ATTRIBUTE_BLINK) == 0 || !textBlinked) && !(atCursor && cursorBlinked) &&
+          !(cursorMoved && x == SavedCursor.column && y == SavedCursor.row)) {
+        continue;
+      }
+      previous[0] = code;
+      previous[1] = attribute;
+      const uint32_t background = (attribute >> 4) & 7;
+      uint32_t foreground = attribute & 0x0F;
+      if ((attribute & ATTRIBUTE_BLINK) != 0 && textPhase == 1) foreground = background;
+      uint32_t* target = FrameBuffer + (static_cast<size_t>(offsetY) + static_cast<size_t>(y) * cellHeight) * stride +
+                         offsetX + static_cast<size_t>(x) * cellWidth;
+      // Loaded fonts are drawn by the facility that loads them; here their cells stay blank.
+      const GlyphSource glyph = font < FIRST_LOADED_FONT ? glyph_source(font, code) : GlyphSource{nullptr, 0, 0};
+      draw_cell(target, stride, glyph, cellWidth, cellHeight, SavedTextPalette[foreground],
+                SavedTextPalette[background]);
+      if (cursorShown && atCursor) {
+        const uint32_t colour = SavedTextPalette[attribute & 0x0F];
+        for (int32_t row = 0; row < cursorRows.count; ++row) {
+          uint32_t* line = target + static_cast<size_t>(cursorRows.first + row) * stride;
+          std::fill(line, line + cellWidth, colour);
+        }
+      }
+    }
+  }
+  SavedCursor = SavedCursorState{cursorColumn, cursorRow, cursorPhase, textPhase};
+  FrameValid.store(1, std::memory_order_relaxed);
+}
+
+int32_t Display_DrawPalette(const ImageRecord& page) {
+  if (page.pixels == nullptr || page.palette == nullptr) return 0;
+  uint32_t* palette = page.palette;
+  if (page.compatMode == 10) {
+    // Mode 10's attributes 0 to 3 show pseudo-colours that blink every 512 ms.
+    const uint32_t phase = (SDL_GetTicks() & PSEUDO_COLOR_PHASE_BIT) != 0 ? 1 : 0;
+    for (int32_t i = 0; i < 4; ++i) {
+      const uint32_t pseudo = palette[PALETTE_PSEUDO_FIRST_ENTRY + i];
+      if (pseudo < static_cast<uint32_t>(PALETTE_PSEUDO_PHASE_SIZE)) palette[i] = PseudoColorTable[phase * PALETTE_PSEUDO_PHASE_SIZE + pseudo];
+    }
+  }
+  const size_t count = static_cast<size_t>(page.width) * static_cast<size_t>(page.height);
+  const size_t paletteBytes = sizeof(uint32_t) << std::min<uint32_t>(page.bitsPerPixel, 8);
+
+  bool draw = FrameValid.load(std::memory_order_relaxed) == 0;
+  if (PrevPixels.size() != count) {
+    PrevPixels.resize(count);
+    draw = true;
+  }
+  draw = draw || std::memcmp(palette, SavedPalette, paletteBytes) != 0 ||
+         std::memcmp(page.pixels, PrevPixels.data(), count) != 0;
+  if (!draw) return 0;
+
+  // The frame is converted from the copy, so it shows exactly what the next pass compares with.
+  std::memcpy(PrevPixels.data(), page.pixels, count);
+  std::memcpy(SavedPalette, palette, paletteBytes);
+  const uint32_t* colours = SavedPalette;
+  put_page(PrevPixels.data(), page.width, page.height, [colours](uint8_t value) { return colours[value]; });
+  return 1;
+}
+
+void Display_DrawCopy(const ImageRecord& page) {
+  if (page.pixels == nullptr) return;
+  const uint32_t* source = reinterpret_cast<const uint32_t*>(page.pixels);
+  put_page(source, page.width, page.height, [](uint32_t value) { return value; });
+}
+
+void Display_ConvertFrame(SDL_Surface* surface) {
+  // Byte position of each channel in the surface's pixels, from its mask.
+  const auto shift_of = [](Uint32 mask) -> uint32_t { return mask == 0xFF ? 0 : mask == 0xFF00 ? 8 : mask == 0xFF0000 ? 16 : 24; };
+  const SDL_PixelFormat& format = *surface->format;
+  const uint32_t redShift = shift_of(format.Rmask);
+  const uint32_t greenShift = shift_of(format.Gmask);
+  const uint32_t blueShift = shift_of(format.Bmask);
+  const uint32_t* source = ShadowFrame.data();
+  auto* row = static_cast<uint8_t*>(surface->pixels);
+  for (int32_t y = 0; y < WindowHeight; ++y, row += surface->pitch, source += WindowWidth) {
+    uint32_t* target = reinterpret_cast<uint32_t*>(row);
+    for (int32_t x = 0; x < WindowWidth; ++x) {
+      const uint32_t value = source[x];
+      target[x] = ((value & 0xFF) << blueShift) | (((value >> 8) & 0xFF) << greenShift) |
+                  (((value >> 16) & 0xFF) << redShift);
+    }
+  }
+}
+
+void Display_Render() {
+  ++FrameCount;
+  grant_render_lock();
+  const ImageRecord* shown = DisplayImage.record;
+  if (ScreenHidden.load(std::memory_order_relaxed) == 0 && RenderLock.load(std::memory_order_relaxed) == 0 &&
+      DisplayImage.index != 0 && shown != nullptr) {
+    // The program thread may change the record while this pass runs: work from one copy of it,
+    // so the sizes used to lay out the window are the ones drawn with.
+    const ImageRecord page = *shown;
+    int32_t pageWidth = 0;
+    int32_t pageHeight = 0;
+    page_pixel_size(page, &pageWidth, &pageHeight);
+    if (pageWidth > 0 && pageHeight > 0 && page.pixels != nullptr) {
+      const FullScreenChoice choice = Display_FullScreenChoice(FullScreenModes, pageWidth, pageHeight);
+      bool changed = serve_mode_requests(choice);
+      WindowLayout layout{};
+      if (!layout_window(pageWidth, pageHeight, choice, &layout)) {
+        // The page no longer fits any listed mode.
+        enter_window();
+        changed = true;
+        layout_window(pageWidth, pageHeight, choice, &layout);
+      }
+      ViewOffsetX.store(layout.offsetX, std::memory_order_relaxed);
+      ViewOffsetY.store(layout.offsetY, std::memory_order_relaxed);
+      ViewScaleX.store(layout.scale, std::memory_order_relaxed);
+      ViewScaleY.store(layout.scale, std::memory_order_relaxed);
+
+      bool ready = WindowSurface != nullptr;
+      if (layout.width != WindowWidth || layout.height != WindowHeight || changed || !ready) {
+        ready = set_video_mode(layout.width, layout.height, layout.fullScreen);
+        if (!ready && layout.fullScreen) {
+          // A refused full-screen mode: go back to a window of the page's size.
+          enter_window();
+          layout_window(pageWidth, pageHeight, choice, &layout);
+          ViewOffsetX.store(0, std::memory_order_relaxed);
+          ViewOffsetY.store(0, std::memory_order_relaxed);
+          ViewScaleX.store(1, std::memory_order_relaxed);
+          ViewScaleY.store(1, std::memory_order_relaxed);
+          ready = set_video_mode(layout.width, layout.height, false);
+        }
+      }
+      if (ready) {
+        bool present = true;
+        if (FrameValid.load(std::memory_order_relaxed) == 0) {
+          std::memset(FrameBuffer, 0,
+                      static_cast<size_t>(WindowWidth) * static_cast<size_t>(WindowHeight) * BYTES_PER_FRAME_PIXEL);
+        }
+        if (page.compatMode == 0) {
+          Display_DrawText(page);
+        } else if (page.bitsPerPixel == 32) {
+          Display_DrawCopy(page);
+        } else {
+          present = Display_DrawPalette(page) != 0;
+        }
+        if (present) {
+          if (FrameConvert != 0) Display_ConvertFrame(WindowSurface);
+          SDL_UpdateRect(WindowSurface, 0, 0, 0, 0);
+          ++PresentCount;
+          FrameValid.store(1, std::memory_order_relaxed);
+        }
+      }
+    }
+  }
+  grant_render_lock();
+  int32_t switching = -1;
+  AutoDisplay.compare_exchange_strong(switching, 0, std::memory_order_relaxed);
+}
+
+void Display_ResetRenderer() {
+  FrameCount = 0;
+  forget_surface();
+  ShadowFrame.clear();
+  ShadowFrame.shrink_to_fit();
+  FullScreenMode.store(DISPLAY_WINDOWED);
+  FullScreenRequest.store(DISPLAY_NO_REQUEST);
+  FullScreenToggles.store(0);
+  ViewOffsetX.store(0);
+  ViewOffsetY.store(0);
+  ViewScaleX.store(1);
+  ViewScaleY.store(1);
+  PrevCells.assign(1, 0);
+  PrevCells.shrink_to_fit();
+  std::memset(SavedTextPalette, 0, sizeof(SavedTextPalette));
+  PrevPixels.assign(1, 0);
+  PrevPixels.shrink_to_fit();
+  std::memset(SavedPalette, 0, sizeof(SavedPalette));
+  SavedCursor = SavedCursorState{-1, -1, 0, 0};
+  WindowHandle = 0;
+  PresentCount = 0;
+  FrameValid.store(0);
+}

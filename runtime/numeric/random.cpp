@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "runtime/frame/errors.h"
+#include "runtime/strings/string.h"
+#include "runtime/text/print.h"
 
 uint32_t RandomState = RANDOM_START_STATE;
 uint32_t RandomResetState = RANDOM_START_STATE;
@@ -22,8 +24,14 @@ uint32_t seed_bits(double seed) {
   return (high ^ (high >> 16)) & 0xFFFF;
 }
 
+constexpr const char* SEED_PROMPT = "Random-number seed (-32768 to 32767)? ";
+
 // The prompt stays on its line; the answer is typed after it.
-void print_seed_prompt() {}
+void print_seed_prompt() {
+  BasicString* prompt = Str_FromText(SEED_PROMPT);
+  Text_Print(prompt, 0);
+  Str_Free(prompt);
+}
 
 bool read_line_from_standard_input(char* line, int32_t size) { return std::fgets(line, size, stdin) != nullptr; }
 
