@@ -67,3 +67,6 @@ void Platform_Init();
 
 // Ends the calling thread; never returns.
 [[noreturn]] void Platform_ExitThread();
+
+// Sets the calling thread's x87 precision control to the 64-bit significand (extended).
+void Platform_SetExtendedPrecision();

@@ -2,6 +2,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <fpu_control.h>
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
@@ -93,3 +94,12 @@ void Platform_ExitProcess(int32_t code) {
 }
 
 void Platform_ExitThread() { pthread_exit(nullptr); }
+
+void Platform_SetExtendedPrecision() {
+#if defined(__i386__) || defined(__x86_64__)
+  fpu_control_t control = 0;
+  _FPU_GETCW(control);
+  control = static_cast<fpu_control_t>((control & ~_FPU_EXTENDED) | _FPU_EXTENDED);
+  _FPU_SETCW(control);
+#endif
+}

@@ -1,13 +1,223 @@
+// The scatter program: SCREEN 9, then for ever draw random digits (reseeding from TIMER before
+// every draw), build x and y from them, print both at the top-left and plot the point.
+//
+// The routine keeps the shape of its line-numbered source: one block per statement, each
+// followed by the statement protocol with that statement's source line.
 #include "program/scatter.h"
 
-#include "platform/platform.h"
-#include "runtime/frame/flags.h"
-#include "runtime/frame/statement_check.h"
+#include <csignal>
+#include <cmath>
 
-// Placeholder body until the statements it calls exist: the statement protocol only.
-int ScatterProgram(void*) {
+#include "platform/platform.h"
+#include "runtime/frame/chain.h"
+#include "runtime/frame/errors.h"
+#include "runtime/frame/flags.h"
+#include "runtime/frame/program_thread.h"
+#include "runtime/frame/statement_check.h"
+#include "runtime/frame/variables.h"
+#include "runtime/graphics/line.h"
+#include "runtime/numeric/random.h"
+#include "runtime/numeric/timer.h"
+#include "runtime/screen/palette.h"
+#include "runtime/screen/screen.h"
+#include "runtime/strings/number_text.h"
+#include "runtime/strings/string.h"
+#include "runtime/text/cursor.h"
+#include "runtime/text/print.h"
+
+ScatterVariableCells ScatterVariables = {};
+std::atomic<uint64_t> ScatterPasses{0};
+
+namespace {
+
+constexpr int32_t GUARD_KIND_VARIABLES = 3;
+constexpr char FIFTEEN_SPACES[] = "               ";
+
+bool PrecisionSet = false;
+GuardRecord* ProgramGuard = nullptr;
+uint32_t TempMark = 0;
+
+// The statement protocol: true when the check asks for the statement to run again.
+inline bool run_again(int32_t line) {
+  if (!Frame_EventPending()) return false;
+  StatementCheck(line);
+  return RetryStatement != 0;
+}
+
+// A line label: record its number; a label is never run again.
+inline void pass_label(double number, int32_t line) {
+  CurrentLine = number;
+  if (Frame_EventPending()) {
+    StatementCheck(line);
+    RetryStatement = 0;
+  }
+}
+
+// RANDOMIZE TIMER.
+inline void randomize_timer(int32_t line) {
+  do {
+    Random_Seed(Timer_Seconds(0.0, 0), RANDOM_SEED_VALUE);
+  } while (run_again(line));
+}
+
+// variable = INT(RND * factor): the product in extended precision, stored as a double, floored.
+inline void draw_digit(float* variable, float factor, int32_t line) {
+  do {
+    const long double product = static_cast<long double>(Random_Next(0.0f, 0)) * factor;
+    *variable = static_cast<float>(std::floor(static_cast<double>(product)));
+  } while (run_again(line));
+}
+
+// IF Countdown <> 0 THEN Countdown = Countdown - 1: true when the THEN part ran (the caller
+// jumps back). An unordered comparison counts as not equal.
+inline bool count_down(int32_t ifLine, int32_t thenLine) {
   for (;;) {
-    Platform_Sleep(1);
-    if (Frame_EventPending()) StatementCheck(1);
+    const float countdown = *ScatterVariables.Countdown;
+    if (!(countdown == 0.0f) && !Error_IsPending()) {
+      do {
+        *ScatterVariables.Countdown = *ScatterVariables.Countdown - 1.0f;
+      } while (run_again(thenLine));
+      return true;
+    }
+    if (!run_again(ifLine)) return false;
+  }
+}
+
+// coordinate = PartHundreds + PartTens + PartUnits, from the three digits (four statements).
+inline void build_coordinate(float* coordinate, int32_t firstLine) {
+  ScatterVariableCells& v = ScatterVariables;
+  do {
+    *v.PartHundreds = *v.DigitHundreds * 100.0f;
+  } while (run_again(firstLine));
+  do {
+    *v.PartTens = *v.DigitTens * 10.0f;
+  } while (run_again(firstLine + 1));
+  do {
+    *v.PartUnits = *v.DigitUnits;
+  } while (run_again(firstLine + 2));
+  do {
+    *coordinate = (*v.PartHundreds + *v.PartTens) + *v.PartUnits;
+  } while (run_again(firstLine + 3));
+}
+
+// The rest of one PRINT attempt: the working string takes the value, is printed and the line
+// ended; the statement's temporaries go.
+// NOTE: the working string is freed even when an error is pending, so a failed PRINT leaks
+// no string record.
+inline void print_working(BasicString* working, BasicString* value) {
+  Str_Assign(working, value);
+  if (!Error_IsPending()) {
+    Text_NewLineIfNoRoom(working);
+    Text_Print(working, 0);
+    Str_Free(working);
+    Text_Print(EmptyString, 1);
+  } else {
+    Str_Free(working);
+  }
+  Str_FreeTemps(TempMark, 0);
+}
+
+// PRINT "               ".
+inline void print_blanks(int32_t line) {
+  do {
+    BasicString* working = Str_New(0, 0);
+    print_working(working, Str_FromTextLength(FIFTEEN_SPACES, 15));
+  } while (run_again(line));
+}
+
+// PRINT STR$(coordinate) + " ".
+inline void print_number(const float* coordinate, int32_t line) {
+  do {
+    BasicString* working = Str_New(0, 0);
+    BasicString* space = Str_FromText(" ");
+    BasicString* number = Str_FromSingle(*coordinate);
+    print_working(working, Str_Concat(number, space));
+  } while (run_again(line));
+}
+
+inline void locate(int32_t row, int32_t column, int32_t line) {
+  do {
+    Text_Locate(row, column, 0, 0, 0, LOCATE_ROW + LOCATE_COLUMN);
+  } while (run_again(line));
+}
+
+void prologue() {
+  if (!PrecisionSet) {
+    Platform_SetExtendedPrecision();
+    PrecisionSet = true;
+  }
+  std::signal(SIGFPE, Program_OnFloatSignal);
+  TempMark = TempCount;
+  if (ProgramGuard == nullptr) {
+    Guard_New();
+    ProgramGuard = CurrentGuard;
+    ProgramGuard->kind = GUARD_KIND_VARIABLES;
+  }
+  float** cells[] = {&ScatterVariables.Countdown, &ScatterVariables.DigitHundreds, &ScatterVariables.DigitTens,
+                     &ScatterVariables.DigitUnits, &ScatterVariables.PartHundreds, &ScatterVariables.PartTens,
+                     &ScatterVariables.PartUnits, &ScatterVariables.X, &ScatterVariables.Y};
+  for (float** cell : cells) {
+    if (*cell == nullptr) {
+      *cell = static_cast<float*>(Var_Alloc(4));
+      **cell = 0.0f;
+    }
+  }
+  Chain_TakeHandOver();
+}
+
+}  // namespace
+
+int ScatterProgram(void*) {
+  prologue();
+  ScatterVariableCells& v = ScatterVariables;
+
+  do {
+    Screen_SetMode(9, 0, 0, 0, 0, SCREEN_HAS_MODE);
+  } while (run_again(1));
+
+  for (;;) {
+    ScatterPasses.fetch_add(1, std::memory_order_relaxed);
+    pass_label(50, 3);
+    randomize_timer(4);
+    draw_digit(v.Countdown, 9.0f, 5);
+    do {
+      pass_label(100, 6);
+      randomize_timer(7);
+      draw_digit(v.DigitHundreds, 4.0f, 8);
+      randomize_timer(9);
+      draw_digit(v.DigitTens, 10.0f, 10);
+      randomize_timer(11);
+      draw_digit(v.DigitUnits, 10.0f, 12);
+    } while (count_down(13, 14));
+
+    pass_label(150, 16);
+    build_coordinate(v.X, 17);
+    randomize_timer(22);
+    draw_digit(v.Countdown, 9.0f, 23);
+    do {
+      pass_label(200, 24);
+      randomize_timer(25);
+      draw_digit(v.DigitHundreds, 4.0f, 26);
+      randomize_timer(27);
+      draw_digit(v.DigitTens, 10.0f, 28);
+      randomize_timer(29);
+      draw_digit(v.DigitUnits, 10.0f, 30);
+    } while (count_down(31, 32));
+
+    pass_label(250, 34);
+    build_coordinate(v.Y, 35);
+
+    do {
+      Color_Set(7, 0, 0, COLOR_HAS_FORE);
+    } while (run_again(39));
+    locate(1, 1, 40);
+    print_blanks(41);
+    locate(1, 1, 42);
+    print_number(v.X, 43);
+    locate(1, 5, 44);
+    print_number(v.Y, 45);
+    do {
+      Graphics_Line(*v.X, *v.Y, *v.X, *v.Y, 0, 0, 0, LINE_HAS_FIRST);
+    } while (run_again(46));
   }
 }

@@ -1,5 +1,26 @@
 // The scatter program: the program thread's routine.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 // Thread entry; ignores its argument and never returns.
 int ScatterProgram(void* unused);
+
+// The program's nine single-precision variables, each a cell from Var_Alloc. The cells survive a
+// later entry of the routine in the same process.
+struct ScatterVariableCells {
+  float* Countdown;
+  float* DigitHundreds;
+  float* DigitTens;
+  float* DigitUnits;
+  float* PartHundreds;
+  float* PartTens;
+  float* PartUnits;
+  float* X;
+  float* Y;
+};
+extern ScatterVariableCells ScatterVariables;
+
+// Passes of the endless loop begun so far (label 50); read by tests and benchmarks.
+extern std::atomic<uint64_t> ScatterPasses;

@@ -12,9 +12,14 @@
 #include "platform/platform.h"
 #include "runtime/display/main_loop.h"
 #include "runtime/display/renderer.h"
+#include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/variables.h"
 #include "runtime/frame/window_assets.h"
+#include "runtime/screen/image.h"
+#include "runtime/screen/palette.h"
+#include "runtime/screen/screen.h"
+#include "runtime/strings/string.h"
 #include "runtime/text/fonts.h"
 
 std::string CommandString;
@@ -32,6 +37,7 @@ constexpr int32_t VARIABLE_BLOCK_SIZE = 1048576;
 constexpr int EXIT_SDL_INIT = 100;
 constexpr int EXIT_COMPOSITION_SURFACE = 601;
 constexpr int EXIT_TTF_INIT = 7000;
+constexpr int32_t ERROR_CONVENTIONAL_MEMORY = 257;
 constexpr int COMPOSITION_WIDTH = 2048;
 constexpr int COMPOSITION_HEIGHT = 32;
 constexpr uint32_t SHUTDOWN_POLL_MS = 16;
@@ -134,17 +140,29 @@ bool Startup_WorkingDirectory(const std::string& programPath, std::string* direc
   return true;
 }
 
-int Runtime_Main(int argc, char** argv, ProgramEntry program) {
-  Platform_Init();
+void Startup_PrepareRuntime(int argc, char** argv) {
   // Event trapping's key table and timer record start in their defaults (static state).
   change_to_program_folder();
   Font_InitTables();
-  // The image table and its two reserved indices come here.
+  Image_InitTable();
   Var_Init(VARIABLE_BLOCK_SIZE);
+  std::free(ConventionalMemory);
   ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
-  if (ConventionalMemory == nullptr) Platform_ExitProcess(EXIT_SDL_INIT);
-  // The permanent strings (the empty string and the one-space string) come here.
+  if (ConventionalMemory == nullptr) Error_Raise(ERROR_CONVENTIONAL_MEMORY);
+  Str_Init();
   CommandString = Startup_BuildCommandString(argc, argv);
+}
+
+void Startup_PrepareScreens() {
+  Palette_InitDefaults();
+  Font_LoadGlyphs();
+  record_pixel_formats();
+  Screen_Init();
+}
+
+int Runtime_Main(int argc, char** argv, ProgramEntry program) {
+  Platform_Init();
+  Startup_PrepareRuntime(argc, argv);
 
   if (SDL_Init(SDL_START_FLAGS) < 0) {
     std::fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
@@ -173,9 +191,7 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
   set_window_icon_and_caption();
   record_mouse_start();
   set_main_cursor();
-  // The default palettes and the glyph copies come here.
-  record_pixel_formats();
-  // The start-up text screen (SCREEN 0) comes here.
+  Startup_PrepareScreens();
 
   ProgramThread = SDL_CreateThread(program, nullptr);
   if (ProgramThread == nullptr) {

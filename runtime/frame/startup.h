@@ -21,6 +21,12 @@ extern uint8_t* ConventionalMemory;
 // program routine, and becomes the main loop. Returns 0 only when a thread cannot be created.
 int Runtime_Main(int argc, char** argv, ProgramEntry program);
 
+// The process state that needs no window: working directory, font tables, image table,
+// variable storage, conventional memory, the permanent strings and the command string.
+void Startup_PrepareRuntime(int argc, char** argv);
+// The default palettes, the glyph copies and the start-up text screen (SCREEN 0).
+void Startup_PrepareScreens();
+
 // Joins arguments 1 .. argc-1 with single spaces.
 std::string Startup_BuildCommandString(int argc, char** argv);
 // The working directory for a program path: cut at the last "\", "/" or ":".
