@@ -215,15 +215,10 @@ void assign_longer_in_pool(BasicString* d, BasicString* s) {
     }
     return;
   }
-  // Nothing live follows: d becomes the last entry. NOTE: the list is cut back to d only when
-  // the text fits in place; a move must still see a temporary source after d, or compaction
-  // would overwrite (or growth would strand) the text about to be copied.
-  if ((d->text - p.start) + static_cast<int64_t>(s->length) <= p.size) {
-    p.count = index + 1;
-    assign_as_last(d, s);
-  } else {
-    move_to_top(d, s);
-  }
+  // Nothing live follows: d becomes the last entry. Only free entries or the temporary source
+  // are cut off; the source is freed right after and only its record needs its stale index.
+  p.count = index + 1;
+  assign_as_last(d, s);
 }
 
 // Low-memory destination needing more room: the text goes above the area's current text.
