@@ -1,0 +1,65 @@
+#include "tests/support/screen_fixture.h"
+
+#include "runtime/display/display_state.h"
+#include "runtime/frame/errors.h"
+#include "runtime/frame/flags.h"
+#include "runtime/screen/palette.h"
+#include "runtime/screen/screen.h"
+#include "runtime/text/fonts.h"
+#include "tests/support/runtime_fixture.h"
+
+void TestScreen_Start() {
+  TestRuntime_ResetFrame();
+  ProgramThreadStarted.store(0);
+  RenderLock.store(RENDER_LOCK_FREE);
+  AutoDisplay.store(1);
+  FrameValid.store(1);
+  Font_InitTables();
+  Screen_ResetState();
+  Image_InitTable();
+  Palette_InitDefaults();
+  Screen_Init();
+}
+
+void TestScreen_Stop() {
+  Screen_ResetState();
+  Image_ShutdownTable();
+  TestRuntime_ResetFrame();
+}
+
+ImageRecord& ScreenTest::ScreenNine() {
+  Screen_SetMode(9, 0, 0, 0, 0, SCREEN_HAS_MODE);
+  return *WriteImage.record;
+}
+
+uint8_t ScreenTest::PixelAt(int32_t x, int32_t y) const {
+  const ImageRecord& image = *WriteImage.record;
+  return image.pixels[static_cast<size_t>(x) + static_cast<size_t>(y) * image.width];
+}
+
+uint32_t ScreenTest::TakeError() {
+  const uint32_t number = PendingError.load();
+  PendingError.store(0);
+  EventPending.store(0);
+  return number;
+}
+
+GuardedPage::GuardedPage(int32_t width, int32_t height, int32_t mode)
+    : storage_(static_cast<size_t>(width) * height + 2 * GUARD_BYTES, GUARD_VALUE) {
+  std::fill(storage_.begin() + GUARD_BYTES, storage_.end() - GUARD_BYTES, 0);
+  index_ = Image_CreateRecord(pixels(), width, height, mode);
+  previous_ = WriteImage;
+  WriteImage = {index_, &ImageTable[index_]};
+}
+
+GuardedPage::~GuardedPage() {
+  WriteImage = previous_;
+  if (index_ != 0) Image_Destroy(index_);
+}
+
+bool GuardedPage::GuardsIntact() const {
+  for (size_t i = 0; i < GUARD_BYTES; ++i) {
+    if (storage_[i] != GUARD_VALUE || storage_[storage_.size() - 1 - i] != GUARD_VALUE) return false;
+  }
+  return true;
+}
