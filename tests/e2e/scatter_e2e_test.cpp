@@ -1,0 +1,196 @@
+// The real scatter program as a person sees it: its window under Xvfb, read pixel by pixel.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+constexpr int32_t PAGE_WIDTH = 640;
+constexpr int32_t PAGE_HEIGHT = 350;
+constexpr uint32_t BLACK = 0x000000;
+constexpr uint32_t LIGHT_GREY = 0xAAAAAA;
+constexpr int32_t CELL_WIDTH = 8;
+constexpr int32_t CELL_HEIGHT = 14;
+constexpr int32_t TEXT_ROW_BOTTOM = CELL_HEIGHT;  // row 1 covers y 0 to 13
+constexpr int32_t READ_ATTEMPTS = 200;
+
+// The 8 x 14 glyphs: rows 1 to 14 of the 8 x 16 bitmaps, read from the shared font file.
+struct Glyphs14 {
+  uint8_t rows[256][CELL_HEIGHT];
+};
+
+Glyphs14 load_glyphs() {
+  Glyphs14 glyphs{};
+  std::ifstream file(std::string(SCATTER_FONT_DIR) + "/cp437-8x16.bin", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.size(), 4096u);
+  if (bytes.size() != 4096u) return glyphs;
+  for (int32_t c = 0; c < 256; ++c) {
+    for (int32_t r = 0; r < CELL_HEIGHT; ++r) glyphs.rows[c][r] = static_cast<uint8_t>(bytes[c * 16 + 1 + r]);
+  }
+  return glyphs;
+}
+
+// The character whose 8 x 14 glyph cell `column` (1-based) of row 1 shows, among space and the
+// digits; 0 when the cell matches none exactly.
+char read_cell(const Screenshot& shot, const Glyphs14& glyphs, int32_t column) {
+  const int32_t x0 = (column - 1) * CELL_WIDTH;
+  for (char c : std::string(" 0123456789")) {
+    bool same = true;
+    for (int32_t r = 0; r < CELL_HEIGHT && same; ++r) {
+      for (int32_t k = 0; k < CELL_WIDTH && same; ++k) {
+        const bool ink = (glyphs.rows[static_cast<uint8_t>(c)][r] >> (7 - k)) & 1;
+        same = shot.At(x0 + k, r) == (ink ? LIGHT_GREY : BLACK);
+      }
+    }
+    if (same) return c;
+  }
+  return 0;
+}
+
+struct Reading {
+  bool ok = false;
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// A field as STR$ of a non-negative number leaves it: a space, one to three digits, then only
+// the spaces that cleared what a longer value left behind.
+bool parse_field(const std::string& field, int32_t* value) {
+  if (field.empty() || field[0] != ' ') return false;
+  size_t end = 1;
+  *value = 0;
+  while (end < field.size() && end <= 3 && field[end] >= '0' && field[end] <= '9') {
+    *value = *value * 10 + (field[end] - '0');
+    ++end;
+  }
+  if (end == 1) return false;
+  return field.find_first_not_of(' ', end) == std::string::npos;
+}
+
+// Cells 1 to 9 of row 1 as a number followed by a number: x from column 1, y from column 5.
+Reading read_coordinates(const Screenshot& shot, const Glyphs14& glyphs) {
+  std::string text;
+  for (int32_t column = 1; column <= 9; ++column) {
+    const char c = read_cell(shot, glyphs, column);
+    if (c == 0) return {};
+    text += c;
+  }
+  Reading reading;
+  reading.ok = parse_field(text.substr(0, 4), &reading.x) && parse_field(text.substr(4), &reading.y);
+  return reading;
+}
+
+int32_t lit_below_text(const Screenshot& shot) {
+  int32_t lit = 0;
+  for (int32_t y = TEXT_ROW_BOTTOM; y < shot.height; ++y) {
+    for (int32_t x = 0; x < shot.width; ++x) lit += shot.At(x, y) != BLACK;
+  }
+  return lit;
+}
+
+class ScatterE2eTest : public E2eTest {
+ protected:
+  Window start_scatter(ChildProcess* scatter) {
+    Start(scatter, SCATTER_EXE, {}, {});
+    const Window window = Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS);
+    EXPECT_NE(window, 0u) << "no window titled Untitled";
+    return window;
+  }
+};
+
+TEST_F(ScatterE2eTest, ShowsTheScatterAndItsCoordinatesAndEndsOnClose) {
+  ChildProcess scatter;
+  const Window window = start_scatter(&scatter);
+  ASSERT_NE(window, 0u);
+  const WindowGeometry geometry = Window_Geometry(server.display, window);
+  EXPECT_EQ(geometry.width, PAGE_WIDTH);
+  EXPECT_EQ(geometry.height, PAGE_HEIGHT);
+
+  Clock_SleepMs(1000);
+  const Screenshot first = Window_Screenshot(server.display, window);
+  ASSERT_EQ(first.width, PAGE_WIDTH);
+  ASSERT_EQ(first.height, PAGE_HEIGHT);
+  for (int32_t y = 0; y < first.height; ++y) {
+    for (int32_t x = 0; x < first.width; ++x) {
+      const uint32_t pixel = first.At(x, y);
+      ASSERT_TRUE(pixel == BLACK || pixel == LIGHT_GREY) << std::hex << pixel << " at " << std::dec << x << "," << y;
+      if (y >= TEXT_ROW_BOTTOM && x >= 400) {
+        ASSERT_EQ(pixel, BLACK) << x << "," << y;
+      }
+    }
+  }
+  const int32_t litAfterOneSecond = lit_below_text(first);
+
+  // The frame is taken while the program runs flat out, so some frames catch the text half
+  // written; read until frames show whole coordinates, and check their points.
+  const Glyphs14 glyphs = load_glyphs();
+  int32_t readings = 0;
+  int32_t onScreen = 0;
+  int32_t plotted = 0;
+  for (int32_t attempt = 0; attempt < READ_ATTEMPTS && (onScreen < 5 || readings < 10); ++attempt) {
+    const Screenshot shot = Window_Screenshot(server.display, window);
+    const Reading reading = read_coordinates(shot, glyphs);
+    if (reading.ok) {
+      ++readings;
+      if (reading.y < PAGE_HEIGHT) {
+        ++onScreen;
+        plotted += shot.At(reading.x, reading.y) == LIGHT_GREY;
+      }
+    }
+    Clock_SleepMs(20);
+  }
+  EXPECT_GE(readings, 10) << "row 1 never read as two numbers";
+  EXPECT_GE(onScreen, 1);
+  // A frame can fall between the PRINT and the LINE of a pass; nearly all show the point lit.
+  EXPECT_GE(plotted * 10, onScreen * 8) << plotted << " of " << onScreen;
+
+  const int64_t started = Clock_Ms();
+  while (Clock_Ms() - started < 9000) Clock_SleepMs(100);
+  const Screenshot later = Window_Screenshot(server.display, window);
+  EXPECT_GT(lit_below_text(later), litAfterOneSecond);
+
+  Window_Close(server.display, window);
+  EXPECT_EQ(Process_WaitExit(&scatter, HARNESS_EXIT_TIMEOUT_MS), 0) << Process_Stderr(scatter);
+}
+
+// Resident memory of a process, in KiB, from /proc.
+int64_t resident_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+  }
+  return -1;
+}
+
+// The soak: resident memory after the run is within 1 MiB of that after 10 seconds. CI runs it
+// for SCATTER_SOAK_SECONDS (default 30); run it by hand with 600 for the full ten minutes.
+TEST_F(ScatterE2eTest, ResidentMemoryStaysFlat) {
+  const char* setting = std::getenv("SCATTER_SOAK_SECONDS");
+  const int64_t seconds = setting != nullptr ? std::atoll(setting) : 30;
+  ChildProcess scatter;
+  const Window window = start_scatter(&scatter);
+  ASSERT_NE(window, 0u);
+  const int64_t started = Clock_Ms();
+  while (Clock_Ms() - started < 10000) Clock_SleepMs(100);
+  const int64_t early = resident_kib(scatter.pid);
+  ASSERT_GT(early, 0);
+  while (Clock_Ms() - started < seconds * 1000) Clock_SleepMs(200);
+  const int64_t late = resident_kib(scatter.pid);
+  std::printf("resident after 10 s: %lld KiB, after %lld s: %lld KiB\n", static_cast<long long>(early),
+              static_cast<long long>(seconds), static_cast<long long>(late));
+  EXPECT_LE(late - early, 1024);
+  Process_Signal(scatter, SIGTERM);
+  EXPECT_EQ(Process_WaitExit(&scatter, HARNESS_EXIT_TIMEOUT_MS), 0);
+}
+
+}  // namespace
