@@ -4,13 +4,20 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <set>
 #include <vector>
 
 #include "runtime/frame/errors.h"
 #include "runtime/numeric/timer.h"
+#include "runtime/frame/startup.h"
+#include "runtime/screen/image.h"
+#include "runtime/strings/string.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
@@ -161,7 +168,35 @@ bool next_seed_line(char* line, int32_t size) {
   return true;
 }
 
-TEST_F(RandomTest, RandomizeWithoutValueTakesTheTypedSeed) {
+// The prompt prints on the start-up text screen through the string pools.
+class SeedPromptTest : public RandomTest {
+ protected:
+  void SetUp() override {
+    RandomTest::SetUp();
+    TestScreen_Start();
+    if (ConventionalMemory == nullptr) {
+      ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
+    }
+    Str_Init();
+    RandomSeedReaderHook = next_seed_line;
+  }
+  void TearDown() override {
+    Str_Shutdown();
+    TestScreen_Stop();
+    RandomTest::TearDown();
+  }
+  // The characters of a text-page row from column 1.
+  static std::string RowText(int32_t row, int32_t length) {
+    const ImageRecord& page = *WriteImage.record;
+    std::string text;
+    for (int32_t column = 0; column < length; ++column) {
+      text += static_cast<char>(page.pixels[(static_cast<size_t>(row - 1) * page.width + column) * 2]);
+    }
+    return text;
+  }
+};
+
+TEST_F(SeedPromptTest, RandomizeWithoutValueTakesTheTypedSeed) {
   struct Case {
     std::vector<const char*> lines;
     uint32_t expected;  // with the running low byte 0x34
@@ -172,9 +207,8 @@ TEST_F(RandomTest, RandomizeWithoutValueTakesTheTypedSeed) {
       {{"-32768\n"}, 0x800034},
       {{"32767\n"}, 0x7FFF34},
       {{"x\n", "40000\n", " 12 \n"}, 0x000C34},  // not an integer, out of range, then 12
-      {{}, 0x000034},                             // end of input
+      {{}, 0x000034},                               // end of input
   };
-  RandomSeedReaderHook = next_seed_line;
   for (const Case& c : cases) {
     SeedLines = c.lines;
     SeedLineNext = 0;
@@ -182,6 +216,16 @@ TEST_F(RandomTest, RandomizeWithoutValueTakesTheTypedSeed) {
     Random_Seed(0.0, 0);
     EXPECT_EQ(RandomState, c.expected) << (c.lines.empty() ? "(none)" : c.lines.back());
   }
+}
+
+TEST_F(SeedPromptTest, PromptStaysOnItsLine) {
+  const std::string prompt = "Random-number seed (-32768 to 32767)? ";
+  SeedLines = {"7\n"};
+  SeedLineNext = 0;
+  Random_Seed(0.0, 0);
+  EXPECT_EQ(RowText(1, static_cast<int32_t>(prompt.size())), prompt);
+  EXPECT_EQ(WriteImage.record->cursorRow, 1);
+  EXPECT_EQ(WriteImage.record->cursorColumn, static_cast<int16_t>(prompt.size() + 1));
 }
 
 }  // namespace
