@@ -141,6 +141,26 @@ inline void locate(int32_t row, int32_t column, int32_t line) {
   } while (run_again(line));
 }
 
+// Lines first .. first + 16 of one coordinate (x from line 4 with labels 100 and 150, y from
+// line 22 with labels 200 and 250): draw the countdown, draw the three digits again while it
+// counts down, then build the coordinate from the last digits.
+void draw_coordinate(float* coordinate, int32_t first, double label) {
+  ScatterVariableCells& v = ScatterVariables;
+  randomize_timer(first);
+  draw_digit(v.Countdown, 9.0f, first + 1);
+  do {
+    pass_label(label, first + 2);
+    randomize_timer(first + 3);
+    draw_digit(v.DigitHundreds, 4.0f, first + 4);
+    randomize_timer(first + 5);
+    draw_digit(v.DigitTens, 10.0f, first + 6);
+    randomize_timer(first + 7);
+    draw_digit(v.DigitUnits, 10.0f, first + 8);
+  } while (count_down(first + 9, first + 10));
+  pass_label(label + 50, first + 12);
+  build_coordinate(coordinate, first + 13);
+}
+
 void prologue() {
   if (!PrecisionSet) {
     Platform_SetExtendedPrecision();
@@ -176,37 +196,11 @@ int ScatterProgram(void*) {
   } while (run_again(1));
 
   for (;;) {
-    ScatterPasses.fetch_add(1, std::memory_order_relaxed);
+    // Only this thread writes the count: a plain increment, no locked instruction.
+    ScatterPasses.store(ScatterPasses.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     pass_label(50, 3);
-    randomize_timer(4);
-    draw_digit(v.Countdown, 9.0f, 5);
-    do {
-      pass_label(100, 6);
-      randomize_timer(7);
-      draw_digit(v.DigitHundreds, 4.0f, 8);
-      randomize_timer(9);
-      draw_digit(v.DigitTens, 10.0f, 10);
-      randomize_timer(11);
-      draw_digit(v.DigitUnits, 10.0f, 12);
-    } while (count_down(13, 14));
-
-    pass_label(150, 16);
-    build_coordinate(v.X, 17);
-    randomize_timer(22);
-    draw_digit(v.Countdown, 9.0f, 23);
-    do {
-      pass_label(200, 24);
-      randomize_timer(25);
-      draw_digit(v.DigitHundreds, 4.0f, 26);
-      randomize_timer(27);
-      draw_digit(v.DigitTens, 10.0f, 28);
-      randomize_timer(29);
-      draw_digit(v.DigitUnits, 10.0f, 30);
-    } while (count_down(31, 32));
-
-    pass_label(250, 34);
-    build_coordinate(v.Y, 35);
-
+    draw_coordinate(v.X, 4, 100);
+    draw_coordinate(v.Y, 22, 200);
     do {
       Color_Set(7, 0, 0, COLOR_HAS_FORE);
     } while (run_again(39));
