@@ -26,7 +26,7 @@ int64_t StrTest_Offset(const BasicString* s);
 // used within the pool (0 when the list is empty).
 ::testing::AssertionResult StrTest_PoolInvariants();
 
-// Number of records handed out and not given back (chunk records used minus the free stack).
+// Records handed out and not given back, while they all come from the first chunk.
 int64_t StrTest_RecordsInUse();
 
 // A fixed-length record over a caller's buffer (as a fixed-length variable would be).
