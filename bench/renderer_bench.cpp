@@ -1,0 +1,115 @@
+// The renderer's two hot cases on the scatter program's SCREEN 9 page, each beside its baseline:
+// a pass that converts the whole page after a one-pixel change against a plain conversion loop
+// over the same 224,000 pixels, and a pass over an unchanged page against one memcmp of the
+// page's bytes. Video goes to SDL's dummy driver, so presenting costs next to nothing.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "runtime/display/renderer.h"
+#include "runtime/screen/image.h"
+#include "runtime/screen/palette.h"
+#include "runtime/screen/screen.h"
+#include "runtime/text/fonts.h"
+
+namespace {
+
+constexpr int32_t PAGE_WIDTH = 640;
+constexpr int32_t PAGE_HEIGHT = 350;
+constexpr size_t PAGE_PIXELS = static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT;
+
+// A surface that is not SDL's screen: presenting it costs nothing, which leaves the renderer's
+// own work.
+SDL_Surface* OffScreenSurface = nullptr;
+SDL_Surface* off_screen_mode(int width, int height, int bitsPerPixel, Uint32) {
+  if (OffScreenSurface != nullptr) SDL_FreeSurface(OffScreenSurface);
+  OffScreenSurface = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, bitsPerPixel, 0xFF0000, 0xFF00, 0xFF, 0);
+  return OffScreenSurface;
+}
+
+// Shows the page in a new window: SDL's (dummy) video when presenting, else off screen.
+void show_in_window(bool presentThroughSdl) {
+  Display_ResetRenderer();
+  DisplayVideoModeHook = presentThroughSdl ? nullptr : off_screen_mode;
+  Display_Render();
+}
+
+// SCREEN 9, as the scatter program leaves it after a while.
+ImageRecord& screen_nine() {
+  static ImageRecord* page = [] {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    SDL_Init(SDL_INIT_VIDEO);
+    Font_InitTables();
+    Font_LoadGlyphs();
+    Palette_InitDefaults();
+    Image_InitTable();
+    Screen_Init();
+    Screen_SetMode(9, 0, 0, 0, 0, SCREEN_HAS_MODE);
+    ImageRecord* record = DisplayImage.record;
+    // A scatter of dots, as the program leaves it after a while.
+    for (size_t i = 0; i < PAGE_PIXELS; i += 37) record->pixels[i] = 7;
+    return record;
+  }();
+  return *page;
+}
+
+// state.range(0): 1 presents through SDL's dummy video driver (its copy into SDL's own window
+// surface included), 0 presents a surface that is not the screen (the renderer alone).
+void BM_FullPaletteRender(benchmark::State& state) {
+  ImageRecord& page = screen_nine();
+  show_in_window(state.range(0) != 0);
+  // The last pixel changes, so the comparison reads the whole page before it finds the change.
+  uint8_t& last = page.pixels[PAGE_PIXELS - 1];
+  const uint32_t before = PresentCount;
+  for (auto _ : state) {
+    last ^= 7;
+    Display_Render();
+  }
+  if (PresentCount - before != state.iterations()) state.SkipWithError("a pass did not redraw");
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(PAGE_PIXELS));
+}
+BENCHMARK(BM_FullPaletteRender)->Arg(0)->Arg(1);
+
+void BM_PlainConversionLoop(benchmark::State& state) {
+  const ImageRecord& page = screen_nine();
+  std::vector<uint32_t> frame(PAGE_PIXELS);
+  const uint32_t* palette = page.palette;
+  for (auto _ : state) {
+    const uint8_t* source = page.pixels;
+    uint32_t* target = frame.data();
+    for (size_t i = 0; i < PAGE_PIXELS; ++i) target[i] = palette[source[i]];
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(PAGE_PIXELS));
+}
+BENCHMARK(BM_PlainConversionLoop);
+
+void BM_UnchangedPagePass(benchmark::State& state) {
+  screen_nine();
+  show_in_window(state.range(0) != 0);
+  const uint32_t before = PresentCount;
+  for (auto _ : state) Display_Render();
+  if (PresentCount != before) state.SkipWithError("an unchanged page was redrawn");
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(PAGE_PIXELS));
+}
+BENCHMARK(BM_UnchangedPagePass)->Arg(0)->Arg(1);
+
+void BM_MemcmpOfThePage(benchmark::State& state) {
+  const ImageRecord& page = screen_nine();
+  std::vector<uint8_t> copy(page.pixels, page.pixels + PAGE_PIXELS);
+  for (auto _ : state) {
+    const uint8_t* a = page.pixels;
+    const uint8_t* b = copy.data();
+    benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
+    benchmark::DoNotOptimize(std::memcmp(a, b, PAGE_PIXELS));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(PAGE_PIXELS));
+}
+BENCHMARK(BM_MemcmpOfThePage);
+
+}  // namespace
