@@ -123,7 +123,7 @@ bool serve_mode_requests(const FullScreenChoice& choice) {
     FullScreenToggles.fetch_sub(1, std::memory_order_relaxed);
     // Window, then the nearest mode, then the nearest 4:3 mode, then back to the window.
     const int32_t current = FullScreenMode.load(std::memory_order_relaxed);
-    target = current == DISPLAY_WINDOWED ? DISPLAY_FULL_NEAREST
+    target = current == DISPLAY_WINDOWED       ? DISPLAY_FULL_NEAREST
              : current == DISPLAY_FULL_NEAREST ? DISPLAY_FULL_NEAREST_4_3
                                                : DISPLAY_WINDOWED;
   }
@@ -443,7 +443,8 @@ int32_t Display_DrawPalette(const ImageRecord& page) {
     const uint32_t phase = (SDL_GetTicks() & PSEUDO_COLOR_PHASE_BIT) != 0 ? 1 : 0;
     for (int32_t i = 0; i < 4; ++i) {
       const uint32_t pseudo = palette[PALETTE_PSEUDO_FIRST_ENTRY + i];
-      if (pseudo < static_cast<uint32_t>(PALETTE_PSEUDO_PHASE_SIZE)) palette[i] = PseudoColorTable[phase * PALETTE_PSEUDO_PHASE_SIZE + pseudo];
+      if (pseudo < static_cast<uint32_t>(PALETTE_PSEUDO_PHASE_SIZE))
+        palette[i] = PseudoColorTable[phase * PALETTE_PSEUDO_PHASE_SIZE + pseudo];
     }
   }
   const size_t count = static_cast<size_t>(page.width) * static_cast<size_t>(page.height);
@@ -474,7 +475,9 @@ void Display_DrawCopy(const ImageRecord& page) {
 
 void Display_ConvertFrame(SDL_Surface* surface) {
   // Byte position of each channel in the surface's pixels, from its mask.
-  const auto shift_of = [](Uint32 mask) -> uint32_t { return mask == 0xFF ? 0 : mask == 0xFF00 ? 8 : mask == 0xFF0000 ? 16 : 24; };
+  const auto shift_of = [](Uint32 mask) -> uint32_t {
+    return mask == 0xFF ? 0 : mask == 0xFF00 ? 8 : mask == 0xFF0000 ? 16 : 24;
+  };
   const SDL_PixelFormat& format = *surface->format;
   const uint32_t redShift = shift_of(format.Rmask);
   const uint32_t greenShift = shift_of(format.Gmask);
@@ -485,8 +488,8 @@ void Display_ConvertFrame(SDL_Surface* surface) {
     uint32_t* target = reinterpret_cast<uint32_t*>(row);
     for (int32_t x = 0; x < WindowWidth; ++x) {
       const uint32_t value = source[x];
-      target[x] = ((value & 0xFF) << blueShift) | (((value >> 8) & 0xFF) << greenShift) |
-                  (((value >> 16) & 0xFF) << redShift);
+      target[x] =
+          ((value & 0xFF) << blueShift) | (((value >> 8) & 0xFF) << greenShift) | (((value >> 16) & 0xFF) << redShift);
     }
   }
 }

@@ -38,7 +38,8 @@ bool read_line_from_standard_input(char* line, int32_t size) { return std::fgets
 // One integer in -32768 .. 32767 from the keyboard; lines that hold none are read again, and
 // the end of input gives 0.
 int32_t read_seed() {
-  const RandomSeedReader reader = RandomSeedReaderHook != nullptr ? RandomSeedReaderHook : read_line_from_standard_input;
+  const RandomSeedReader reader =
+      RandomSeedReaderHook != nullptr ? RandomSeedReaderHook : read_line_from_standard_input;
   char line[SEED_LINE_SIZE];
   while (reader(line, SEED_LINE_SIZE)) {
     char* end = nullptr;

@@ -8,7 +8,7 @@ extern uint32_t RandomState;
 // The value RANDOMIZE USING takes its low byte from.
 extern uint32_t RandomResetState;
 
-constexpr uint32_t RANDOM_START_STATE = 327680;  // 0x50000
+constexpr uint32_t RANDOM_START_STATE = 327680;   // 0x50000
 constexpr uint32_t RANDOM_MULTIPLIER = 16598013;  // 0xFD43FD
 constexpr uint32_t RANDOM_INCREMENT = 12820163;   // 0xC39EC3
 constexpr uint32_t RANDOM_STATE_MASK = 0xFFFFFF;

@@ -100,9 +100,10 @@ TEST_F(FullScreenTest, TogglesCycleThroughBothModes) {
     int32_t width;
     int32_t height;
   };
-  const Step steps[] = {
-      {DISPLAY_FULL_NEAREST, 640, 400}, {DISPLAY_FULL_NEAREST_4_3, 640, 480}, {DISPLAY_WINDOWED, 640, 350},
-      {DISPLAY_FULL_NEAREST, 640, 400}};
+  const Step steps[] = {{DISPLAY_FULL_NEAREST, 640, 400},
+                        {DISPLAY_FULL_NEAREST_4_3, 640, 480},
+                        {DISPLAY_WINDOWED, 640, 350},
+                        {DISPLAY_FULL_NEAREST, 640, 400}};
   for (const Step& s : steps) {
     FullScreenToggles.fetch_add(1);
     Display_Render();

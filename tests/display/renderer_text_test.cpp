@@ -23,31 +23,21 @@ TEST(CursorRowsTest, TableOfShapes) {
     int32_t count;
   };
   const Case cases[] = {
-      {0, 0, 16, 0, 1},    // e = 0, s = 0: row 0
-      {5, 0, 16, 0, 0},    // e = 0, s != 0: none
-      {7, 5, 16, 5, 11},   // e < s: rows e to fh - 1
-      {9, 2, 8, 2, 6},     //   in an 8-row font
-      {3, 3, 16, 3, 1},    // s = e <= 3: row s
-      {0, 0, 8, 0, 1},
-      {4, 4, 16, 14, 1},   // s = e > 3: one row at the bottom (row 14 in the 16-row font)
-      {4, 4, 14, 13, 1},
-      {7, 7, 8, 7, 1},
-      {0, 3, 16, 0, 4},    // s < e, s <= 1, e <= 3: rows s to e
-      {1, 2, 8, 1, 2},
-      {0, 7, 16, 0, 16},   // s < e, s <= 1, e > 3: rows s to fh - 1
-      {1, 13, 14, 1, 13},
-      {2, 3, 16, 2, 2},    // s = 2, e = 3
-      {2, 4, 16, 12, 3},   // s = 2, e = 4: three rows at the bottom
-      {2, 4, 14, 11, 3},
-      {2, 9, 16, 2, 14},   // s = 2, e > 4: rows 2 to fh - 1
-      {3, 4, 16, 13, 2},   // s > 2, e = s + 1: two rows at the bottom
-      {6, 7, 8, 6, 2},
-      {3, 5, 16, 12, 3},   // s > 2, e = s + 2: three rows at the bottom
-      {5, 7, 14, 11, 3},
-      {3, 6, 16, 8, 8},    // s > 2, e > s + 2: the bottom half
-      {3, 6, 14, 7, 7},
-      {3, 9, 8, 4, 4},
-      {20, 18, 16, 0, 0},  // e < s with e below the cell: not drawn
+      {0, 0, 16, 0, 1},                       // e = 0, s = 0: row 0
+      {5, 0, 16, 0, 0},                       // e = 0, s != 0: none
+      {7, 5, 16, 5, 11},                      // e < s: rows e to fh - 1
+      {9, 2, 8, 2, 6},                        //   in an 8-row font
+      {3, 3, 16, 3, 1},                       // s = e <= 3: row s
+      {0, 0, 8, 0, 1},    {4, 4, 16, 14, 1},  // s = e > 3: one row at the bottom (row 14 in the 16-row font)
+      {4, 4, 14, 13, 1},  {7, 7, 8, 7, 1},   {0, 3, 16, 0, 4},    // s < e, s <= 1, e <= 3: rows s to e
+      {1, 2, 8, 1, 2},    {0, 7, 16, 0, 16},                      // s < e, s <= 1, e > 3: rows s to fh - 1
+      {1, 13, 14, 1, 13}, {2, 3, 16, 2, 2},                       // s = 2, e = 3
+      {2, 4, 16, 12, 3},                                          // s = 2, e = 4: three rows at the bottom
+      {2, 4, 14, 11, 3},  {2, 9, 16, 2, 14},                      // s = 2, e > 4: rows 2 to fh - 1
+      {3, 4, 16, 13, 2},                                          // s > 2, e = s + 1: two rows at the bottom
+      {6, 7, 8, 6, 2},    {3, 5, 16, 12, 3},                      // s > 2, e = s + 2: three rows at the bottom
+      {5, 7, 14, 11, 3},  {3, 6, 16, 8, 8},                       // s > 2, e > s + 2: the bottom half
+      {3, 6, 14, 7, 7},   {3, 9, 8, 4, 4},   {20, 18, 16, 0, 0},  // e < s with e below the cell: not drawn
       {9, 8, 8, 0, 0},
   };
   for (const Case& c : cases) {

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "runtime/frame/errors.h"
-#include "runtime/numeric/timer.h"
 #include "runtime/frame/startup.h"
+#include "runtime/numeric/timer.h"
 #include "runtime/screen/image.h"
 #include "runtime/strings/string.h"
 #include "tests/support/runtime_fixture.h"
@@ -22,7 +22,9 @@
 namespace {
 
 // The generator written out on its own, from its published constants.
-uint32_t reference_advance(uint32_t state) { return static_cast<uint32_t>((uint64_t{state} * 0xFD43FD + 0xC39EC3) % 16777216); }
+uint32_t reference_advance(uint32_t state) {
+  return static_cast<uint32_t>((uint64_t{state} * 0xFD43FD + 0xC39EC3) % 16777216);
+}
 
 double reference_value(uint32_t state) { return state / 16777216.0; }
 
@@ -56,8 +58,9 @@ TEST_F(RandomTest, EdgeCases) {
   };
   // Positive arguments, no argument and NaN advance; zero (of either sign) repeats.
   const Case cases[] = {
-      {"no argument", 123.0f, 0, true}, {"one", 1.0f, 1, true},        {"large", 1e30f, 1, true},
-      {"zero", 0.0f, 1, false},         {"minus zero", -0.0f, 1, false}, {"NaN", std::bit_cast<float>(0x7FC00000u), 1, true},
+      {"no argument", 123.0f, 0, true}, {"one", 1.0f, 1, true},
+      {"large", 1e30f, 1, true},        {"zero", 0.0f, 1, false},
+      {"minus zero", -0.0f, 1, false},  {"NaN", std::bit_cast<float>(0x7FC00000u), 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,7 +210,7 @@ TEST_F(SeedPromptTest, RandomizeWithoutValueTakesTheTypedSeed) {
       {{"-32768\n"}, 0x800034},
       {{"32767\n"}, 0x7FFF34},
       {{"x\n", "40000\n", " 12 \n"}, 0x000C34},  // not an integer, out of range, then 12
-      {{}, 0x000034},                               // end of input
+      {{}, 0x000034},                            // end of input
   };
   for (const Case& c : cases) {
     SeedLines = c.lines;

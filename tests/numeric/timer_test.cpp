@@ -53,11 +53,9 @@ TEST_F(TimerTest, TimeBaseAndWrapAtMidnight) {
     double expected;  // TIMER(0.001)
   };
   const Case cases[] = {
-      {5000, 0, 5000, 0.0},
-      {5000, 3600000, 6000, 3601.0},
-      {0, 86399000, 1000, 0.0},          // reaches midnight
-      {0, 86399000, 2500, 1.5},          // past midnight
-      {4294967000u, 0, 704, 1.0},        // the tick count wrapped
+      {5000, 0, 5000, 0.0},       {5000, 3600000, 6000, 3601.0}, {0, 86399000, 1000, 0.0},  // reaches midnight
+      {0, 86399000, 2500, 1.5},                                                             // past midnight
+      {4294967000u, 0, 704, 1.0},                                                           // the tick count wrapped
   };
   for (const Case& c : cases) {
     TimerStartTicks = c.startTicks;

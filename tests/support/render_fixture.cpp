@@ -28,8 +28,8 @@ SDL_Surface* test_video_mode(int width, int height, int bitsPerPixel, Uint32 fla
   if (TestVideo.during != nullptr) TestVideo.during();
   free_test_surface();
   if (TestVideo.refuseAll || (TestVideo.refuseFullScreen && (flags & SDL_FULLSCREEN) != 0)) return nullptr;
-  TestSurface = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, bitsPerPixel, TestVideo.redMask,
-                                     TestVideo.greenMask, TestVideo.blueMask, 0);
+  TestSurface = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, bitsPerPixel, TestVideo.redMask, TestVideo.greenMask,
+                                     TestVideo.blueMask, 0);
   return TestSurface;
 }
 
@@ -100,7 +100,8 @@ uint32_t RenderTest::WindowPixel(int32_t x, int32_t y) {
 void RenderTest::ScribbleWindow(uint32_t value) {
   SDL_Surface* surface = WindowSurface;
   for (int32_t y = 0; y < surface->h; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch);
+    auto* row =
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch);
     for (int32_t x = 0; x < surface->w; ++x) row[x] = value;
   }
 }
