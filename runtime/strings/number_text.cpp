@@ -77,8 +77,13 @@ int32_t float_text(double value, const FloatForm& form, char* out) {
   scientific_digits(magnitude, form.digits, &sci);
   if (form.digits == 16 && sci.digit[15] == '9') {
     // Re-rounding: a 16th digit of 9 is taken as noise of the binary value.
-    scientific_digits(magnitude, 15, &sci);
-    sci.digit[15] = '0';
+    Scientific rounded;
+    scientific_digits(magnitude, 15, &rounded);
+    rounded.digit[15] = '0';
+    // NOTE: fixed notation formats the value itself, to k decimals. At exponent 15 that is
+    // the units digit, the 16th: the value then shows its first 16 digits, 9 included
+    // (1499999999999999.25 gives 1499999999999999). Everywhere else both agree.
+    if (!(rounded.exponent == 15 && sci.exponent == 15)) sci = rounded;
   }
   int32_t n = form.digits;
   while (n > 0 && sci.digit[n - 1] == '0') --n;
