@@ -78,8 +78,8 @@ BENCHMARK(BM_LineOnePoint);
 
 void set_pixel_counter(benchmark::State& state) {
   // Seconds per pixel, printed with an SI prefix ("n" = nanoseconds).
-  state.counters["per_pixel"] = benchmark::Counter(
-      DIAGONAL_PIXELS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_pixel"] =
+      benchmark::Counter(DIAGONAL_PIXELS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void diagonal_put_pixels(benchmark::State& state, int32_t page, uint32_t color) {

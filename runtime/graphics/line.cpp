@@ -97,7 +97,8 @@ inline int32_t round_half_away(float value) {
 // Steps along a clipped segment; with Styled, a pixel is drawn when bit 0 of the pattern,
 // rotated left once per pixel, is set.
 template <bool Styled>
-void step_segment(ImageRecord* image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color, uint32_t pattern) {
+void step_segment(ImageRecord* image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color,
+                  uint32_t pattern) {
   const int32_t dx = x1 > x2 ? x1 - x2 : x2 - x1;
   const int32_t dy = y1 > y2 ? y1 - y2 : y2 - y1;
   if (dy < dx) {
@@ -151,8 +152,7 @@ void styled_line(ImageRecord* image, float lx1, float ly1, float lx2, float ly2,
   // A single point, the scatter program's dot: one mapping, the clip is one inside test,
   // and the only pixel takes the style's top bit.
   if (lx1 == lx2 && ly1 == ly2) {
-    if ((style & 0x8000) != 0 &&
-        inside(x1, y1, image->viewLeft, image->viewTop, image->viewRight, image->viewBottom)) {
+    if ((style & 0x8000) != 0 && inside(x1, y1, image->viewLeft, image->viewTop, image->viewRight, image->viewBottom)) {
       Image_PutPixelOn(image, x1, y1, color);
     }
     return;
@@ -205,8 +205,8 @@ void Graphics_MapPoint(float x, float y, int32_t* px, int32_t* py) {
   map_point(*WriteImage.record, x, y, px, py);
 }
 
-int32_t Graphics_ClipLine(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2, int32_t left, int32_t top,
-                          int32_t right, int32_t bottom, int32_t* skip) {
+int32_t Graphics_ClipLine(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2, int32_t left, int32_t top, int32_t right,
+                          int32_t bottom, int32_t* skip) {
   *skip = 0;
   if (inside(*x1, *y1, left, top, right, bottom)) {
     if (*x1 == *x2 && *y1 == *y2) return 1;

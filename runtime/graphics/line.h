@@ -22,8 +22,8 @@ void Graphics_Line(float x1, float y1, float x2, float y2, uint32_t color, int32
 void Graphics_StyledLine(float x1, float y1, float x2, float y2, uint32_t color, int32_t style);
 // Clips a physical segment to the inclusive rectangle; 1 if visible. Moves the end points in
 // place; skip = how many pixels the start point moved.
-int32_t Graphics_ClipLine(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2, int32_t left, int32_t top,
-                          int32_t right, int32_t bottom, int32_t* skip);
+int32_t Graphics_ClipLine(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2, int32_t left, int32_t top, int32_t right,
+                          int32_t bottom, int32_t* skip);
 // Maps, clips and fills a box given in logical coordinates.
 void Graphics_FillBox(float x1, float y1, float x2, float y2, uint32_t color);
 // Clips and draws an unstyled segment in physical coordinates.

@@ -1,8 +1,8 @@
 // Writing one pixel of WriteImage, the 32-bit blend tables and the rounding conversions.
 #pragma once
 
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>

@@ -39,10 +39,17 @@ struct ModeDefaults {
 
 // Applied whenever a record is created for a mode.
 constexpr ModeDefaults MODE_DEFAULTS[] = {
-    {0, 16, 2, 16, 7, 0},     {1, 2, 1, 8, 3, 0},     {2, 1, 1, 8, 1, 0},
-    {7, 4, 1, 8, 15, 0},      {8, 4, 1, 8, 15, 0},    {9, 4, 1, 14, 15, 0},
-    {10, 2, 1, 14, 3, 0},     {11, 1, 1, 16, 1, 0},   {12, 4, 1, 16, 15, 0},
-    {13, 8, 1, 8, 15, 0},     {32, 32, 4, 16, 0xFFFFFFFF, 0xFF000000},
+    {0, 16, 2, 16, 7, 0},
+    {1, 2, 1, 8, 3, 0},
+    {2, 1, 1, 8, 1, 0},
+    {7, 4, 1, 8, 15, 0},
+    {8, 4, 1, 8, 15, 0},
+    {9, 4, 1, 14, 15, 0},
+    {10, 2, 1, 14, 3, 0},
+    {11, 1, 1, 16, 1, 0},
+    {12, 4, 1, 16, 15, 0},
+    {13, 8, 1, 8, 15, 0},
+    {32, 32, 4, 16, 0xFFFFFFFF, 0xFF000000},
     {256, 8, 1, 16, 15, 0},
 };
 
@@ -72,7 +79,8 @@ bool grow_table() {
 
 bool grow_free_list() {
   const int32_t capacity = ImageFreeList.capacity + IMAGE_FREE_LIST_STEP;
-  auto* entries = static_cast<int32_t*>(std::realloc(ImageFreeList.entries, static_cast<size_t>(capacity) * sizeof(int32_t)));
+  auto* entries =
+      static_cast<int32_t*>(std::realloc(ImageFreeList.entries, static_cast<size_t>(capacity) * sizeof(int32_t)));
   if (entries == nullptr) return false;
   ImageFreeList.entries = entries;
   ImageFreeList.capacity = capacity;
@@ -276,16 +284,23 @@ void Image_ResetColors() {
   image->foreColor = 15;
   image->backColor = 0;
   switch (image->compatMode) {
-    case 0: image->foreColor = 7; break;
+    case 0:
+      image->foreColor = 7;
+      break;
     case 1:
-    case 10: image->foreColor = 3; break;
+    case 10:
+      image->foreColor = 3;
+      break;
     case 2:
-    case 11: image->foreColor = 1; break;
+    case 11:
+      image->foreColor = 1;
+      break;
     case 32:
       image->foreColor = 0xFFFFFFFF;
       image->backColor = 0xFF000000;
       break;
-    default: break;
+    default:
+      break;
   }
   image->drawColor = image->foreColor;
 }

@@ -92,9 +92,7 @@ constexpr size_t IMAGE_GRAPHICS_STATE_SIZE =
 struct ImageTableStore {
   ImageRecord** blocks;
   int32_t blockCount;
-  ImageRecord& operator[](int32_t index) const {
-    return blocks[index / IMAGE_TABLE_STEP][index % IMAGE_TABLE_STEP];
-  }
+  ImageRecord& operator[](int32_t index) const { return blocks[index / IMAGE_TABLE_STEP][index % IMAGE_TABLE_STEP]; }
 };
 extern ImageTableStore ImageTable;
 // Slots allocated (a multiple of 4096).

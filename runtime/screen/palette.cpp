@@ -76,8 +76,24 @@ constexpr ColorTable<PALETTE_DEFAULT_SIZE> VGA = build_default_palette();
 constexpr uint32_t PSEUDO_GREY = 0x808080;
 constexpr uint32_t PSEUDO_WHITE = 0xFFFFFF;
 constexpr ColorTable<PALETTE_PSEUDO_SIZE> PSEUDO = {{
-    0, 0, 0, PSEUDO_GREY, PSEUDO_GREY, PSEUDO_GREY, PSEUDO_WHITE, PSEUDO_WHITE, PSEUDO_WHITE,
-    0, PSEUDO_GREY, PSEUDO_WHITE, 0, PSEUDO_GREY, PSEUDO_WHITE, 0, PSEUDO_GREY, PSEUDO_WHITE,
+    0,
+    0,
+    0,
+    PSEUDO_GREY,
+    PSEUDO_GREY,
+    PSEUDO_GREY,
+    PSEUDO_WHITE,
+    PSEUDO_WHITE,
+    PSEUDO_WHITE,
+    0,
+    PSEUDO_GREY,
+    PSEUDO_WHITE,
+    0,
+    PSEUDO_GREY,
+    PSEUDO_WHITE,
+    0,
+    PSEUDO_GREY,
+    PSEUDO_WHITE,
 }};
 
 // SCREEN 9 shows attributes 0 to 15 through these EGA entries.
@@ -85,7 +101,8 @@ constexpr uint8_t MODE_9_EGA_ENTRIES[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58,
 
 // A 6-bit VGA component widened to 8 bits the way PALETTE does it.
 uint32_t widen_vga_component(uint32_t value) {
-  return static_cast<uint32_t>(Number_RoundToLong(static_cast<float>(value) * 4.0634918212890625f - 0.49999991059303284f));
+  return static_cast<uint32_t>(
+      Number_RoundToLong(static_cast<float>(value) * 4.0634918212890625f - 0.49999991059303284f));
 }
 
 uint32_t vga_color(uint32_t color) {
@@ -105,25 +122,48 @@ struct ColorRule {
 
 bool color_rule(uint32_t mode, ColorRule* rule) {
   switch (mode) {
-    case 0: *rule = {31, 15, true}; return true;
-    case 1: *rule = {15, 0xFFFFFFFF, false}; return true;
-    case 2: *rule = {1, 15, false}; return true;
+    case 0:
+      *rule = {31, 15, true};
+      return true;
+    case 1:
+      *rule = {15, 0xFFFFFFFF, false};
+      return true;
+    case 2:
+      *rule = {1, 15, false};
+      return true;
     case 7:
-    case 8: *rule = {15, 15, false}; return true;
-    case 9: *rule = {15, 63, false}; return true;
-    case 10: *rule = {3, 8, false}; return true;
-    case 11: *rule = {1, 1, false}; return true;
-    case 12: *rule = {15, 15, false}; return true;
+    case 8:
+      *rule = {15, 15, false};
+      return true;
+    case 9:
+      *rule = {15, 63, false};
+      return true;
+    case 10:
+      *rule = {3, 8, false};
+      return true;
+    case 11:
+      *rule = {1, 1, false};
+      return true;
+    case 12:
+      *rule = {15, 15, false};
+      return true;
     case 13:
-    case 256: *rule = {255, 255, false}; return true;
-    case 32: *rule = {0xFFFFFFFF, 0xFFFFFFFF, false}; return true;
-    default: return false;
+    case 256:
+      *rule = {255, 255, false};
+      return true;
+    case 32:
+      *rule = {0xFFFFFFFF, 0xFFFFFFFF, false};
+      return true;
+    default:
+      return false;
   }
 }
 
 void apply_background(ImageRecord& image, uint32_t back) {
   switch (image.compatMode) {
-    case 0: image.backColor = back & 7; break;
+    case 0:
+      image.backColor = back & 7;
+      break;
     case 1:
       if (back & 1) {
         image.palette[1] = VGA[3];
@@ -137,10 +177,18 @@ void apply_background(ImageRecord& image, uint32_t back) {
       break;
     case 2:
     case 7:
-    case 8: image.palette[0] = VGA[back]; break;
-    case 9: image.palette[0] = EGA[back]; break;
-    case 10: image.palette[PALETTE_PSEUDO_FIRST_ENTRY] = back; break;
-    default: image.backColor = back; break;
+    case 8:
+      image.palette[0] = VGA[back];
+      break;
+    case 9:
+      image.palette[0] = EGA[back];
+      break;
+    case 10:
+      image.palette[PALETTE_PSEUDO_FIRST_ENTRY] = back;
+      break;
+    default:
+      image.backColor = back;
+      break;
   }
 }
 
@@ -190,7 +238,8 @@ void Image_SetDefaultPalette(ImageRecord* record) {
     case 12:
       for (int32_t i = 0; i < 16; ++i) palette[i] = VGA[i];
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -264,7 +313,8 @@ void Palette_Set(int32_t attribute, uint32_t color, int32_t given) {
       accepted = color <= 15;
       value = accepted ? VGA[static_cast<int32_t>(color)] : 0;
       break;
-    default: break;
+    default:
+      break;
   }
   if (!accepted || entry > attributeMax) {
     Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);

@@ -38,7 +38,7 @@ struct GraphicsMode {
 
 // The graphics modes SCREEN builds with its own page buffer (13 uses GraphicsVideoMemory).
 constexpr GraphicsMode GRAPHICS_MODES[] = {
-    {1, 320, 200, 0, 0},   {2, 640, 200, 0, 0},   {7, 320, 200, 0, 0},   {8, 640, 200, 0, 0},
+    {1, 320, 200, 0, 0},   {2, 640, 200, 0, 0},    {7, 320, 200, 0, 0},    {8, 640, 200, 0, 0},
     {9, 640, 350, 80, 43}, {10, 640, 350, 80, 43}, {11, 640, 480, 80, 60}, {12, 640, 480, 80, 60},
 };
 
@@ -295,8 +295,8 @@ void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32
         Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
       }
-      if (current == 0 || ImageTable[current].compatMode != mode || PendingTextColumns != -1 ||
-          PendingTextRows != -1 || PendingTextFont != -1) {
+      if (current == 0 || ImageTable[current].compatMode != mode || PendingTextColumns != -1 || PendingTextRows != -1 ||
+          PendingTextFont != -1) {
         changes |= CHANGE_MODE;
       }
     }

@@ -50,12 +50,18 @@ class LinePropertyTest : public ScreenTest {
   // Near the page, far outside it, or beyond the 16-bit and even the 32-bit range.
   float Coordinate(int32_t size) {
     switch (Between(0, 5)) {
-      case 0: return static_cast<float>(Between(-size, 2 * size));
-      case 1: return static_cast<float>(Between(-size, 2 * size)) + 0.5f;
-      case 2: return std::uniform_real_distribution<float>(-size, 2.0f * size)(random_);
-      case 3: return static_cast<float>(Between(-100000, 100000));
-      case 4: return std::uniform_real_distribution<float>(-1.0e7f, 1.0e7f)(random_);
-      default: return (Between(0, 1) ? 1.0f : -1.0f) * std::uniform_real_distribution<float>(2.2e9f, 1.0e12f)(random_);
+      case 0:
+        return static_cast<float>(Between(-size, 2 * size));
+      case 1:
+        return static_cast<float>(Between(-size, 2 * size)) + 0.5f;
+      case 2:
+        return std::uniform_real_distribution<float>(-size, 2.0f * size)(random_);
+      case 3:
+        return static_cast<float>(Between(-100000, 100000));
+      case 4:
+        return std::uniform_real_distribution<float>(-1.0e7f, 1.0e7f)(random_);
+      default:
+        return (Between(0, 1) ? 1.0f : -1.0f) * std::uniform_real_distribution<float>(2.2e9f, 1.0e12f)(random_);
     }
   }
 
@@ -105,8 +111,8 @@ TEST_F(LinePropertyTest, NothingOutsideTheViewPortAndEveryPixelNearTheSegment) {
         ASSERT_TRUE(Inside(view, x, y)) << "round " << round << " pixel " << x << "," << y;
         if (boxType == LINE_BOX_NONE) {
           ASSERT_LE(distance_to_segment(x, y, ax, ay, bx, by), DISTANCE_LIMIT)
-              << "round " << round << " pixel " << x << "," << y << " segment " << x1 << "," << y1 << " - " << x2
-              << "," << y2;
+              << "round " << round << " pixel " << x << "," << y << " segment " << x1 << "," << y1 << " - " << x2 << ","
+              << y2;
         }
       }
     }
@@ -128,10 +134,12 @@ TEST_F(LinePropertyTest, ClippedAxisLinesDrawWhatTheUnclippedLineDrawsInside) {
     const int32_t style = Between(0, 0xFFFF);
     if (horizontal) {
       Graphics_Line(static_cast<float>(start), static_cast<float>(across), static_cast<float>(end),
-                    static_cast<float>(across), INK, LINE_BOX_NONE, style, LINE_HAS_FIRST | LINE_HAS_COLOR | LINE_HAS_STYLE);
+                    static_cast<float>(across), INK, LINE_BOX_NONE, style,
+                    LINE_HAS_FIRST | LINE_HAS_COLOR | LINE_HAS_STYLE);
     } else {
       Graphics_Line(static_cast<float>(across), static_cast<float>(start), static_cast<float>(across),
-                    static_cast<float>(end), INK, LINE_BOX_NONE, style, LINE_HAS_FIRST | LINE_HAS_COLOR | LINE_HAS_STYLE);
+                    static_cast<float>(end), INK, LINE_BOX_NONE, style,
+                    LINE_HAS_FIRST | LINE_HAS_COLOR | LINE_HAS_STYLE);
     }
     ASSERT_TRUE(guarded.GuardsIntact());
     const int32_t low = start < end ? start : end;

@@ -1,8 +1,9 @@
+#include "runtime/graphics/line.h"
+
 #include <cstring>
 #include <vector>
 
 #include "runtime/frame/errors.h"
-#include "runtime/graphics/line.h"
 #include "runtime/graphics/pixel.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"

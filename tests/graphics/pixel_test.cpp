@@ -1,10 +1,11 @@
+#include "runtime/graphics/pixel.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 
 #include "runtime/graphics/line.h"
-#include "runtime/graphics/pixel.h"
 #include "runtime/screen/image.h"
 #include "tests/support/screen_fixture.h"
 
@@ -16,10 +17,22 @@ TEST(Rounding, ToLongTiesToEvenAndOutOfRangeIsIndefinite) {
     int32_t expected;
   };
   constexpr Case CASES[] = {
-      {2.5f, 2},         {3.5f, 4},         {-2.5f, -2},         {0.5f, 0},          {1.5f, 2},
-      {-0.5f, 0},        {-1.5f, -2},       {2.4999998f, 2},     {349.5f, 350},      {348.5f, 348},
-      {2147483520.0f, 2147483520},          {-2147483648.0f, INT32_MIN},             {2147483648.0f, INT32_MIN},
-      {3.0e9f, INT32_MIN},                  {-3.0e9f, INT32_MIN},                    {1.0e30f, INT32_MIN},
+      {2.5f, 2},
+      {3.5f, 4},
+      {-2.5f, -2},
+      {0.5f, 0},
+      {1.5f, 2},
+      {-0.5f, 0},
+      {-1.5f, -2},
+      {2.4999998f, 2},
+      {349.5f, 350},
+      {348.5f, 348},
+      {2147483520.0f, 2147483520},
+      {-2147483648.0f, INT32_MIN},
+      {2147483648.0f, INT32_MIN},
+      {3.0e9f, INT32_MIN},
+      {-3.0e9f, INT32_MIN},
+      {1.0e30f, INT32_MIN},
   };
   for (const Case& c : CASES) EXPECT_EQ(Number_RoundToLong(c.value), c.expected) << c.value;
   EXPECT_EQ(Number_RoundToLong(std::numeric_limits<float>::quiet_NaN()), INT32_MIN);

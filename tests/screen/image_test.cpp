@@ -1,7 +1,8 @@
+#include "runtime/screen/image.h"
+
 #include <cstring>
 
 #include "runtime/frame/errors.h"
-#include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/screen_fixture.h"
@@ -286,8 +287,9 @@ TEST_F(ImageTest, ResetColorsFollowsTheMode) {
     uint32_t fore;
     uint32_t back;
   };
-  constexpr Case CASES[] = {{0, 7, 0},  {1, 3, 0},  {2, 1, 0},  {7, 15, 0},  {9, 15, 0},
-                            {10, 3, 0}, {11, 1, 0}, {13, 15, 0}, {32, 0xFFFFFFFF, 0xFF000000}};
+  constexpr Case CASES[] = {{0, 7, 0},  {1, 3, 0},   {2, 1, 0},
+                            {7, 15, 0}, {9, 15, 0},  {10, 3, 0},
+                            {11, 1, 0}, {13, 15, 0}, {32, 0xFFFFFFFF, 0xFF000000}};
   for (const Case& c : CASES) {
     SCOPED_TRACE(c.mode);
     const int32_t index = Image_New(16, 16, c.mode);

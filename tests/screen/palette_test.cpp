@@ -1,8 +1,9 @@
+#include "runtime/screen/palette.h"
+
 #include <cmath>
 
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
-#include "runtime/screen/palette.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/screen_fixture.h"
 
@@ -36,10 +37,9 @@ TEST(BuiltInPalettes, DefaultPaletteFirstSixteenGreysAndHues) {
   };
   // Block starts, the named entry 33 and some hues worked out by hand from the level table.
   constexpr Entry ENTRIES[] = {
-      {32, 0xFF0000FF},  {33, 0xFF4100FF},  {40, 0xFFFF0000},  {44, 0xFFFFFF00},  {52, 0xFF00FFFF},
-      {55, 0xFF0041FF},  {56, 0xFF7D7DFF},  {80, 0xFFB6B6FF},  {104, 0xFF000071}, {128, 0xFF393971},
-      {152, 0xFF515171}, {176, 0xFF000041}, {200, 0xFF202041}, {224, 0xFF2D2D41}, {247, 0xFF2D3141},
-      {248, 0xFF000000}, {255, 0xFF000000},
+      {32, 0xFF0000FF},  {33, 0xFF4100FF},  {40, 0xFFFF0000},  {44, 0xFFFFFF00},  {52, 0xFF00FFFF},  {55, 0xFF0041FF},
+      {56, 0xFF7D7DFF},  {80, 0xFFB6B6FF},  {104, 0xFF000071}, {128, 0xFF393971}, {152, 0xFF515171}, {176, 0xFF000041},
+      {200, 0xFF202041}, {224, 0xFF2D2D41}, {247, 0xFF2D3141}, {248, 0xFF000000}, {255, 0xFF000000},
   };
   for (const Entry& e : ENTRIES) EXPECT_EQ(DefaultPalette256[e.index], e.color) << e.index;
 }

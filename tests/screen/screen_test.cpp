@@ -1,3 +1,5 @@
+#include "runtime/screen/screen.h"
+
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -7,7 +9,6 @@
 #include "runtime/frame/flags.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
-#include "runtime/screen/screen.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {
@@ -169,8 +170,8 @@ struct ModeCase {
 
 // The mode table: page size, depth, font, text grid rows - 1 and default colours.
 constexpr ModeCase MODE_CASES[] = {
-    {1, 320, 200, 2, 8, 24, 3},  {2, 640, 200, 1, 8, 24, 1},   {7, 320, 200, 4, 8, 24, 15},
-    {8, 640, 200, 4, 8, 24, 15}, {9, 640, 350, 4, 14, 24, 15}, {10, 640, 350, 2, 14, 24, 3},
+    {1, 320, 200, 2, 8, 24, 3},   {2, 640, 200, 1, 8, 24, 1},    {7, 320, 200, 4, 8, 24, 15},
+    {8, 640, 200, 4, 8, 24, 15},  {9, 640, 350, 4, 14, 24, 15},  {10, 640, 350, 2, 14, 24, 3},
     {11, 640, 480, 1, 16, 29, 1}, {12, 640, 480, 4, 16, 29, 15}, {13, 320, 200, 8, 8, 24, 15},
 };
 
@@ -320,7 +321,9 @@ TEST_F(ScreenModeTest, TextSizeRules) {
       EXPECT_EQ(image.font, c.font);
       EXPECT_EQ(image.flags & IMAGE_IS_PAGE, IMAGE_IS_PAGE);
       if (page < c.pagesInMemory) {
-        const int32_t stride = c.columns == 80 && c.rows == 25 ? 4096 : c.columns == 40 && c.rows == 25 ? 2048 : pageBytes;
+        const int32_t stride = c.columns == 80 && c.rows == 25   ? 4096
+                               : c.columns == 40 && c.rows == 25 ? 2048
+                                                                 : pageBytes;
         EXPECT_EQ(image.pixels, TextVideoMemory + page * stride);
       } else {
         EXPECT_EQ(image.flags & IMAGE_OWNS_PIXELS, IMAGE_OWNS_PIXELS);
