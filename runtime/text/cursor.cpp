@@ -11,6 +11,26 @@ namespace {
 
 bool in_range(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
+// Row and column tests without the divisions of Text_Rows and Text_Columns (LOCATE runs before
+// every PRINT of the scatter loop): with cells of h pixels, row r is the last row when
+// r * h <= height < (r + 1) * h, and column c exists when 1 <= c and c * w <= width.
+int64_t cell_height(const ImageRecord* image) { return image->isText ? 1 : FontCellHeight[image->font]; }
+
+int64_t cell_width(const ImageRecord* image) {
+  if (image->isText) return 1;
+  const int32_t width = FontCellWidth[image->font];
+  return width != 0 ? width : 1;
+}
+
+bool is_last_row(const ImageRecord* image, int32_t row) {
+  const int64_t h = cell_height(image);
+  return row >= 1 && row * h <= image->height && (row + 1) * h > image->height;
+}
+
+bool column_exists(const ImageRecord* image, int32_t column) {
+  return column >= 1 && column * cell_width(image) <= image->width;
+}
+
 // WIDTH 80, 50 on the start-up screen, keeping its first 25 rows of text and its colours.
 void grow_start_up_screen() {
   uint8_t kept[TEXT_AUTO_KEPT_BYTES];
@@ -58,11 +78,9 @@ int32_t Text_Columns(const ImageRecord* image) {
 void Text_Locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int32_t stop, int32_t present) {
   if (Error_IsPending()) return;
   ImageRecord* image = WriteImage.record;
-  int32_t rows = Text_Rows(image);
-  int32_t columns = Text_Columns(image);
   const bool hasRow = (present & LOCATE_ROW) != 0;
   const bool hasColumn = (present & LOCATE_COLUMN) != 0;
-  if (hasRow && row != rows) {
+  if (hasRow && !is_last_row(image, row)) {
     if (row < image->textTop) {
       Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
       return;
@@ -74,21 +92,19 @@ void Text_Locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int
       }
       // NOTE: the flag goes even when the row or column then turns out to be bad.
       TextAutoResizeAllowed = 0;
-      if (row > TEXT_AUTO_ROWS || (hasColumn && !in_range(column, 1, columns))) {
+      if (row > TEXT_AUTO_ROWS || (hasColumn && !column_exists(image, column))) {
         Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
       }
       grow_start_up_screen();
       if (Error_IsPending()) return;
       image = WriteImage.record;
-      rows = Text_Rows(image);
-      columns = Text_Columns(image);
     }
   }
   const bool hasCursor = (present & LOCATE_CURSOR) != 0;
   const bool hasStart = (present & LOCATE_START) != 0;
   const bool hasStop = (present & LOCATE_STOP) != 0;
-  if ((hasColumn && !in_range(column, 1, columns)) || (hasCursor && !in_range(cursor, 0, 1)) ||
+  if ((hasColumn && !column_exists(image, column)) || (hasCursor && !in_range(cursor, 0, 1)) ||
       (hasStart && !in_range(start, 0, TEXT_CURSOR_LINE_MAX)) || (hasStop && !in_range(stop, 0, TEXT_CURSOR_LINE_MAX))) {
     Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
     return;

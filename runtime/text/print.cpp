@@ -120,7 +120,6 @@ void clear_page(ImageRecord* image) {
 
 struct PrintContext {
   ImageRecord* image;
-  int32_t columns;
   int32_t cellWidth;  // 1 for a font without a fixed cell width
   int32_t lineEnd;
 };
@@ -138,7 +137,7 @@ bool put_char(const PrintContext& print, int32_t code, bool last) {
   ++image->cursorColumn;
   if (!past_right_edge(print)) return false;
   if (print.lineEnd == 0 && last) {
-    image->cursorColumn = static_cast<int16_t>(print.columns);
+    image->cursorColumn = static_cast<int16_t>(Text_Columns(image));
     image->pendingWrap = TEXT_WRAP_PENDING;
     return false;
   }
@@ -162,12 +161,13 @@ bool put_tab(const PrintContext& print, bool last) {
 
 void cursor_right(const PrintContext& print) {
   ImageRecord* image = print.image;
+  const int32_t columns = Text_Columns(image);
   if (image->cursorRow < image->textBottom) {
-    if (++image->cursorColumn > print.columns) {
+    if (++image->cursorColumn > columns) {
       ++image->cursorRow;
       image->cursorColumn = 1;
     }
-  } else if (image->cursorColumn < print.columns) {
+  } else if (image->cursorColumn < columns) {
     ++image->cursorColumn;
   }
 }
@@ -180,7 +180,7 @@ void cursor_left(const PrintContext& print) {
   }
   if (image->cursorRow == image->textTop || image->cursorRow > image->textBottom) return;
   --image->cursorRow;
-  image->cursorColumn = static_cast<int16_t>(print.columns);
+  image->cursorColumn = static_cast<int16_t>(Text_Columns(image));
 }
 
 // Carries out a control code; returns the wrap mark it leaves (only a tab can set it).
@@ -261,7 +261,7 @@ void Text_Print(const BasicString* text, int32_t lineEnd) {
     }
   }
   const int32_t cellWidth = image->isText ? 1 : FontCellWidth[image->font];
-  const PrintContext print{image, Text_Columns(image), cellWidth != 0 ? cellWidth : 1, lineEnd};
+  const PrintContext print{image, cellWidth != 0 ? cellWidth : 1, lineEnd};
   const bool controls = TextControlCharsOff == 0 && TextKeyLinePrinting == 0;
   // A Unicode font takes four bytes a character; an incomplete group at the end is ignored.
   const bool unicode = !image->isText && (FontFlags[image->font] & FONT_UNICODE) != 0;
