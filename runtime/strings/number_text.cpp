@@ -154,7 +154,9 @@ BasicString* unsigned_string(uint64_t value, int32_t room) {
 
 }  // namespace
 
-int32_t NumberText_Single(float value, char* out) { return float_text(static_cast<double>(value), NUMBER_FORM_SINGLE, out); }
+int32_t NumberText_Single(float value, char* out) {
+  return float_text(static_cast<double>(value), NUMBER_FORM_SINGLE, out);
+}
 
 int32_t NumberText_Double(double value, char* out) { return float_text(value, NUMBER_FORM_DOUBLE, out); }
 

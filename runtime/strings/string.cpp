@@ -70,7 +70,8 @@ void give_record(BasicString* record) {
   if (pool.freeCount == pool.freeCapacity) {
     const int64_t doubled = static_cast<int64_t>(pool.freeCapacity) * 2;
     if (doubled > STR_INT32_LIMIT / static_cast<int64_t>(sizeof(BasicString*))) raise_critical(STR_ERROR_FREE_STACK);
-    auto* grown = static_cast<BasicString**>(std::realloc(pool.freeStack, static_cast<size_t>(doubled) * sizeof(BasicString*)));
+    auto* grown =
+        static_cast<BasicString**>(std::realloc(pool.freeStack, static_cast<size_t>(doubled) * sizeof(BasicString*)));
     if (grown == nullptr) raise_critical(STR_ERROR_FREE_STACK);
     pool.freeStack = grown;
     pool.freeCapacity = static_cast<int32_t>(doubled);

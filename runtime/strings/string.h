@@ -5,17 +5,17 @@
 
 // A string value: a fixed-size record pointing at text held elsewhere.
 struct BasicString {
-  char* text;                // first byte of the text (not zero-terminated)
-  int32_t length;            // number of bytes
-  uint8_t inLowMemory;       // 1 = the text lives in the low-memory pool
-  uint8_t* descriptor;       // low-memory strings only: 4-byte descriptor (length, offset), or null
-  uint16_t descriptorOffset; // low-memory strings only: descriptor's offset inside the area
-  int32_t listIndex;         // position in the string list of its pool
-  uint8_t temporary;         // 1 = the record is a temporary
-  int32_t tempIndex;         // position in the temporary list; 0 = not in it
-  uint8_t fixedLength;       // 1 = text not owned, length never changes
-  uint8_t readOnly;          // 1 = text not owned (a literal); never freed or moved
-  int32_t fieldLink;         // non-zero when bound to a record buffer by FIELD
+  char* text;                 // first byte of the text (not zero-terminated)
+  int32_t length;             // number of bytes
+  uint8_t inLowMemory;        // 1 = the text lives in the low-memory pool
+  uint8_t* descriptor;        // low-memory strings only: 4-byte descriptor (length, offset), or null
+  uint16_t descriptorOffset;  // low-memory strings only: descriptor's offset inside the area
+  int32_t listIndex;          // position in the string list of its pool
+  uint8_t temporary;          // 1 = the record is a temporary
+  int32_t tempIndex;          // position in the temporary list; 0 = not in it
+  uint8_t fixedLength;        // 1 = text not owned, length never changes
+  uint8_t readOnly;           // 1 = text not owned (a literal); never freed or moved
+  int32_t fieldLink;          // non-zero when bound to a record buffer by FIELD
 };
 
 // Sizes set before start-up.
@@ -81,8 +81,8 @@ struct StringState {
   StringRecordPool records;
   StringTextPool pool;
   StringLowPool low;
-  BasicString** temps;  // entry 0 stays 0 and ends every downward scan
-  int32_t tempCapacity; // capacity value; the list holds tempCapacity + 1 entries
+  BasicString** temps;   // entry 0 stays 0 and ends every downward scan
+  int32_t tempCapacity;  // capacity value; the list holds tempCapacity + 1 entries
 };
 // Read by tests and diagnostics; only this module writes it.
 extern StringState Strings;

@@ -1,10 +1,12 @@
 // STR$ texts: the documented edge cases, and random values against a formulation of the
 // same steps written with the C library's own conversions.
+#include "runtime/strings/number_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cinttypes>
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -13,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/strings/number_text.h"
 #include "runtime/strings/string.h"
 #include "tests/support/strings_fixture.h"
 

@@ -1,6 +1,5 @@
 // The scatter program's PRINT pattern, run a million times, must not grow anything.
 #include <gtest/gtest.h>
-
 #include <malloc.h>
 
 #include <cstdio>
@@ -43,7 +42,7 @@ struct PoolSnapshot {
 };
 
 PoolSnapshot snapshot() {
-  return PoolSnapshot{Strings.pool.used,         Strings.pool.count,      Strings.pool.size, TempCount,
+  return PoolSnapshot{Strings.pool.used,           Strings.pool.count,        Strings.pool.size, TempCount,
                       Strings.records.nextInChunk, Strings.records.freeCount, heap_in_use()};
 }
 
@@ -75,8 +74,7 @@ TEST_F(SteadyStateTest, PrintPatternAMillionTimesLeavesPoolsListsAndHeapUnchange
     }
     Str_Assign(work, value);
     const std::string& want = i % 3 == 0 ? fifteen : expected[static_cast<size_t>(x)];
-    if (work->length != static_cast<int32_t>(want.size()) ||
-        std::memcmp(work->text, want.data(), want.size()) != 0) {
+    if (work->length != static_cast<int32_t>(want.size()) || std::memcmp(work->text, want.data(), want.size()) != 0) {
       ++wrongTexts;
     }
     Str_Free(work);

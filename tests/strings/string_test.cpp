@@ -1,4 +1,6 @@
 // Edge cases of string records, the text pool and temporaries that random sequences rarely reach.
+#include "runtime/strings/string.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include "runtime/frame/errors.h"
 #include "runtime/frame/startup.h"
 #include "runtime/strings/number_text.h"
-#include "runtime/strings/string.h"
 #include "tests/support/strings_fixture.h"
 
 namespace {
@@ -145,9 +146,9 @@ TEST_F(StringEdgeTest, LongerValueInTheMiddleMovesToTheTopAndCompactionClosesThe
 
 TEST_F(StringEdgeTest, CompactionWithoutGrowthKeepsGapsOfThirtyTwoBytes) {
   // Fill most of the pool with one string, then free it so the rest must come down.
-  BasicString* low = make_permanent("low");      // at 33, gap 32 after it
-  BasicString* filler = Str_New(600000, 0);      // at 68
-  BasicString* high = make_permanent("high");    // at 600100
+  BasicString* low = make_permanent("low");    // at 33, gap 32 after it
+  BasicString* filler = Str_New(600000, 0);    // at 68
+  BasicString* high = make_permanent("high");  // at 600100
   ASSERT_EQ(StrTest_Offset(high), 600100);
   Str_Free(filler);
   const int32_t size = Strings.pool.size;
@@ -279,10 +280,10 @@ struct FixedCase {
 };
 
 constexpr FixedCase FIXED_CASES[] = {
-    {3, "abcdef", "abc"},     // shorter destination: truncated copy
-    {6, "abc", "abc   "},     // longer destination: padded with spaces
-    {4, "wxyz", "wxyz"},      // equal
-    {2, "", "  "},            // empty value: all spaces
+    {3, "abcdef", "abc"},  // shorter destination: truncated copy
+    {6, "abc", "abc   "},  // longer destination: padded with spaces
+    {4, "wxyz", "wxyz"},   // equal
+    {2, "", "  "},         // empty value: all spaces
 };
 
 TEST_F(StringEdgeTest, FixedLengthDestinationKeepsItsLength) {

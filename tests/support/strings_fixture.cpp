@@ -38,10 +38,13 @@ int64_t StrTest_Offset(const BasicString* s) { return s->text - Strings.pool.sta
     const int64_t end = start + s->length;
     if (s->listIndex != i) return ::testing::AssertionFailure() << "entry " << i << " has index " << s->listIndex;
     if (start < previousEnd) {
-      return ::testing::AssertionFailure() << "entry " << i << " at " << start << " overlaps or precedes " << previousEnd;
+      return ::testing::AssertionFailure()
+             << "entry " << i << " at " << start << " overlaps or precedes " << previousEnd;
     }
-    if (end > p.used) return ::testing::AssertionFailure() << "entry " << i << " ends at " << end << " above used " << p.used;
-    if (s->inLowMemory || s->readOnly || s->fixedLength) return ::testing::AssertionFailure() << "entry " << i << " flags";
+    if (end > p.used)
+      return ::testing::AssertionFailure() << "entry " << i << " ends at " << end << " above used " << p.used;
+    if (s->inLowMemory || s->readOnly || s->fixedLength)
+      return ::testing::AssertionFailure() << "entry " << i << " flags";
     previousEnd = end;
   }
   return ::testing::AssertionSuccess();
