@@ -105,7 +105,8 @@ void Text_Locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int
   const bool hasStart = (present & LOCATE_START) != 0;
   const bool hasStop = (present & LOCATE_STOP) != 0;
   if ((hasColumn && !column_exists(image, column)) || (hasCursor && !in_range(cursor, 0, 1)) ||
-      (hasStart && !in_range(start, 0, TEXT_CURSOR_LINE_MAX)) || (hasStop && !in_range(stop, 0, TEXT_CURSOR_LINE_MAX))) {
+      (hasStart && !in_range(start, 0, TEXT_CURSOR_LINE_MAX)) ||
+      (hasStop && !in_range(stop, 0, TEXT_CURSOR_LINE_MAX))) {
     Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
     return;
   }

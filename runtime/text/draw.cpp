@@ -28,9 +28,8 @@ inline uint64_t foreground_mask(const uint8_t* row) {
   return (high >> 7) * 0xFF;
 }
 
-// Print mode 3 on a page of one byte per pixel: the cell is built whole, which the compiler turns
-// into a few vector selects, then stored row by row. The bytes are those Image_PutPixel writes
-// (the colour ANDed with colorMask).
+// Print mode 3 on a page of one byte per pixel (HEIGHT even). The bytes are those Image_PutPixel
+// writes: fore and back come already ANDed with colorMask.
 template <int32_t HEIGHT>
 void fill_narrow_cell(uint8_t* target, size_t stride, const uint8_t* glyph, uint8_t fore, uint8_t back) {
 #if defined(__SSE2__)
@@ -55,8 +54,8 @@ void fill_narrow_cell(uint8_t* target, size_t stride, const uint8_t* glyph, uint
 }
 
 // Print modes 1 and 2 on a page of one byte per pixel: whole rows of 8 bytes at once.
-void merge_narrow_cell(uint8_t* target, size_t stride, const uint8_t* glyph, int32_t height, uint8_t mode,
-                       uint8_t fore, uint8_t back) {
+void merge_narrow_cell(uint8_t* target, size_t stride, const uint8_t* glyph, int32_t height, uint8_t mode, uint8_t fore,
+                       uint8_t back) {
   const uint64_t fores = fore * BYTE_ONES;
   const uint64_t backs = back * BYTE_ONES;
   for (int32_t r = 0; r < height; ++r, glyph += GLYPH_WIDTH, target += stride) {
@@ -96,7 +95,8 @@ void merge_narrow_cell(uint8_t* target, size_t stride, const uint8_t* glyph, int
 
 // Any page and cell width: pixel by pixel through Image_PutPixel's writer, each glyph column
 // repeated `repeat` times across.
-[[gnu::noinline]] void draw_pixels(ImageRecord* image, const uint8_t* glyph, int32_t height, int32_t x0, int32_t y0, int32_t repeat) {
+[[gnu::noinline]] void draw_pixels(ImageRecord* image, const uint8_t* glyph, int32_t height, int32_t x0, int32_t y0,
+                                   int32_t repeat) {
   const uint32_t fore = image->foreColor;
   const uint32_t back = image->backColor;
   const uint8_t mode = image->printMode;
@@ -123,15 +123,15 @@ void Text_DrawChar(int32_t code) {
   }
   const uint8_t mode = image->printMode;
   const uint32_t font = image->font;
-  // SCREEN 9's case, the scatter program's every character: 8 x 14 cells filled whole.
+  // SCREEN 9's case, every character the scatter program prints: an 8 x 14 cell filled whole.
   if (font == FONT_8X14 && mode == PRINT_MODE_FILL_BACKGROUND && image->bytesPerPixel == 1) {
     const size_t stride = image->width;
     const size_t x0 = static_cast<size_t>(image->cursorColumn - 1) * GLYPH_WIDTH;
     const size_t y0 = static_cast<size_t>(image->cursorRow - 1) * FONT_8X14_HEIGHT;
     fill_narrow_cell<FONT_8X14_HEIGHT>(image->pixels + x0 + y0 * stride, stride,
-                                      Glyphs8x16 + TALL_GLYPH_BYTES * static_cast<size_t>(code & 0xFF) + GLYPH_WIDTH,
-                                      static_cast<uint8_t>(image->foreColor & image->colorMask),
-                                      static_cast<uint8_t>(image->backColor & image->colorMask));
+                                       Glyphs8x16 + TALL_GLYPH_BYTES * static_cast<size_t>(code & 0xFF) + GLYPH_WIDTH,
+                                       static_cast<uint8_t>(image->foreColor & image->colorMask),
+                                       static_cast<uint8_t>(image->backColor & image->colorMask));
     return;
   }
   if (mode < PRINT_MODE_KEEP_BACKGROUND || mode > PRINT_MODE_FILL_BACKGROUND) return;

@@ -1,7 +1,6 @@
-#include "runtime/text/fonts.h"
-
 #include <cstring>
 
+#include "runtime/text/fonts.h"
 #include "runtime/text/glyph_data.h"
 
 int32_t FontCellWidth[FONT_TABLE_SIZE] = {};
@@ -29,8 +28,8 @@ struct BuiltinFont {
 // Ids 9, 15 and 17 are the double-width forms of 8, 14 and 16. The 8 x 14 font is rows 1 to 14
 // of the 8 x 16 glyphs.
 constexpr BuiltinFont BUILTIN_FONTS[] = {
-    {8, 8, 8, GlyphSet::SMALL, 0},   {14, 8, 14, GlyphSet::TALL, 1},  {16, 8, 16, GlyphSet::TALL, 0},
-    {9, 16, 8, GlyphSet::SMALL, 0},  {15, 16, 14, GlyphSet::TALL, 1}, {17, 16, 16, GlyphSet::TALL, 0},
+    {8, 8, 8, GlyphSet::SMALL, 0},  {14, 8, 14, GlyphSet::TALL, 1},  {16, 8, 16, GlyphSet::TALL, 0},
+    {9, 16, 8, GlyphSet::SMALL, 0}, {15, 16, 14, GlyphSet::TALL, 1}, {17, 16, 16, GlyphSet::TALL, 0},
 };
 
 constexpr int32_t GLYPH_ROW_BYTES = 8;

@@ -1,5 +1,6 @@
 #include "runtime/text/print.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -106,6 +107,8 @@ void scroll_window(ImageRecord* image) {
   const int32_t bottom = image->textBottom;
   const size_t rowCount = row_elements(image);
   const size_t rowBytes = rowCount * element_bytes(image);
+  // The window lies within the page's text rows (every writer of textBottom keeps it so).
+  assert(top >= 1 && top <= bottom && bottom <= Text_Rows(image));
   uint8_t* windowStart = image->pixels + static_cast<size_t>(top - 1) * rowBytes;
   std::memmove(windowStart, windowStart + rowBytes, static_cast<size_t>(bottom - top) * rowBytes);
   blank_elements(image, static_cast<size_t>(bottom - 1) * rowCount, rowCount);
@@ -228,8 +231,8 @@ bool item_fits(const ImageRecord* image, int32_t length) {
   if (image->isText) return image->cursorColumn + length - 1 <= image->width;
   const int32_t cellWidth = FontCellWidth[image->font] != 0 ? FontCellWidth[image->font] : 1;
   // Every byte of an item counts 8 pixels with a built-in font, whatever the font.
-  const int64_t needed = static_cast<int64_t>(image->cursorColumn - 1) * cellWidth +
-                         static_cast<int64_t>(length) * TEXT_BUILTIN_ADVANCE;
+  const int64_t needed =
+      static_cast<int64_t>(image->cursorColumn - 1) * cellWidth + static_cast<int64_t>(length) * TEXT_BUILTIN_ADVANCE;
   return needed <= image->width;
 }
 

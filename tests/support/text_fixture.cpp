@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "runtime/display/display_state.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
-#include "runtime/display/display_state.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
 #include "runtime/screen/screen.h"

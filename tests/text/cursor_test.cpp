@@ -36,7 +36,8 @@ class CursorTest : public TextTest {
   // rejected ones raise error 5 and leave it at the parked cell.
   static void RunLocateCases(const std::vector<LocateCase>& cases, int32_t parkRow, const char* setting) {
     for (const LocateCase& c : cases) {
-      const std::string label = std::string(setting) + "LOCATE " + std::to_string(c.row) + "," + std::to_string(c.column);
+      const std::string label =
+          std::string(setting) + "LOCATE " + std::to_string(c.row) + "," + std::to_string(c.column);
       FillPage(0);
       Text_Locate(parkRow, 7, 0, 0, 0, ROW_COLUMN);
       ASSERT_FALSE(Error_IsPending()) << label;
@@ -71,14 +72,9 @@ TEST_F(CursorTest, LocateRowAndColumnOnScreenNine) {
 TEST_F(CursorTest, LocateAfterViewPrintFiveToTen) {
   Text_ViewPrint(5, 10, 1);
   ASSERT_FALSE(Error_IsPending());
-  RunLocateCases({{4, 1, false},
-                  {11, 1, false},
-                  {24, 1, false},
-                  {7, 1, true},
-                  {5, 80, true},
-                  {10, 1, true},
-                  {25, 1, true}},
-                 6, "VIEW PRINT 5 TO 10: ");
+  RunLocateCases(
+      {{4, 1, false}, {11, 1, false}, {24, 1, false}, {7, 1, true}, {5, 80, true}, {10, 1, true}, {25, 1, true}}, 6,
+      "VIEW PRINT 5 TO 10: ");
 }
 
 TEST_F(CursorTest, LocateChecksTheOtherArgumentsAndChangesNothingOnFailure) {
@@ -90,10 +86,11 @@ TEST_F(CursorTest, LocateChecksTheOtherArgumentsAndChangesNothingOnFailure) {
     bool accepted;
   };
   const Case cases[] = {
-      {1, 0, 0, LOCATE_CURSOR, true},  {0, 0, 0, LOCATE_CURSOR, true},   {2, 0, 0, LOCATE_CURSOR, false},
-      {-1, 0, 0, LOCATE_CURSOR, false}, {0, 31, 0, LOCATE_START, true},  {0, 32, 0, LOCATE_START, false},
-      {0, -1, 0, LOCATE_START, false}, {0, 0, 31, LOCATE_STOP, true},    {0, 0, 32, LOCATE_STOP, false},
-      {0, 0, 5, LOCATE_START | LOCATE_STOP, true},
+      {1, 0, 0, LOCATE_CURSOR, true},  {0, 0, 0, LOCATE_CURSOR, true},
+      {2, 0, 0, LOCATE_CURSOR, false}, {-1, 0, 0, LOCATE_CURSOR, false},
+      {0, 31, 0, LOCATE_START, true},  {0, 32, 0, LOCATE_START, false},
+      {0, -1, 0, LOCATE_START, false}, {0, 0, 31, LOCATE_STOP, true},
+      {0, 0, 32, LOCATE_STOP, false},  {0, 0, 5, LOCATE_START | LOCATE_STOP, true},
   };
   for (const Case& c : cases) {
     ImageRecord* image = WriteImage.record;
@@ -104,8 +101,8 @@ TEST_F(CursorTest, LocateChecksTheOtherArgumentsAndChangesNothingOnFailure) {
     Text_Locate(3, 7, 0, 0, 0, ROW_COLUMN);
     // A good row and column given beside a bad argument are not applied either.
     Text_Locate(9, 9, c.cursor, c.start, c.stop, ROW_COLUMN | c.present);
-    const std::string label = "cursor " + std::to_string(c.cursor) + " start " + std::to_string(c.start) +
-                              " stop " + std::to_string(c.stop) + " present " + std::to_string(c.present);
+    const std::string label = "cursor " + std::to_string(c.cursor) + " start " + std::to_string(c.start) + " stop " +
+                              std::to_string(c.stop) + " present " + std::to_string(c.present);
     if (c.accepted) {
       EXPECT_FALSE(Error_IsPending()) << label;
       EXPECT_EQ(image->cursorVisible, (c.present & LOCATE_CURSOR) != 0 ? c.cursor : 0) << label;
@@ -181,7 +178,7 @@ TEST_F(CursorTest, ViewPrintRulesAndEffects) {
     int32_t bottom;
     bool accepted;
   };
-  const Case cases[] = {{5, 10, true},  {1, 25, true},  {25, 25, true}, {3, 3, true},  {0, 10, false},
+  const Case cases[] = {{5, 10, true},  {1, 25, true},  {25, 25, true},  {3, 3, true},  {0, 10, false},
                         {5, 26, false}, {10, 5, false}, {26, 26, false}, {-1, 5, false}};
   for (const Case& c : cases) {
     const std::string label = "VIEW PRINT " + std::to_string(c.top) + " TO " + std::to_string(c.bottom);
@@ -226,14 +223,14 @@ TEST_F(CursorTest, ViewPrintWithoutRowsTakesTheWholePageIncludingTheLastRow) {
 
 TEST_F(CursorTest, CursorRowAndColumnCountTheOwedLineAdvance) {
   struct Case {
-    int32_t row;         // row of the 80-character text, or of LOCATE alone
-    int32_t length;      // characters printed from column 1 without a line end (0: none)
-    bool bareLocate;     // a LOCATE without arguments afterwards
+    int32_t row;      // row of the 80-character text, or of LOCATE alone
+    int32_t length;   // characters printed from column 1 without a line end (0: none)
+    bool bareLocate;  // a LOCATE without arguments afterwards
     int32_t csrlin;
     int32_t pos;
   };
   const Case cases[] = {
-      {3, 0, false, 3, 1},   {3, 6, false, 3, 7},    {3, 80, false, 4, 1}, {3, 80, true, 4, 1},
+      {3, 0, false, 3, 1},    {3, 6, false, 3, 7},    {3, 80, false, 4, 1},  {3, 80, true, 4, 1},
       {24, 80, false, 24, 1}, {25, 80, false, 24, 1}, {1, 79, false, 1, 80},
   };
   for (const Case& c : cases) {

@@ -103,8 +103,8 @@ struct FontRow {
 
 TEST_F(FontTablesTest, BuiltInFontEntries) {
   const FontRow rows[] = {
-      {8, 8, 8, Glyphs8x8, 64},        {14, 8, 14, Glyphs8x16 + 8, 128}, {16, 8, 16, Glyphs8x16, 128},
-      {9, 16, 8, Glyphs8x8, 64},       {15, 16, 14, Glyphs8x16 + 8, 128}, {17, 16, 16, Glyphs8x16, 128},
+      {8, 8, 8, Glyphs8x8, 64},  {14, 8, 14, Glyphs8x16 + 8, 128},  {16, 8, 16, Glyphs8x16, 128},
+      {9, 16, 8, Glyphs8x8, 64}, {15, 16, 14, Glyphs8x16 + 8, 128}, {17, 16, 16, Glyphs8x16, 128},
   };
   for (const FontRow& row : rows) {
     EXPECT_EQ(FontCellWidth[row.id], row.cellWidth) << row.id;

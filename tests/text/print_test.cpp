@@ -148,9 +148,9 @@ struct ControlCase {
   const char* name;
   Cell start;
   std::string text;
-  Cell next;                  // where the following character lands
-  std::vector<Cell> spaces;   // cells painted in the background by the text
-  std::vector<Cell> glyphs;   // cells showing the text's codes as glyphs, in order
+  Cell next;                 // where the following character lands
+  std::vector<Cell> spaces;  // cells painted in the background by the text
+  std::vector<Cell> glyphs;  // cells showing the text's codes as glyphs, in order
 };
 
 std::vector<Cell> row_cells(int32_t row, int32_t first, int32_t last) {
