@@ -120,6 +120,21 @@ TEST_F(DrawTest, EightRowFontOnAGraphicsPage) {
   EXPECT_EQ(CountNot(16, 16, 23, 23, DOT), 0);
 }
 
+TEST_F(DrawTest, SixteenRowFontOnAGraphicsPage) {
+  Image_SetFont(16, image);
+  DrawAt(2, 3, 'A');
+  int32_t wrong = 0;
+  for (int32_t r = 0; r < 16; ++r) {
+    for (int32_t k = 0; k < 8; ++k) {
+      const uint8_t expected = Reference_Pixel(Reference_Font().tall, 16, 'A', r, k) ? 7 : 0;
+      if (Pixel(16 + k, 16 + r) != expected) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(CountNot(16, 32, 23, 47, DOT), 0);
+  EXPECT_EQ(CountNot(16, 0, 23, 15, DOT), 0);
+}
+
 TEST_F(DrawTest, DoubleWidthIdsDrawEachGlyphColumnTwice) {
   Image_SetFont(15, image);
   DrawAt(2, 2, 'A');
