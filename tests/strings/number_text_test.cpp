@@ -119,11 +119,11 @@ std::string reference_text(double value, bool single) {
   std::string text = sci;
   const size_t full = single ? 14 : 23;
   // Libraries that write two exponent digits get a '0' in front of them.
-  if (text.size() == full - 1) text.insert(text.size() - 2, "0");
+  if (text.size() == full - 1) text = text.substr(0, full - 3) + "0" + text.substr(full - 3);
   if (!single && text[17] == '9') {
     std::snprintf(sci, sizeof sci, "% .14E", value);
     std::string again = sci;
-    if (again.size() == full - 2) again.insert(again.size() - 2, "0");
+    if (again.size() == full - 2) again = again.substr(0, full - 4) + "0" + again.substr(full - 4);
     // "% .14E" has one digit fewer: put a '0' in the 16th place.
     text = again.substr(0, 17) + "0" + again.substr(17);
   }
@@ -149,11 +149,14 @@ std::string reference_text(double value, bool single) {
     char fixed[512];
     std::snprintf(fixed, sizeof fixed, format, value);
     std::string out = fixed;
-    if (out[1] == '0') out.erase(1, 1);
+    if (out[1] == '0') out = out.substr(0, 1) + out.substr(2);
     return out;
   }
   std::string out = text.substr(0, 2);
-  if (n > 1) out += "." + text.substr(3, static_cast<size_t>(n - 1));
+  if (n > 1) {
+    out += '.';
+    out.append(text, 3, static_cast<size_t>(n - 1));
+  }
   out += single ? 'E' : 'D';
   out += text[signAt];
   const std::string exponent = text.substr(signAt + 1, 3);
