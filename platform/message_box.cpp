@@ -30,6 +30,9 @@ constexpr int32_t DIALOG_FALLBACK_CHAR_WIDTH = 6;
 constexpr int32_t DIALOG_FALLBACK_ASCENT = 11;
 constexpr int32_t DIALOG_FALLBACK_DESCENT = 2;
 constexpr int32_t TERMINAL_ANSWER_SIZE = 64;
+// With no window manager, how often the dialog takes back the keyboard or the top of the stack
+// from another window; bounded so that two such dialogs cannot trade them for ever.
+constexpr int32_t DIALOG_MAX_RECLAIMS = 16;
 
 // Core fonts tried in order; "fixed" is an alias every X server with the base fonts has.
 constexpr const char* DIALOG_FONTS[] = {
@@ -81,6 +84,9 @@ struct Dialog {
   int32_t pressedButton = -1;
   unsigned int pressedKey = 0;
   bool focusTaken = false;
+  bool unmanaged = false;  // no window manager runs on this screen
+  bool keyboardHeld = false;
+  int32_t reclaims = 0;
   Atom wmProtocols = None;
   Atom wmDeleteWindow = None;
 };
@@ -227,13 +233,19 @@ bool open_dialog(Dialog* dialog, const char* caption, const char* text, int32_t 
   split_lines(dialog, text);
   lay_out(dialog, buttons);
 
+  // A window manager is the one client that redirects the root window's structure requests.
+  XWindowAttributes root{};
+  if (XGetWindowAttributes(display, RootWindow(display, screen), &root) != 0) {
+    dialog->unmanaged = (root.all_event_masks & SubstructureRedirectMask) == 0;
+  }
+
   const int32_t x = (DisplayWidth(display, screen) - dialog->width) / 2;
   const int32_t y = (DisplayHeight(display, screen) - dialog->height) / 2;
   XSetWindowAttributes attributes{};
   attributes.background_pixel = dialog->background;
   attributes.border_pixel = dialog->foreground;
-  attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
-                          VisibilityChangeMask;
+  attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                          StructureNotifyMask | VisibilityChangeMask | FocusChangeMask;
   dialog->window = XCreateWindow(display, RootWindow(display, screen), x > 0 ? x : 0, y > 0 ? y : 0,
                                  static_cast<unsigned>(dialog->width), static_cast<unsigned>(dialog->height), 1,
                                  CopyFromParent, InputOutput, CopyFromParent,
@@ -288,15 +300,24 @@ int32_t button_at(const Dialog& dialog, int x, int y) {
 }
 
 // With no window manager nobody gives the dialog the keyboard, so it takes it itself, once it
-// can be focused (a focus request on a window that is not viewable is a protocol error).
+// can be focused (a focus request on a window that is not viewable is a protocol error). It also
+// holds the keyboard while it is open: the program's own window forces the focus onto itself when
+// it is shown, which may happen at any moment from the main thread, and a key typed meanwhile
+// would be lost to it.
 void take_focus(Dialog* dialog) {
-  if (dialog->focusTaken) return;
+  if (dialog->focusTaken && (dialog->keyboardHeld || !dialog->unmanaged)) return;
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(dialog->display, dialog->window, &attributes) == 0) return;
   if (attributes.map_state != IsViewable) return;
-  XSetInputFocus(dialog->display, dialog->window, RevertToPointerRoot, CurrentTime);
+  if (!dialog->focusTaken) {
+    XSetInputFocus(dialog->display, dialog->window, RevertToPointerRoot, CurrentTime);
+    dialog->focusTaken = true;
+  }
+  if (dialog->unmanaged && !dialog->keyboardHeld) {
+    dialog->keyboardHeld = XGrabKeyboard(dialog->display, dialog->window, True, GrabModeAsync, GrabModeAsync,
+                                         CurrentTime) == GrabSuccess;
+  }
   XFlush(dialog->display);
-  dialog->focusTaken = true;
 }
 
 // The answer a key gives, or MESSAGE_BOX_FAILED for a key the dialog ignores.
@@ -337,8 +358,28 @@ int32_t run_dialog(Dialog* dialog, int32_t buttons) {
         take_focus(dialog);
         break;
       case MapNotify:
+        take_focus(dialog);
+        break;
+      // With no window manager nothing keeps a modal dialog in front: a window shown after it
+      // (the program's own, say) would cover it and take the keyboard, so it takes both back.
       case VisibilityNotify:
         take_focus(dialog);
+        if (dialog->unmanaged && event.xvisibility.state != VisibilityUnobscured &&
+            dialog->reclaims < DIALOG_MAX_RECLAIMS) {
+          ++dialog->reclaims;
+          XRaiseWindow(dialog->display, dialog->window);
+          XFlush(dialog->display);
+        }
+        break;
+      case FocusOut:
+        // While the dialog holds the keyboard a focus change arrives as NotifyWhileGrabbed.
+        if (dialog->unmanaged && (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) &&
+            event.xfocus.detail != NotifyInferior &&
+            dialog->reclaims < DIALOG_MAX_RECLAIMS) {
+          ++dialog->reclaims;
+          dialog->focusTaken = false;
+          take_focus(dialog);
+        }
         break;
       // A key answers when it is let go after going down here, so that its release does
       // not reach the window that gets the keyboard next.
@@ -382,6 +423,7 @@ int32_t run_dialog(Dialog* dialog, int32_t buttons) {
 }
 
 void close_dialog(Dialog* dialog) {
+  if (dialog->keyboardHeld) XUngrabKeyboard(dialog->display, CurrentTime);
   if (dialog->gc != nullptr) XFreeGC(dialog->display, dialog->gc);
   if (dialog->window != 0) XDestroyWindow(dialog->display, dialog->window);
   if (dialog->font != nullptr) XFreeFont(dialog->display, dialog->font);

@@ -1,5 +1,8 @@
 // The program frame end to end: the real program and the error test program under Xvfb.
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -133,6 +136,8 @@ struct SignalCase {
 
 constexpr SignalCase SIGNAL_CASES[] = {{"Term", SIGTERM}, {"Interrupt", SIGINT}};
 
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
 class SignalE2eTest : public E2eTest, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(SignalE2eTest, RealProgramEndsWithCodeZeroPromptly) {
@@ -184,9 +189,12 @@ void answer_dialog(const XvfbServer& server, Window dialog, Answer answer) {
       ASSERT_EQ(Xdotool_Run(server, {"key", "--window", id, "n"}), 0);
       break;
     case Answer::KEY_Y_FOCUSED:
+      // With no window manager the dialog must take the keyboard itself.
+      ASSERT_TRUE(Window_WaitFocused(server.display, dialog, HARNESS_WINDOW_TIMEOUT_MS));
       ASSERT_EQ(Xdotool_Run(server, {"key", "y"}), 0);
       break;
     case Answer::KEY_N_FOCUSED:
+      ASSERT_TRUE(Window_WaitFocused(server.display, dialog, HARNESS_WINDOW_TIMEOUT_MS));
       ASSERT_EQ(Xdotool_Run(server, {"key", "n"}), 0);
       break;
     case Answer::KEY_RETURN:
@@ -244,6 +252,8 @@ constexpr DialogCase DIALOG_CASES[] = {
     {"VariableMemoryOk", "critical 504", "Critical Error #4", 1, 1, Answer::KEY_ESCAPE, false},
     {"OutOfMemoryClosed", "critical 257", "Critical Error #1", 1, 1, Answer::CLOSE_WINDOW, false},
 };
+
+void PrintTo(const DialogCase& c, std::ostream* out) { *out << c.name; }
 
 class DialogE2eTest : public E2eTest, public ::testing::WithParamInterface<DialogCase> {};
 
@@ -341,5 +351,85 @@ TEST_F(FrameE2eTest, WithoutDisplayCriticalErrorGoesToStandardError) {
       << Process_Stderr(program);
   EXPECT_FALSE(File_WaitExists(TempPath("continued"), 0));
 }
+
+// ---- No display, a terminal attached -------------------------------------------------------
+
+struct TerminalCase {
+  const char* name;
+  const char* command;  // the marker path follows
+  const char* prompt;
+  const char* typed;
+  int32_t prompts;      // how many times the question is asked
+  bool goesOn;
+};
+
+constexpr TerminalCase TERMINAL_CASES[] = {
+    {"Yes", "raise 5 46", "[y/n] ", "y\n", 1, true},
+    {"UpperNo", "raise 5 46", "[y/n] ", "N\n", 1, false},
+    {"AskedAgain", "raise 5 46", "[y/n] ", "maybe\nyes\n", 2, true},
+    {"CriticalOk", "critical 11", "Press Enter for OK: ", "\n", 1, false},
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalE2eTest : public E2eTest, public ::testing::WithParamInterface<TerminalCase> {};
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST_P(TerminalE2eTest, AnswerIsReadFromTheTerminal) {
+  const TerminalCase& c = GetParam();
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const char* slave = ptsname(master);
+  ASSERT_NE(slave, nullptr);
+
+  const std::string marker = TempPath("continued");
+  std::vector<std::string> args;
+  std::istringstream words(c.command);
+  for (std::string word; words >> word;) args.push_back(word);
+  args.push_back(marker);
+  ChildProcess program;
+  StartOptions options;
+  options.noDisplay = true;
+  options.stdinPath = slave;
+  Start(&program, error_program(), args, options);
+
+  // The question is asked first; the answer is typed after it.
+  const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
+  while (Process_Stderr(program).find(c.prompt) == std::string::npos && Process_Running(&program) &&
+         Clock_Ms() < deadline) {
+    Clock_SleepMs(HARNESS_POLL_MS);
+  }
+  if (!Process_Running(&program)) {
+    // This machine's SDL does not start without a display: then the start-up failure shows.
+    EXPECT_EQ(Process_WaitExit(&program, 0), EXIT_SDL_INIT) << Process_Stderr(program);
+    EXPECT_NE(Process_Stderr(program).find("Unable to init SDL: "), std::string::npos);
+    close(master);
+    return;
+  }
+  ASSERT_NE(Process_Stderr(program).find(c.prompt), std::string::npos) << Process_Stderr(program);
+  const std::string typed = c.typed;
+  ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+
+  if (c.goesOn) {
+    EXPECT_TRUE(File_WaitExists(marker, HARNESS_WINDOW_TIMEOUT_MS)) << Process_Stderr(program);
+    Process_Signal(program, SIGTERM);
+  }
+  EXPECT_EQ(Process_WaitExit(&program, HARNESS_EXIT_TIMEOUT_MS), 0) << Process_Stderr(program);
+  if (!c.goesOn) {
+    EXPECT_FALSE(File_WaitExists(marker, 0));
+  }
+  EXPECT_EQ(count_of(Process_Stderr(program), c.prompt), static_cast<size_t>(c.prompts)) << Process_Stderr(program);
+  close(master);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, TerminalE2eTest, ::testing::ValuesIn(TERMINAL_CASES),
+                         [](const ::testing::TestParamInfo<TerminalCase>& entry) { return std::string(entry.param.name); });
 
 }  // namespace

@@ -282,6 +282,21 @@ std::vector<std::string> Window_AllTitles(Display* display) {
   return titles;
 }
 
+bool Window_WaitFocused(Display* display, Window window, int32_t timeoutMs) {
+  const int64_t deadline = Clock_Ms() + timeoutMs;
+  for (;;) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == window) return true;
+    if (Clock_Ms() >= deadline) {
+      ADD_FAILURE() << "focus is on " << focus << ", not on " << window;
+      return false;
+    }
+    Clock_SleepMs(HARNESS_POLL_MS);
+  }
+}
+
 bool Window_Exists(Display* display, Window window) {
   XWindowAttributes attributes{};
   XSync(display, False);
