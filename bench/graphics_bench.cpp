@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_screen.h"
 #include "runtime/graphics/line.h"
 #include "runtime/graphics/pixel.h"
 #include "runtime/screen/image.h"
@@ -29,12 +30,7 @@ struct BenchScreen {
 BenchScreen& bench_screen() {
   static BenchScreen screen = [] {
     BenchScreen made;
-    Font_InitTables();
-    Image_InitTable();
-    Palette_InitDefaults();
-    Screen_Init();
-    Screen_SetMode(9, 0, 0, 0, 0, SCREEN_HAS_MODE);
-    Color_Set(7, 0, 0, COLOR_HAS_FORE);
+    Bench_ScreenNine();
     made.page = WriteImage.index;
     made.wide = Image_New(640, 350, 32);
     // The points the diagonal (0, 0)-(639, 349) visits: y = 349 / 639 per step, rounded.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_screen.h"
 #include "runtime/display/renderer.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
@@ -42,13 +43,7 @@ ImageRecord& screen_nine() {
   static ImageRecord* page = [] {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     SDL_Init(SDL_INIT_VIDEO);
-    Font_InitTables();
-    Font_LoadGlyphs();
-    Palette_InitDefaults();
-    Image_InitTable();
-    Screen_Init();
-    Screen_SetMode(9, 0, 0, 0, 0, SCREEN_HAS_MODE);
-    ImageRecord* record = DisplayImage.record;
+    ImageRecord* record = Bench_ScreenNine();
     // A scatter of dots, as the program leaves it after a while.
     for (size_t i = 0; i < PAGE_PIXELS; i += 37) record->pixels[i] = 7;
     return record;

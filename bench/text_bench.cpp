@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "bench/bench_screen.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
 #include "runtime/screen/screen.h"
@@ -17,20 +18,7 @@ namespace {
 constexpr size_t GLYPH_14_BYTES = 112;
 constexpr int32_t CODE = 'A';
 
-// SCREEN 9 with the scatter program's colours, brought up once.
-ImageRecord* screen_nine() {
-  static ImageRecord* page = [] {
-    Font_InitTables();
-    Font_LoadGlyphs();
-    Palette_InitDefaults();
-    Image_InitTable();
-    Screen_Init();
-    Screen_SetMode(9, 0, 0, 0, 0, SCREEN_HAS_MODE);
-    WriteImage.record->foreColor = 7;
-    return WriteImage.record;
-  }();
-  return page;
-}
+ImageRecord* screen_nine() { return Bench_ScreenNine(); }
 
 // Baseline: copying the 112 bytes of one 8 x 14 glyph.
 void BM_CopyGlyphBytes(benchmark::State& state) {
