@@ -11,11 +11,33 @@ namespace {
 
 constexpr double SECONDS_PER_DAY = 86400.0;
 
+// TIMER without an argument depends only on the tick count and the time base, and the
+// scatter program asks for it many thousand times within each millisecond: the last answer is
+// kept per thread and given again while the inputs are the same.
+struct PlainTimerMemo {
+  uint32_t ticks = 0;
+  uint32_t startTicks = 0;
+  uint32_t startOfDay = 0;
+  bool known = false;
+  double value = 0.0;
+};
+thread_local PlainTimerMemo PlainTimer;
+
 }  // namespace
 
 double Timer_Seconds(double accuracy, int32_t given) {
   if (Error_IsPending()) return 0.0;
-  return Timer_SecondsAt(SDL_GetTicks(), accuracy, given);
+  const uint32_t ticks = SDL_GetTicks();
+  if (given != 0) return Timer_SecondsAt(ticks, accuracy, given);
+  PlainTimerMemo& memo = PlainTimer;
+  if (!memo.known || memo.ticks != ticks || memo.startTicks != TimerStartTicks || memo.startOfDay != TimerStartOfDay) {
+    memo.value = Timer_SecondsAt(ticks, 0.0, 0);
+    memo.ticks = ticks;
+    memo.startTicks = TimerStartTicks;
+    memo.startOfDay = TimerStartOfDay;
+    memo.known = true;
+  }
+  return memo.value;
 }
 
 double Timer_SecondsAt(uint32_t sdlTicks, double accuracy, int32_t given) {
