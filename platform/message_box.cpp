@@ -82,10 +82,10 @@ struct Dialog {
   DialogButton buttons[DIALOG_MAX_BUTTONS] = {};
   int32_t buttonCount = 0;
   int32_t pressedButton = -1;
-  unsigned int pressedKey = 0;
   bool focusTaken = false;
   bool unmanaged = false;  // no window manager runs on this screen
   bool keyboardHeld = false;
+  Window previousFocus = None;  // given back when the dialog closes
   int32_t reclaims = 0;
   Atom wmProtocols = None;
   Atom wmDeleteWindow = None;
@@ -223,6 +223,29 @@ void set_window_properties(Dialog* dialog, const char* caption, int32_t x, int32
   XSetWMProtocols(display, window, &dialog->wmDeleteWindow, 1);
 }
 
+// The window that has the keyboard now, when it is another top-level window than the dialog.
+void remember_focus(Dialog* dialog) {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(dialog->display, &focus, &revert);
+  if (focus != None && focus != PointerRoot && focus != dialog->window) dialog->previousFocus = focus;
+}
+
+// Whether the window is a viewable child of the root (one that may take the focus).
+bool viewable_top_level(Display* display, Window window) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return false;
+  bool found = false;
+  for (unsigned int i = 0; i < count && !found; ++i) found = children[i] == window;
+  if (children != nullptr) XFree(children);
+  if (!found) return false;
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
 bool open_dialog(Dialog* dialog, const char* caption, const char* text, int32_t buttons) {
   Display* display = dialog->display;
   const int screen = DefaultScreen(display);
@@ -244,8 +267,9 @@ bool open_dialog(Dialog* dialog, const char* caption, const char* text, int32_t 
   XSetWindowAttributes attributes{};
   attributes.background_pixel = dialog->background;
   attributes.border_pixel = dialog->foreground;
-  attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+  attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                           StructureNotifyMask | VisibilityChangeMask | FocusChangeMask;
+  remember_focus(dialog);
   dialog->window = XCreateWindow(display, RootWindow(display, screen), x > 0 ? x : 0, y > 0 ? y : 0,
                                  static_cast<unsigned>(dialog->width), static_cast<unsigned>(dialog->height), 1,
                                  CopyFromParent, InputOutput, CopyFromParent,
@@ -372,6 +396,7 @@ int32_t run_dialog(Dialog* dialog, int32_t buttons) {
         }
         break;
       case FocusOut:
+        remember_focus(dialog);
         // While the dialog holds the keyboard a focus change arrives as NotifyWhileGrabbed.
         if (dialog->unmanaged && (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) &&
             event.xfocus.detail != NotifyInferior &&
@@ -381,18 +406,11 @@ int32_t run_dialog(Dialog* dialog, int32_t buttons) {
           take_focus(dialog);
         }
         break;
-      // A key answers when it is let go after going down here, so that its release does
-      // not reach the window that gets the keyboard next.
-      case KeyPress:
-        dialog->pressedKey = event.xkey.keycode;
+      case KeyPress: {
+        const int32_t result = key_result(&event.xkey, buttons);
+        if (result != MESSAGE_BOX_FAILED) return result;
         break;
-      case KeyRelease:
-        if (event.xkey.keycode == dialog->pressedKey) {
-          const int32_t result = key_result(&event.xkey, buttons);
-          if (result != MESSAGE_BOX_FAILED) return result;
-        }
-        dialog->pressedKey = 0;
-        break;
+      }
       case ButtonPress:
         if (event.xbutton.button == Button1) dialog->pressedButton = button_at(*dialog, event.xbutton.x, event.xbutton.y);
         break;
@@ -424,6 +442,11 @@ int32_t run_dialog(Dialog* dialog, int32_t buttons) {
 
 void close_dialog(Dialog* dialog) {
   if (dialog->keyboardHeld) XUngrabKeyboard(dialog->display, CurrentTime);
+  // With no window manager the keyboard would otherwise fall to whatever is under the pointer.
+  if (dialog->unmanaged && dialog->window != 0 && dialog->previousFocus != None &&
+      viewable_top_level(dialog->display, dialog->previousFocus)) {
+    XSetInputFocus(dialog->display, dialog->previousFocus, RevertToPointerRoot, CurrentTime);
+  }
   if (dialog->gc != nullptr) XFreeGC(dialog->display, dialog->gc);
   if (dialog->window != 0) XDestroyWindow(dialog->display, dialog->window);
   if (dialog->font != nullptr) XFreeFont(dialog->display, dialog->font);

@@ -91,6 +91,18 @@ std::vector<ButtonBox> buttons_on(const Screenshot& shot) {
   return boxes;
 }
 
+// A screenshot of the dialog once its buttons show. NOTE: the program's window may be shown
+// over the dialog for a moment before the dialog raises itself again.
+Screenshot wait_for_buttons(Display* display, Window dialog, size_t buttons) {
+  Screenshot shot;
+  const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
+  for (;;) {
+    shot = Window_Screenshot(display, dialog);
+    if (buttons_on(shot).size() == buttons || Clock_Ms() >= deadline) return shot;
+    Clock_SleepMs(HARNESS_POLL_MS * 5);
+  }
+}
+
 std::string describe_titles(Display* display) {
   std::string all;
   for (const std::string& title : Window_AllTitles(display)) all += "\"" + title + "\" ";
@@ -178,36 +190,41 @@ enum class Answer {
   CLOSE_WINDOW,      // WM_DELETE_WINDOW, as the title bar's close button
 };
 
+// Sends keys with xdotool. NOTE: the dialog closes on the key going down, so xdotool's own
+// key-up may find the window gone and xdotool then reports an X error: its exit code says
+// nothing about the key, and the outcome is what the test checks.
+void send_keys(const XvfbServer& server, Window dialog, const std::vector<std::string>& args) {
+  // Until the dialog has the keyboard, a key typed to "the focused window" may go elsewhere.
+  ASSERT_TRUE(Window_WaitFocused(server.display, dialog, HARNESS_WINDOW_TIMEOUT_MS));
+  ASSERT_GE(Xdotool_Run(server, args), 0);
+}
+
 // Gives the dialog its answer the way a person would.
-void answer_dialog(const XvfbServer& server, Window dialog, Answer answer) {
+void answer_dialog(const XvfbServer& server, Window dialog, Answer answer, size_t buttons) {
   const std::string id = std::to_string(dialog);
   switch (answer) {
     case Answer::KEY_Y_TO_WINDOW:
-      ASSERT_EQ(Xdotool_Run(server, {"key", "--window", id, "y"}), 0);
+      send_keys(server, dialog, {"key", "--window", id, "y"});
       break;
     case Answer::KEY_N_TO_WINDOW:
-      ASSERT_EQ(Xdotool_Run(server, {"key", "--window", id, "n"}), 0);
+      send_keys(server, dialog, {"key", "--window", id, "n"});
       break;
     case Answer::KEY_Y_FOCUSED:
-      // With no window manager the dialog must take the keyboard itself.
-      ASSERT_TRUE(Window_WaitFocused(server.display, dialog, HARNESS_WINDOW_TIMEOUT_MS));
-      ASSERT_EQ(Xdotool_Run(server, {"key", "y"}), 0);
+      send_keys(server, dialog, {"key", "y"});
       break;
     case Answer::KEY_N_FOCUSED:
-      ASSERT_TRUE(Window_WaitFocused(server.display, dialog, HARNESS_WINDOW_TIMEOUT_MS));
-      ASSERT_EQ(Xdotool_Run(server, {"key", "n"}), 0);
+      send_keys(server, dialog, {"key", "n"});
       break;
     case Answer::KEY_RETURN:
-      ASSERT_EQ(Xdotool_Run(server, {"key", "--window", id, "Return"}), 0);
+      send_keys(server, dialog, {"key", "--window", id, "Return"});
       break;
     case Answer::KEY_ESCAPE:
-      ASSERT_EQ(Xdotool_Run(server, {"key", "--window", id, "Escape"}), 0);
+      send_keys(server, dialog, {"key", "--window", id, "Escape"});
       break;
     case Answer::CLICK_FIRST:
     case Answer::CLICK_SECOND: {
-      const Screenshot shot = Window_Screenshot(server.display, dialog);
-      const std::vector<ButtonBox> boxes = buttons_on(shot);
       const size_t which = answer == Answer::CLICK_FIRST ? 0 : 1;
+      const std::vector<ButtonBox> boxes = buttons_on(wait_for_buttons(server.display, dialog, buttons));
       ASSERT_GT(boxes.size(), which) << "no button frames drawn";
       const WindowGeometry where = Window_Geometry(server.display, dialog);
       ASSERT_EQ(Xdotool_Run(server, {"mousemove", std::to_string(where.x + boxes[which].x),
@@ -287,22 +304,21 @@ TEST_P(DialogE2eTest, RealDialogAnswerDrivesTheOutcome) {
   EXPECT_NEAR(where.y + where.height / 2, SCREEN_HEIGHT / 2, 2);
 
   // The first frame may still be on its way: poll until the buttons are drawn.
-  Screenshot shot;
-  const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
-  for (;;) {
-    shot = Window_Screenshot(server.display, dialog);
-    if (static_cast<int32_t>(buttons_on(shot).size()) == c.buttons || Clock_Ms() >= deadline) break;
-    Clock_SleepMs(HARNESS_POLL_MS * 5);
-  }
+  const Screenshot shot = wait_for_buttons(server.display, dialog, static_cast<size_t>(c.buttons));
   EXPECT_EQ(static_cast<int32_t>(buttons_on(shot).size()), c.buttons);
   EXPECT_EQ(text_bands(shot), c.textLines);
 
-  answer_dialog(server, dialog, c.answer);
+  answer_dialog(server, dialog, c.answer, static_cast<size_t>(c.buttons));
 
   if (c.goesOn) {
     EXPECT_TRUE(File_WaitExists(marker, HARNESS_WINDOW_TIMEOUT_MS)) << Process_Stderr(program);
     EXPECT_TRUE(Process_Running(&program));
     EXPECT_FALSE(Window_Exists(server.display, dialog));
+    // The program's own window, when it shows one, has the keyboard back.
+    const Window programWindow = Window_FindByTitle(server.display, "Untitled", 0);
+    if (programWindow != 0) {
+      EXPECT_TRUE(Window_WaitFocused(server.display, programWindow, HARNESS_WINDOW_TIMEOUT_MS));
+    }
     Process_Signal(program, SIGTERM);
   }
   EXPECT_EQ(Process_WaitExit(&program, HARNESS_EXIT_TIMEOUT_MS), 0) << Process_Stderr(program);
