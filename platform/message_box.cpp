@@ -36,11 +36,8 @@ constexpr int32_t DIALOG_MAX_RECLAIMS = 16;
 
 // Core fonts tried in order; "fixed" is an alias every X server with the base fonts has.
 constexpr const char* DIALOG_FONTS[] = {
-    "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso8859-1",
-    "fixed",
-    "6x13",
-    "-*-*-medium-r-normal--*-120-*-*-*-*-iso8859-1",
-    "*",
+    "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso8859-1", "fixed", "6x13",
+    "-*-*-medium-r-normal--*-120-*-*-*-*-iso8859-1",       "*",
 };
 
 struct ButtonLabel {
@@ -92,7 +89,9 @@ struct Dialog {
 };
 
 // The answer when the dialog is dismissed without a choice: No, or OK for an OK-only box.
-int32_t dismiss_result(int32_t buttons) { return buttons == MESSAGE_BOX_BUTTONS_YES_NO ? MESSAGE_BOX_NO : MESSAGE_BOX_OK; }
+int32_t dismiss_result(int32_t buttons) {
+  return buttons == MESSAGE_BOX_BUTTONS_YES_NO ? MESSAGE_BOX_NO : MESSAGE_BOX_OK;
+}
 
 int32_t text_width(const Dialog& dialog, const char* text, int32_t length) {
   if (dialog.font == nullptr) return length * DIALOG_FALLBACK_CHAR_WIDTH;
@@ -267,13 +266,13 @@ bool open_dialog(Dialog* dialog, const char* caption, const char* text, int32_t 
   XSetWindowAttributes attributes{};
   attributes.background_pixel = dialog->background;
   attributes.border_pixel = dialog->foreground;
-  attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                          StructureNotifyMask | VisibilityChangeMask | FocusChangeMask;
+  attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
+                          VisibilityChangeMask | FocusChangeMask;
   remember_focus(dialog);
-  dialog->window = XCreateWindow(display, RootWindow(display, screen), x > 0 ? x : 0, y > 0 ? y : 0,
-                                 static_cast<unsigned>(dialog->width), static_cast<unsigned>(dialog->height), 1,
-                                 CopyFromParent, InputOutput, CopyFromParent,
-                                 CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+  dialog->window =
+      XCreateWindow(display, RootWindow(display, screen), x > 0 ? x : 0, y > 0 ? y : 0,
+                    static_cast<unsigned>(dialog->width), static_cast<unsigned>(dialog->height), 1, CopyFromParent,
+                    InputOutput, CopyFromParent, CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
   if (dialog->window == 0) return false;
   set_window_properties(dialog, caption, x, y);
 
@@ -338,8 +337,8 @@ void take_focus(Dialog* dialog) {
     dialog->focusTaken = true;
   }
   if (dialog->unmanaged && !dialog->keyboardHeld) {
-    dialog->keyboardHeld = XGrabKeyboard(dialog->display, dialog->window, True, GrabModeAsync, GrabModeAsync,
-                                         CurrentTime) == GrabSuccess;
+    dialog->keyboardHeld =
+        XGrabKeyboard(dialog->display, dialog->window, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
   }
   XFlush(dialog->display);
 }
@@ -399,8 +398,7 @@ int32_t run_dialog(Dialog* dialog, int32_t buttons) {
         remember_focus(dialog);
         // While the dialog holds the keyboard a focus change arrives as NotifyWhileGrabbed.
         if (dialog->unmanaged && (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) &&
-            event.xfocus.detail != NotifyInferior &&
-            dialog->reclaims < DIALOG_MAX_RECLAIMS) {
+            event.xfocus.detail != NotifyInferior && dialog->reclaims < DIALOG_MAX_RECLAIMS) {
           ++dialog->reclaims;
           dialog->focusTaken = false;
           take_focus(dialog);
@@ -412,7 +410,8 @@ int32_t run_dialog(Dialog* dialog, int32_t buttons) {
         break;
       }
       case ButtonPress:
-        if (event.xbutton.button == Button1) dialog->pressedButton = button_at(*dialog, event.xbutton.x, event.xbutton.y);
+        if (event.xbutton.button == Button1)
+          dialog->pressedButton = button_at(*dialog, event.xbutton.x, event.xbutton.y);
         break;
       case ButtonRelease:
         // A click counts when the button is let go over the button it went down on.

@@ -1,5 +1,6 @@
 // The program frame end to end: the real program and the error test program under Xvfb.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/e2e/harness.h"
 
@@ -174,20 +173,22 @@ TEST_P(SignalE2eTest, TestProgramEndsWithCodeZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalE2eTest, ::testing::ValuesIn(SIGNAL_CASES),
-                         [](const ::testing::TestParamInfo<SignalCase>& entry) { return std::string(entry.param.name); });
+                         [](const ::testing::TestParamInfo<SignalCase>& entry) {
+                           return std::string(entry.param.name);
+                         });
 
 // ---- The error dialog ----------------------------------------------------------------------
 
 enum class Answer {
-  KEY_Y_TO_WINDOW,   // xdotool key --window <dialog> y
-  KEY_N_TO_WINDOW,   // xdotool key --window <dialog> n
-  KEY_Y_FOCUSED,     // xdotool key y, to whatever has the keyboard focus
+  KEY_Y_TO_WINDOW,  // xdotool key --window <dialog> y
+  KEY_N_TO_WINDOW,  // xdotool key --window <dialog> n
+  KEY_Y_FOCUSED,    // xdotool key y, to whatever has the keyboard focus
   KEY_N_FOCUSED,
-  KEY_RETURN,        // the first button
-  KEY_ESCAPE,        // No, or OK
-  CLICK_FIRST,       // a mouse click on the first button (Yes, or OK)
-  CLICK_SECOND,      // a mouse click on the second button (No)
-  CLOSE_WINDOW,      // WM_DELETE_WINDOW, as the title bar's close button
+  KEY_RETURN,    // the first button
+  KEY_ESCAPE,    // No, or OK
+  CLICK_FIRST,   // a mouse click on the first button (Yes, or OK)
+  CLICK_SECOND,  // a mouse click on the second button (No)
+  CLOSE_WINDOW,  // WM_DELETE_WINDOW, as the title bar's close button
 };
 
 // Sends keys with xdotool. NOTE: the dialog closes on the key going down, so xdotool's own
@@ -240,12 +241,12 @@ void answer_dialog(const XvfbServer& server, Window dialog, Answer answer, size_
 
 struct DialogCase {
   const char* name;
-  const char* command;    // verb and number; the line and the marker path follow for "raise"
+  const char* command;  // verb and number; the line and the marker path follow for "raise"
   const char* caption;
   int32_t textLines;
   int32_t buttons;
   Answer answer;
-  bool goesOn;            // the program continues after the answer
+  bool goesOn;  // the program continues after the answer
 };
 
 // Texts shown: "Line:46" / message / "Continue?" for an ordinary error, "Line:46" / message
@@ -328,7 +329,9 @@ TEST_P(DialogE2eTest, RealDialogAnswerDrivesTheOutcome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DialogE2eTest, ::testing::ValuesIn(DIALOG_CASES),
-                         [](const ::testing::TestParamInfo<DialogCase>& entry) { return std::string(entry.param.name); });
+                         [](const ::testing::TestParamInfo<DialogCase>& entry) {
+                           return std::string(entry.param.name);
+                         });
 
 // ---- No display ----------------------------------------------------------------------------
 
@@ -375,7 +378,7 @@ struct TerminalCase {
   const char* command;  // the marker path follows
   const char* prompt;
   const char* typed;
-  int32_t prompts;      // how many times the question is asked
+  int32_t prompts;  // how many times the question is asked
   bool goesOn;
 };
 
@@ -446,6 +449,8 @@ TEST_P(TerminalE2eTest, AnswerIsReadFromTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, TerminalE2eTest, ::testing::ValuesIn(TERMINAL_CASES),
-                         [](const ::testing::TestParamInfo<TerminalCase>& entry) { return std::string(entry.param.name); });
+                         [](const ::testing::TestParamInfo<TerminalCase>& entry) {
+                           return std::string(entry.param.name);
+                         });
 
 }  // namespace

@@ -3,13 +3,12 @@
 // and exit codes. Every wait polls with a deadline; nothing depends on a fixed sleep.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 // Xlib's own declarations of these two, so that its macros (None, Bool, Status ...) stay out
 // of the test files, where they collide with GoogleTest's names.
