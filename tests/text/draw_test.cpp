@@ -106,33 +106,33 @@ TEST_F(DrawTest, OtherPrintModesDrawNothing) {
   }
 }
 
-TEST_F(DrawTest, EightRowFontOnAGraphicsPage) {
-  Image_SetFont(8, image);
-  DrawAt(2, 3, 'A');
-  int32_t wrong = 0;
-  for (int32_t r = 0; r < 8; ++r) {
-    for (int32_t k = 0; k < 8; ++k) {
-      const uint8_t expected = Reference_Pixel(Reference_Font().small, 8, 'A', r, k) ? 7 : 0;
-      if (Pixel(16 + k, 8 + r) != expected) ++wrong;
-    }
-  }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(CountNot(16, 16, 23, 23, DOT), 0);
-}
+struct GraphicsFontCase {
+  int32_t font;
+  bool tall;  // glyphs from the 8 x 16 set, else the 8 x 8 set
+  int32_t rows;
+};
 
-TEST_F(DrawTest, SixteenRowFontOnAGraphicsPage) {
-  Image_SetFont(16, image);
-  DrawAt(2, 3, 'A');
-  int32_t wrong = 0;
-  for (int32_t r = 0; r < 16; ++r) {
-    for (int32_t k = 0; k < 8; ++k) {
-      const uint8_t expected = Reference_Pixel(Reference_Font().tall, 16, 'A', r, k) ? 7 : 0;
-      if (Pixel(16 + k, 16 + r) != expected) ++wrong;
+TEST_F(DrawTest, EightAndSixteenRowFontsOnAGraphicsPage) {
+  constexpr GraphicsFontCase CASES[] = {{8, false, 8}, {16, true, 16}};
+  for (const GraphicsFontCase& c : CASES) {
+    SCOPED_TRACE(c.font);
+    FillPage(DOT);
+    Image_SetFont(c.font, image);
+    DrawAt(2, 3, 'A');
+    const std::vector<uint8_t>& set = c.tall ? Reference_Font().tall : Reference_Font().small;
+    const int32_t top = c.rows;  // row 2
+    int32_t wrong = 0;
+    for (int32_t r = 0; r < c.rows; ++r) {
+      for (int32_t k = 0; k < 8; ++k) {
+        const uint8_t expected = Reference_Pixel(set, c.rows, 'A', r, k) ? 7 : 0;
+        if (Pixel(16 + k, top + r) != expected) ++wrong;
+      }
     }
+    EXPECT_EQ(wrong, 0);
+    // The cells above and below are untouched.
+    EXPECT_EQ(CountNot(16, top + c.rows, 23, top + 2 * c.rows - 1, DOT), 0);
+    EXPECT_EQ(CountNot(16, 0, 23, top - 1, DOT), 0);
   }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(CountNot(16, 32, 23, 47, DOT), 0);
-  EXPECT_EQ(CountNot(16, 0, 23, 15, DOT), 0);
 }
 
 TEST_F(DrawTest, DoubleWidthIdsDrawEachGlyphColumnTwice) {
