@@ -5,6 +5,9 @@
 //   critical N MARKER       error N raised directly (a critical number ends the process); if the
 //                           raise ever returned, MARKER would be created
 //   loop                    statements for ever (for signals and window closing)
+//   locks MARKER            writes the key-lock and modifier state that start-up reads to MARKER
+//                           as ten 0/1 digits (Caps, Num, Scroll on; Scroll, Shift L/R, Ctrl L/R,
+//                           Alt L/R held), then idles
 // MARKER must be an absolute path: start-up moves into the program's own folder.
 #include <SDL.h>
 
@@ -12,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/platform.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/startup.h"
@@ -55,6 +59,20 @@ int TestProgram(void*) {
     if (Frame_EventPending()) StatementCheck(line);
     create_marker(marker);
     if (Frame_EventPending()) StatementCheck(line + 1);
+  } else if (verb == "locks") {
+    std::string marker;
+    command >> marker;
+    const KeyLockState locks = Platform_KeyLockState();
+    const bool states[] = {locks.capsLockOn,    locks.numLockOn,      locks.scrollLockOn, locks.scrollLockHeld,
+                           locks.leftShiftHeld, locks.rightShiftHeld, locks.leftCtrlHeld, locks.rightCtrlHeld,
+                           locks.leftAltHeld,   locks.rightAltHeld};
+    std::string digits;
+    for (bool state : states) digits += state ? '1' : '0';
+    std::FILE* file = std::fopen(marker.c_str(), "w");
+    if (file != nullptr) {
+      std::fputs(digits.c_str(), file);
+      std::fclose(file);
+    }
   } else if (verb == "critical") {
     int32_t number = 0;
     std::string marker;
