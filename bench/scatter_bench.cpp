@@ -1,8 +1,7 @@
 // Passes per second of the real scatter program on the real runtime: the program thread only,
 // no window and no renderer.
-#include <benchmark/benchmark.h>
-
 #include <SDL.h>
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include "program/scatter.h"

@@ -5,8 +5,8 @@
 // followed by the statement protocol with that statement's source line.
 #include "program/scatter.h"
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 
 #include "platform/platform.h"
 #include "runtime/frame/chain.h"
@@ -173,9 +173,15 @@ void prologue() {
     ProgramGuard = CurrentGuard;
     ProgramGuard->kind = GUARD_KIND_VARIABLES;
   }
-  float** cells[] = {&ScatterVariables.Countdown, &ScatterVariables.DigitHundreds, &ScatterVariables.DigitTens,
-                     &ScatterVariables.DigitUnits, &ScatterVariables.PartHundreds, &ScatterVariables.PartTens,
-                     &ScatterVariables.PartUnits, &ScatterVariables.X, &ScatterVariables.Y};
+  float** cells[] = {&ScatterVariables.Countdown,
+                     &ScatterVariables.DigitHundreds,
+                     &ScatterVariables.DigitTens,
+                     &ScatterVariables.DigitUnits,
+                     &ScatterVariables.PartHundreds,
+                     &ScatterVariables.PartTens,
+                     &ScatterVariables.PartUnits,
+                     &ScatterVariables.X,
+                     &ScatterVariables.Y};
   for (float** cell : cells) {
     if (*cell == nullptr) {
       *cell = static_cast<float*>(Var_Alloc(4));

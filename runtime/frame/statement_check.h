@@ -15,7 +15,7 @@ struct TimerSlot {
   uint8_t used;
   int32_t handler;
   int64_t argument;
-  uint8_t enabled;  // 0 off; 1 on; 2 stopped (fires, not taken)
+  uint8_t enabled;               // 0 off; 1 on; 2 stopped (fires, not taken)
   std::atomic<uint8_t> pending;  // 0 nothing; 1 fired (timer thread); 2 being taken (program thread)
   double interval;
   double last;  // seconds on the timer clock; 0.0 = not started

@@ -1,9 +1,8 @@
 // The platform layer's view of the keyboard at start-up, read from a real X server.
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/e2e/harness.h"
 

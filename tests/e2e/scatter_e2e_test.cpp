@@ -1,4 +1,5 @@
 // The real scatter program as a person sees it: its window under Xvfb, read pixel by pixel.
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -6,8 +7,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/e2e/harness.h"
 

@@ -66,8 +66,8 @@ TEST_F(ChainTest, CommandStringsWithoutTheFullMarkerAreLeftAlone) {
   const std::string cases[] = {
       "",
       "short",
-      TAG.substr(1) + "001.tmp",            // 31 characters
-      "x " + TAG + "001.tmq",               // wrong ending
+      TAG.substr(1) + "001.tmp",             // 31 characters
+      "x " + TAG + "001.tmq",                // wrong ending
       "x (unique-tag:=/@*$+-)chaim001.tmp",  // damaged tag
   };
   write_file(name, hand_over(folder_, static_cast<int32_t>(folder_.size())));

@@ -1,10 +1,11 @@
+#include "runtime/frame/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
-#include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
 #include "tests/support/runtime_fixture.h"
 
