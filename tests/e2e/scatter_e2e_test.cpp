@@ -140,7 +140,10 @@ TEST_F(ScatterE2eTest, ShowsTheScatterAndItsCoordinatesAndEndsOnClose) {
     const Reading reading = read_coordinates(shot, glyphs);
     if (reading.ok) {
       ++readings;
-      if (reading.y < PAGE_HEIGHT) {
+      // Points below the screen are not drawn; points under row 1's text are painted over by the
+      // next pass's PRINT of fifteen spaces.
+      const bool underText = reading.y < TEXT_ROW_BOTTOM && reading.x < 15 * CELL_WIDTH;
+      if (reading.y < PAGE_HEIGHT && !underText) {
         ++onScreen;
         plotted += shot.At(reading.x, reading.y) == LIGHT_GREY;
       }
