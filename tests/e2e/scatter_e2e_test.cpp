@@ -150,6 +150,7 @@ TEST_F(ScatterE2eTest, ShowsTheScatterAndItsCoordinatesAndEndsOnClose) {
     }
     Clock_SleepMs(20);
   }
+  std::printf("frames read as two numbers: %d; points on screen: %d; lit: %d\n", readings, onScreen, plotted);
   EXPECT_GE(readings, 10) << "row 1 never read as two numbers";
   EXPECT_GE(onScreen, 1);
   // A frame can fall between the PRINT and the LINE of a pass; nearly all show the point lit.
