@@ -443,8 +443,11 @@ int32_t Display_DrawPalette(const ImageRecord& page) {
     const uint32_t phase = (SDL_GetTicks() & PSEUDO_COLOR_PHASE_BIT) != 0 ? 1 : 0;
     for (int32_t i = 0; i < 4; ++i) {
       const uint32_t pseudo = palette[PALETTE_PSEUDO_FIRST_ENTRY + i];
-      if (pseudo < static_cast<uint32_t>(PALETTE_PSEUDO_PHASE_SIZE))
+      // A pseudo-colour number past the table (only a program's own PALETTE can put one there)
+      // is skipped rather than read beyond it.
+      if (pseudo < static_cast<uint32_t>(PALETTE_PSEUDO_PHASE_SIZE)) {
         palette[i] = PseudoColorTable[phase * PALETTE_PSEUDO_PHASE_SIZE + pseudo];
+      }
     }
   }
   const size_t count = static_cast<size_t>(page.width) * static_cast<size_t>(page.height);
