@@ -24,7 +24,9 @@ int TimerThread(void*) {
       Platform_Sleep(0);
     } else {
       TimerNow = SDL_GetTicks() * 0.001;
-      Timer_ScanSlots(TimerNow);
+      // A lock request mid-scan starts the pass again at once, so the allocator is answered
+      // without waiting for this pass's rest.
+      if (!Timer_ScanSlots(TimerNow)) continue;
       if (++passes == PASSES_PER_REST) {
         passes = 0;
         Platform_Sleep(1);

@@ -84,7 +84,7 @@ void StatementCheck(int32_t line) {
   Events_Poll();
 }
 
-void Timer_ScanSlots(double now) {
+bool Timer_ScanSlots(double now) {
   for (int32_t i = 0; i < TimerSlotCount; ++i) {
     TimerSlot& slot = TimerSlots[i];
     if (slot.used && slot.handler != 0 && slot.enabled != 0 && slot.pending == 0 && now - slot.last > slot.interval) {
@@ -101,6 +101,7 @@ void Timer_ScanSlots(double now) {
         EventPending.store(1, std::memory_order_relaxed);
       }
     }
-    if (TimerLock.load(std::memory_order_relaxed) == 1) return;
+    if (TimerLock.load(std::memory_order_relaxed) == 1) return false;
   }
+  return true;
 }

@@ -31,7 +31,8 @@ extern std::atomic<int32_t> TimerLock;
 extern double TimerNow;
 
 // One timer-thread pass over the slots at the given clock (seconds); used by the thread and tests.
-void Timer_ScanSlots(double now);
+// Returns false when a table-lock request cut the pass short (the pass then starts again).
+bool Timer_ScanSlots(double now);
 
 // Runs a handler number with its argument; this program defines none, so it does nothing.
 void Events_RunHandler(int32_t handler, int64_t argument);

@@ -163,12 +163,12 @@ TEST_F(StatementCheckTest, TimerScanStopsWhenTheTableLockIsRequested) {
   arm_timer(1, 1.0, 10.0, 0);
   arm_timer(2, 1.0, 10.0, 0);
   TimerLock.store(1);
-  Timer_ScanSlots(20.0);
+  EXPECT_FALSE(Timer_ScanSlots(20.0));
   TimerLock.store(0);
   // A growing table is left alone from the first slot on.
   EXPECT_EQ(TimerSlots[1].pending.load(), 0);
   EXPECT_EQ(TimerSlots[2].pending.load(), 0);
-  Timer_ScanSlots(20.0);
+  EXPECT_TRUE(Timer_ScanSlots(20.0));
   EXPECT_EQ(TimerSlots[1].pending.load(), 1);
   EXPECT_EQ(TimerSlots[2].pending.load(), 1);
 }
