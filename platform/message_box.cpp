@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -484,6 +485,19 @@ int32_t terminal_box(const char* caption, const char* text, int32_t buttons) {
   }
 }
 
+// The X library's error handler is one for the whole process, and its default ends the process.
+// The dialog touches a window of another connection (the one it gives the focus back to), which
+// the program's own window code may destroy and create again at any moment; an error on the
+// dialog's connection is therefore only noted, while errors of other connections go on to the
+// handler that was in force.
+std::atomic<Display*> DialogDisplay{nullptr};
+XErrorHandler PreviousErrorHandler = nullptr;
+
+int dialog_error_handler(Display* display, XErrorEvent* error) {
+  if (display == DialogDisplay.load()) return 0;
+  return PreviousErrorHandler != nullptr ? PreviousErrorHandler(display, error) : 0;
+}
+
 }  // namespace
 
 int32_t Platform_MessageBox(const char* caption, const char* text, int32_t buttons) {
@@ -494,8 +508,14 @@ int32_t Platform_MessageBox(const char* caption, const char* text, int32_t butto
 
   Dialog dialog;
   dialog.display = display;
+  DialogDisplay.store(display);
+  PreviousErrorHandler = XSetErrorHandler(dialog_error_handler);
   int32_t result = MESSAGE_BOX_FAILED;
   if (open_dialog(&dialog, caption, text, buttons)) result = run_dialog(&dialog, buttons);
+  // Errors of the last requests arrive before the handler goes back.
+  XSync(display, False);
   close_dialog(&dialog);
+  XSetErrorHandler(PreviousErrorHandler);
+  DialogDisplay.store(nullptr);
   return result;
 }
