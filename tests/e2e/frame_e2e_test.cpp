@@ -92,12 +92,16 @@ std::vector<ButtonBox> buttons_on(const Screenshot& shot) {
 
 // A screenshot of the dialog once its buttons show. NOTE: the program's window may be shown
 // over the dialog for a moment before the dialog raises itself again.
-Screenshot wait_for_buttons(Display* display, Window dialog, size_t buttons) {
+// Polls until the dialog shows the given number of buttons and, when textLines is not negative,
+// that many lines of text. A window shown over the dialog (the program's own, with no window
+// manager) makes it raise itself and redraw; until then part of it can be blank.
+Screenshot wait_for_drawn(Display* display, Window dialog, size_t buttons, int32_t textLines) {
   Screenshot shot;
   const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
   for (;;) {
     shot = Window_Screenshot(display, dialog);
-    if (buttons_on(shot).size() == buttons || Clock_Ms() >= deadline) return shot;
+    const bool drawn = buttons_on(shot).size() == buttons && (textLines < 0 || text_bands(shot) == textLines);
+    if (drawn || Clock_Ms() >= deadline) return shot;
     Clock_SleepMs(HARNESS_POLL_MS * 5);
   }
 }
@@ -225,7 +229,7 @@ void answer_dialog(const XvfbServer& server, Window dialog, Answer answer, size_
     case Answer::CLICK_FIRST:
     case Answer::CLICK_SECOND: {
       const size_t which = answer == Answer::CLICK_FIRST ? 0 : 1;
-      const std::vector<ButtonBox> boxes = buttons_on(wait_for_buttons(server.display, dialog, buttons));
+      const std::vector<ButtonBox> boxes = buttons_on(wait_for_drawn(server.display, dialog, buttons, -1));
       ASSERT_GT(boxes.size(), which) << "no button frames drawn";
       const WindowGeometry where = Window_Geometry(server.display, dialog);
       ASSERT_EQ(Xdotool_Run(server, {"mousemove", std::to_string(where.x + boxes[which].x),
@@ -305,7 +309,7 @@ TEST_P(DialogE2eTest, RealDialogAnswerDrivesTheOutcome) {
   EXPECT_NEAR(where.y + where.height / 2, SCREEN_HEIGHT / 2, 2);
 
   // The first frame may still be on its way: poll until the buttons are drawn.
-  const Screenshot shot = wait_for_buttons(server.display, dialog, static_cast<size_t>(c.buttons));
+  const Screenshot shot = wait_for_drawn(server.display, dialog, static_cast<size_t>(c.buttons), c.textLines);
   EXPECT_EQ(static_cast<int32_t>(buttons_on(shot).size()), c.buttons);
   EXPECT_EQ(text_bands(shot), c.textLines);
 
@@ -315,10 +319,17 @@ TEST_P(DialogE2eTest, RealDialogAnswerDrivesTheOutcome) {
     EXPECT_TRUE(File_WaitExists(marker, HARNESS_WINDOW_TIMEOUT_MS)) << Process_Stderr(program);
     EXPECT_TRUE(Process_Running(&program));
     EXPECT_FALSE(Window_Exists(server.display, dialog));
-    // The program's own window, when it shows one, has the keyboard back.
-    const Window programWindow = Window_FindByTitle(server.display, "Untitled", 0);
-    if (programWindow != 0) {
-      EXPECT_TRUE(Window_WaitFocused(server.display, programWindow, HARNESS_WINDOW_TIMEOUT_MS));
+    // The program's own window, when it shows one, has the keyboard back. SDL replaces its
+    // window once while it starts, so the window is looked up again at every poll.
+    if (Window_FindByTitle(server.display, "Untitled", 0) != 0) {
+      const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
+      bool focused = false;
+      while (!focused && Clock_Ms() < deadline) {
+        const Window current = Window_FindByTitle(server.display, "Untitled", 0);
+        focused = current != 0 && Window_Focus(server.display) == current;
+        if (!focused) Clock_SleepMs(HARNESS_POLL_MS);
+      }
+      EXPECT_TRUE(focused) << "the program's window never had the keyboard back";
     }
     Process_Signal(program, SIGTERM);
   }

@@ -282,6 +282,13 @@ std::vector<std::string> Window_AllTitles(Display* display) {
   return titles;
 }
 
+Window Window_Focus(Display* display) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  return focus;
+}
+
 bool Window_WaitFocused(Display* display, Window window, int32_t timeoutMs) {
   const int64_t deadline = Clock_Ms() + timeoutMs;
   for (;;) {

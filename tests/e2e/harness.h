@@ -84,6 +84,8 @@ std::string Process_Stderr(const ChildProcess& child);
 Window Window_FindByTitle(Display* display, const std::string& title, int32_t timeoutMs);
 // Every window title on the display, for failure messages.
 std::vector<std::string> Window_AllTitles(Display* display);
+// The window that has the keyboard focus now.
+Window Window_Focus(Display* display);
 // Waits until the window has the keyboard focus; false after the timeout.
 bool Window_WaitFocused(Display* display, Window window, int32_t timeoutMs);
 bool Window_Exists(Display* display, Window window);
