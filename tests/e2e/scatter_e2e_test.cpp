@@ -98,6 +98,10 @@ int32_t lit_below_text(const Screenshot& shot) {
 
 class ScatterE2eTest : public E2eTest {
  protected:
+  // The program's window now. SDL replaces its first window once while it starts, so every use
+  // looks the window up again rather than keeping the first id.
+  Window program_window() { return Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS); }
+
   Window start_scatter(ChildProcess* scatter) {
     Start(scatter, SCATTER_EXE, {}, {});
     const Window window = Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS);
@@ -110,12 +114,11 @@ TEST_F(ScatterE2eTest, ShowsTheScatterAndItsCoordinatesAndEndsOnClose) {
   ChildProcess scatter;
   const Window window = start_scatter(&scatter);
   ASSERT_NE(window, 0u);
-  const WindowGeometry geometry = Window_Geometry(server.display, window);
+  Clock_SleepMs(1000);
+  const WindowGeometry geometry = Window_Geometry(server.display, program_window());
   EXPECT_EQ(geometry.width, PAGE_WIDTH);
   EXPECT_EQ(geometry.height, PAGE_HEIGHT);
-
-  Clock_SleepMs(1000);
-  const Screenshot first = Window_Screenshot(server.display, window);
+  const Screenshot first = Window_Screenshot(server.display, program_window());
   ASSERT_EQ(first.width, PAGE_WIDTH);
   ASSERT_EQ(first.height, PAGE_HEIGHT);
   for (int32_t y = 0; y < first.height; ++y) {
@@ -136,7 +139,7 @@ TEST_F(ScatterE2eTest, ShowsTheScatterAndItsCoordinatesAndEndsOnClose) {
   int32_t onScreen = 0;
   int32_t plotted = 0;
   for (int32_t attempt = 0; attempt < READ_ATTEMPTS && (onScreen < 5 || readings < 10); ++attempt) {
-    const Screenshot shot = Window_Screenshot(server.display, window);
+    const Screenshot shot = Window_Screenshot(server.display, program_window());
     const Reading reading = read_coordinates(shot, glyphs);
     if (reading.ok) {
       ++readings;
@@ -158,10 +161,10 @@ TEST_F(ScatterE2eTest, ShowsTheScatterAndItsCoordinatesAndEndsOnClose) {
 
   const int64_t started = Clock_Ms();
   while (Clock_Ms() - started < 9000) Clock_SleepMs(100);
-  const Screenshot later = Window_Screenshot(server.display, window);
+  const Screenshot later = Window_Screenshot(server.display, program_window());
   EXPECT_GT(lit_below_text(later), litAfterOneSecond);
 
-  Window_Close(server.display, window);
+  Window_Close(server.display, program_window());
   EXPECT_EQ(Process_WaitExit(&scatter, HARNESS_EXIT_TIMEOUT_MS), 0) << Process_Stderr(scatter);
 }
 
