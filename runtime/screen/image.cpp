@@ -87,8 +87,12 @@ bool grow_free_list() {
   return true;
 }
 
-// The record steps 3 to 8 of creation share with Image_Reset; allocates nothing.
+// The fields creation and Image_Reset both set from the mode's row (and the fixed start values
+// of print mode and DRAW state); allocates nothing.
 void apply_mode_fields(ImageRecord& image, const ModeDefaults& row) {
+  image.printMode = 3;
+  image.drawAngle = 0.0;
+  image.drawScale = 1.0;
   image.bitsPerPixel = row.bitsPerPixel;
   image.bytesPerPixel = row.bytesPerPixel;
   image.font = row.font;
@@ -227,9 +231,6 @@ int32_t Image_CreateRecord(uint8_t* pixels, int32_t width, int32_t height, int32
   image.width = static_cast<uint16_t>(width);
   image.height = static_cast<uint16_t>(height);
   image.compatMode = static_cast<uint16_t>(mode);
-  image.printMode = 3;
-  image.drawAngle = 0.0;
-  image.drawScale = 1.0;
   apply_mode_fields(image, *row);
   if (mode != 32) {
     image.palette = static_cast<uint32_t*>(std::calloc(IMAGE_PALETTE_ENTRIES, sizeof(uint32_t)));
@@ -311,13 +312,6 @@ void Image_Reset(int32_t index) {
   ImageRecord& image = ImageTable[index];
   const ModeDefaults* row = mode_defaults(image.compatMode);
   if (row == nullptr) return;
-  image.bytesPerPixel = 1;
-  image.font = 16;
-  image.foreColor = 15;
-  image.backColor = 0;
-  image.printMode = 3;
-  image.drawAngle = 0.0;
-  image.drawScale = 1.0;
   apply_mode_fields(image, *row);
   if (image.compatMode != 32 && image.palette != nullptr) {
     Image_SetDefaultPalette(&image);
