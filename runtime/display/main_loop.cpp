@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "runtime/display/display_state.h"
 #include "runtime/display/renderer.h"
+#include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/startup.h"
 

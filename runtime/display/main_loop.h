@@ -38,11 +38,6 @@ extern int32_t RenderPass;
 extern int32_t ExitTrapEnabled;
 extern std::atomic<int32_t> ExitTrapFlags;
 
-constexpr uint32_t BIOS_TICK_COUNT = 0x46C;
-constexpr uint32_t BIOS_KEYBOARD_HEAD = 0x41A;
-constexpr uint32_t BIOS_KEYBOARD_TAIL = 0x41C;
-constexpr uint16_t BIOS_KEYBOARD_EMPTY = 0x001E;
-
 // Milliseconds of the day and BIOS ticks (18.2 a second) for an SDL tick count.
 uint32_t MainLoop_TicksOfDay(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay);
 

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "runtime/display/main_loop.h"
 #include "runtime/display/renderer.h"
+#include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/variables.h"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/program_thread.h"
 
 // The arguments after the program name, joined by single spaces.
@@ -12,10 +13,6 @@ extern std::string CommandString;
 extern uint32_t TimerStartTicks;
 // Milliseconds since local midnight at that boundary.
 extern uint32_t TimerStartOfDay;
-
-// The first megabyte of PC memory, with the BIOS data area.
-constexpr uint32_t CONVENTIONAL_MEMORY_SIZE = 1114099;
-extern uint8_t* ConventionalMemory;
 
 // The entry routine: prepares the process, starts the program and timer threads with the given
 // program routine, and becomes the main loop. Returns 0 only when a thread cannot be created.

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "runtime/frame/errors.h"
-#include "runtime/frame/startup.h"
+#include "runtime/frame/conventional_memory.h"
 
 // Records are handed out from zero-filled chunks; older chunks stay where they are.
 struct StringRecordChunk {
