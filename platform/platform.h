@@ -24,11 +24,16 @@ std::string Platform_ProgramPath();
 // Suspends the calling thread for the given milliseconds; 0 yields the processor once.
 void Platform_Sleep(uint32_t milliseconds);
 
-// Lock toggles and held modifiers of the keyboard at this moment.
-struct KeyLockState {
+// Whether each lock of the keyboard is on (its indicator lit).
+struct KeyLockToggles {
   bool capsLockOn;
   bool numLockOn;
   bool scrollLockOn;
+};
+
+// Lock toggles and held modifiers of the keyboard at this moment.
+struct KeyLockState {
+  KeyLockToggles toggles;
   bool scrollLockHeld;
   bool leftShiftHeld;
   bool rightShiftHeld;
@@ -38,9 +43,15 @@ struct KeyLockState {
   bool rightAltHeld;
 };
 
-// Reads the lock and modifier state from the X server named by DISPLAY. With no display the
-// documented fallback is all off and nothing held (a terminal cannot tell key-lock state).
+// Both read the X server named by DISPLAY over one connection that stays open for the life of
+// the process (either call may be made from any thread). With no display the documented
+// fallback is all off and nothing held (a terminal cannot tell key-lock state), and the
+// connection is not tried again.
+// The toggles and the keys held now (start-up): two requests to the server.
 KeyLockState Platform_KeyLockState();
+// The toggles alone, cheap enough for every input pass: the server reports changes of its lock
+// indicators as events, so a call only reads what has arrived on the connection (no request).
+KeyLockToggles Platform_KeyLockToggles();
 
 // A modal dialog with the exact caption, text and buttons; returns the button chosen.
 // On an X display it is a real window; with no display the caption and text go to standard

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "platform/platform.h"
 
@@ -28,13 +30,79 @@ bool key_held(Display* display, const char* keys, KeySym sym) {
   return (keys[code / 8] >> (code % 8)) & 1;
 }
 
-// The indicator bit of a named lock (the server's own name for its LED).
-bool indicator_on(Display* display, unsigned int state, const char* name) {
+// The index of a named lock's indicator (the server's own name for its LED); -1 when none.
+int indicator_index(Display* display, const char* name) {
   const Atom atom = XInternAtom(display, name, True);
-  if (atom == None) return false;
+  if (atom == None) return -1;
   int index = -1;
-  if (!XkbGetNamedIndicator(display, atom, &index, nullptr, nullptr, nullptr) || index < 0) return false;
-  return (state >> index) & 1;
+  if (!XkbGetNamedIndicator(display, atom, &index, nullptr, nullptr, nullptr)) return -1;
+  return index;
+}
+
+// The connection that watches the lock indicators, opened on first use. Xlib locks the display
+// itself (XInitThreads); the guard keeps the fields below in step with the events taken.
+struct LockWatch {
+  std::mutex guard;
+  bool tried = false;
+  Display* display = nullptr;
+  int xkbEventBase = 0;
+  unsigned int indicators = 0;  // one bit per indicator index, set while lit
+  int capsIndex = -1;
+  int numIndex = -1;
+  int scrollIndex = -1;
+};
+LockWatch Locks;
+
+void find_indicators(LockWatch& watch) {
+  watch.capsIndex = indicator_index(watch.display, "Caps Lock");
+  watch.numIndex = indicator_index(watch.display, "Num Lock");
+  watch.scrollIndex = indicator_index(watch.display, "Scroll Lock");
+}
+
+// With the guard held: true when the connection is open (the first call opens it).
+bool lock_watch_open(LockWatch& watch) {
+  if (watch.tried) return watch.display != nullptr;
+  watch.tried = true;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  int opcode = 0;
+  int errorBase = 0;
+  int major = XkbMajorVersion;
+  int minor = XkbMinorVersion;
+  if (!XkbQueryExtension(display, &opcode, &watch.xkbEventBase, &errorBase, &major, &minor)) {
+    XCloseDisplay(display);
+    return false;
+  }
+  watch.display = display;
+  // Changes are asked for before the first reading, so that none falls between the two.
+  XkbSelectEventDetails(display, XkbUseCoreKbd, XkbIndicatorStateNotify, XkbAllIndicatorsMask, XkbAllIndicatorsMask);
+  XkbSelectEventDetails(display, XkbUseCoreKbd, XkbNamesNotify, XkbIndicatorNamesMask, XkbIndicatorNamesMask);
+  find_indicators(watch);
+  if (XkbGetIndicatorState(display, XkbUseCoreKbd, &watch.indicators) != Success) watch.indicators = 0;
+  return true;
+}
+
+// With the guard held: takes the events that have arrived, without waiting for any.
+void take_lock_events(LockWatch& watch) {
+  while (XPending(watch.display) > 0) {
+    XEvent event;
+    XNextEvent(watch.display, &event);
+    if (event.type == MappingNotify) {
+      XRefreshKeyboardMapping(&event.xmapping);
+      continue;
+    }
+    if (event.type != watch.xkbEventBase) continue;
+    XkbEvent xkb;
+    std::memcpy(&xkb, &event, sizeof(event));
+    if (xkb.any.xkb_type == XkbIndicatorStateNotify) watch.indicators = xkb.indicators.state;
+    if (xkb.any.xkb_type == XkbNamesNotify) find_indicators(watch);
+  }
+}
+
+bool lit(const LockWatch& watch, int index) { return index >= 0 && ((watch.indicators >> index) & 1) != 0; }
+
+KeyLockToggles read_toggles(const LockWatch& watch) {
+  return KeyLockToggles{lit(watch, watch.capsIndex), lit(watch, watch.numIndex), lit(watch, watch.scrollIndex)};
 }
 
 }  // namespace
@@ -59,14 +127,13 @@ void Platform_Sleep(uint32_t milliseconds) {
 
 KeyLockState Platform_KeyLockState() {
   KeyLockState state{};
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return state;
-  unsigned int indicators = 0;
-  if (XkbGetIndicatorState(display, XkbUseCoreKbd, &indicators) == Success) {
-    state.capsLockOn = indicator_on(display, indicators, "Caps Lock");
-    state.numLockOn = indicator_on(display, indicators, "Num Lock");
-    state.scrollLockOn = indicator_on(display, indicators, "Scroll Lock");
-  }
+  std::lock_guard<std::mutex> hold(Locks.guard);
+  if (!lock_watch_open(Locks)) return state;
+  take_lock_events(Locks);
+  // A fresh reading: start-up must not depend on events that are still on their way.
+  if (XkbGetIndicatorState(Locks.display, XkbUseCoreKbd, &Locks.indicators) != Success) Locks.indicators = 0;
+  state.toggles = read_toggles(Locks);
+  Display* display = Locks.display;
   char keys[32] = {};
   XQueryKeymap(display, keys);
   state.scrollLockHeld = key_held(display, keys, XK_Scroll_Lock);
@@ -76,8 +143,14 @@ KeyLockState Platform_KeyLockState() {
   state.rightCtrlHeld = key_held(display, keys, XK_Control_R);
   state.leftAltHeld = key_held(display, keys, XK_Alt_L);
   state.rightAltHeld = key_held(display, keys, XK_Alt_R);
-  XCloseDisplay(display);
   return state;
+}
+
+KeyLockToggles Platform_KeyLockToggles() {
+  std::lock_guard<std::mutex> hold(Locks.guard);
+  if (!lock_watch_open(Locks)) return KeyLockToggles{};
+  take_lock_events(Locks);
+  return read_toggles(Locks);
 }
 
 void Platform_Init() {

@@ -5,3 +5,4 @@ std::atomic<int32_t> AutoDisplay{1};
 std::atomic<int32_t> FrameValid{0};
 std::atomic<uint8_t> ScreenHidden{0};
 std::atomic<uint8_t> MouseHidden{0};
+std::atomic<int32_t> FullScreenToggles{0};

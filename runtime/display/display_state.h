@@ -1,4 +1,4 @@
-// Words shared between the renderer and the statements that change what it shows.
+// Words shared between the renderer, the keyboard and the statements that change what it shows.
 #pragma once
 
 #include <atomic>
@@ -16,3 +16,5 @@ extern std::atomic<int32_t> AutoDisplay;
 extern std::atomic<int32_t> FrameValid;
 extern std::atomic<uint8_t> ScreenHidden;
 extern std::atomic<uint8_t> MouseHidden;
+// Alt+Enter presses not yet served (the keyboard counts them, the renderer serves them).
+extern std::atomic<int32_t> FullScreenToggles;

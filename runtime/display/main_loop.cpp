@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 #include "runtime/display/display_state.h"
+#include "runtime/display/input_state.h"
+#include "runtime/display/key_events.h"
 #include "runtime/display/renderer.h"
 #include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/flags.h"
@@ -20,8 +22,6 @@ std::atomic<int32_t> EventLoopPause{0};
 std::atomic<int32_t> ShellWait{0};
 int32_t KeyRepeatOn = 0;
 int32_t RenderPass = 0;
-int32_t ExitTrapEnabled = 0;
-std::atomic<int32_t> ExitTrapFlags{0};
 
 namespace {
 
@@ -105,15 +105,19 @@ void MainLoop_HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP:
       mouse_button(event.button, false);
       break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      KeyEvents_Handle(event.key);
+      break;
     case SDL_QUIT:
       if (ExitTrapEnabled) {
-        ExitTrapFlags.fetch_or(1, std::memory_order_relaxed);
+        ExitTrapFlags.fetch_or(EXIT_TRAP_CLOSED, std::memory_order_relaxed);
       } else {
         Runtime_Shutdown();
       }
       break;
     default:
-      // Keys reach the keyboard state once it exists; activity, expose and user events are ignored.
+      // Activity, window-manager, resize, expose and user events are ignored.
       break;
   }
 }
@@ -152,10 +156,13 @@ void MainLoop_Pass() {
   if (RenderPass == 1 && AutoDisplay.load(std::memory_order_relaxed) != 0) Display_Render();
   RetraceActive.store(0, std::memory_order_relaxed);
   if (RenderPass == 1 || ShellWait.load(std::memory_order_relaxed) != 0) return;
+  MainLoop_InputPass();
+}
 
+void MainLoop_InputPass() {
   follow_window_focus();
-  // The composition font, the input method's queue and the lock keys join here with the
-  // keyboard and the input method.
+  // The composition font and the input method's queue join here with the input method.
+  KeyEvents_FollowLocks(Platform_KeyLockToggles());
   SDL_Event event;
   while (SDL_PollEvent(&event)) MainLoop_HandleEvent(event);
 }

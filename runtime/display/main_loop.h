@@ -11,6 +11,8 @@
 
 // One pass of the loop (tests drive it directly).
 void MainLoop_Pass();
+// The input side of a pass: key repeat after the window's focus, the lock keys, SDL's events.
+void MainLoop_InputPass();
 
 struct MouseQueueEntry {
   uint16_t x;
@@ -35,8 +37,6 @@ extern std::atomic<int32_t> EventLoopPause;
 extern std::atomic<int32_t> ShellWait;
 extern int32_t KeyRepeatOn;
 extern int32_t RenderPass;
-extern int32_t ExitTrapEnabled;
-extern std::atomic<int32_t> ExitTrapFlags;
 
 // Milliseconds of the day and BIOS ticks (18.2 a second) for an SDL tick count.
 uint32_t MainLoop_TicksOfDay(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay);

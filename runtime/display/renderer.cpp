@@ -23,7 +23,6 @@ std::vector<uint32_t> ShadowFrame;
 uint32_t* FrameBuffer = nullptr;
 std::atomic<int32_t> FullScreenMode{DISPLAY_WINDOWED};
 std::atomic<int32_t> FullScreenRequest{DISPLAY_NO_REQUEST};
-std::atomic<int32_t> FullScreenToggles{0};
 std::atomic<int32_t> ViewOffsetX{0};
 std::atomic<int32_t> ViewOffsetY{0};
 std::atomic<int32_t> ViewScaleX{1};

@@ -42,8 +42,6 @@ extern uint32_t* FrameBuffer;
 extern std::atomic<int32_t> FullScreenMode;
 // A mode asked for by a statement, or DISPLAY_NO_REQUEST.
 extern std::atomic<int32_t> FullScreenRequest;
-// Alt+Enter presses not yet served.
-extern std::atomic<int32_t> FullScreenToggles;
 // Where the page's picture starts in the window, and window pixels per page pixel (1 or 2).
 extern std::atomic<int32_t> ViewOffsetX;
 extern std::atomic<int32_t> ViewOffsetY;

@@ -10,7 +10,18 @@ extern uint8_t* ConventionalMemory;
 
 // The clock tick count: three bytes, least significant first.
 constexpr uint32_t BIOS_TICK_COUNT = 0x46C;
-// Head and tail words of the keyboard buffer; both hold BIOS_KEYBOARD_EMPTY when it is empty.
+
+// The keyboard's part of the BIOS data area. The buffer holds 16 two-byte entries (character
+// byte, scan byte) from BIOS_DATA_AREA + 0x1E to + 0x3D. The head and tail bytes hold offsets
+// from BIOS_DATA_AREA that run from 0x1E to 0x3C in steps of 2 and wrap from 0x3E to 0x1E; the
+// buffer is empty when they are equal.
+constexpr uint32_t BIOS_DATA_AREA = 0x400;
+constexpr uint32_t BIOS_SHIFT_FLAGS = 0x417;
+constexpr uint32_t BIOS_SHIFT_FLAGS_2 = 0x418;
 constexpr uint32_t BIOS_KEYBOARD_HEAD = 0x41A;
 constexpr uint32_t BIOS_KEYBOARD_TAIL = 0x41C;
-constexpr uint16_t BIOS_KEYBOARD_EMPTY = 0x001E;
+constexpr uint32_t BIOS_KEYBOARD_STATUS = 0x496;
+constexpr uint8_t BIOS_KEYBOARD_FIRST = 0x1E;
+constexpr uint8_t BIOS_KEYBOARD_END = 0x3E;
+// The head and tail words of an empty buffer, as start-up leaves them.
+constexpr uint16_t BIOS_KEYBOARD_EMPTY = BIOS_KEYBOARD_FIRST;

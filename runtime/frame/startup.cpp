@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/platform.h"
+#include "runtime/display/keyboard.h"
 #include "runtime/display/main_loop.h"
 #include "runtime/display/renderer.h"
 #include "runtime/frame/conventional_memory.h"
@@ -174,8 +175,7 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
   if (TTF_Init() == -1) std::exit(EXIT_TTF_INIT);
   std::atexit(TTF_Quit);
 
-  // The keyboard takes its lock and modifier state from here once it exists.
-  [[maybe_unused]] const KeyLockState locks = Platform_KeyLockState();
+  Keyboard_Start(Platform_KeyLockState());
 
   CompositionSurface = SDL_CreateRGBSurface(SDL_SWSURFACE, COMPOSITION_WIDTH, COMPOSITION_HEIGHT, 32, 0, 0, 0, 0);
   if (CompositionSurface == nullptr) std::exit(EXIT_COMPOSITION_SURFACE);

@@ -63,9 +63,10 @@ int TestProgram(void*) {
     std::string marker;
     command >> marker;
     const KeyLockState locks = Platform_KeyLockState();
-    const bool states[] = {locks.capsLockOn,    locks.numLockOn,      locks.scrollLockOn, locks.scrollLockHeld,
-                           locks.leftShiftHeld, locks.rightShiftHeld, locks.leftCtrlHeld, locks.rightCtrlHeld,
-                           locks.leftAltHeld,   locks.rightAltHeld};
+    const bool states[] = {locks.toggles.capsLockOn, locks.toggles.numLockOn, locks.toggles.scrollLockOn,
+                           locks.scrollLockHeld,     locks.leftShiftHeld,     locks.rightShiftHeld,
+                           locks.leftCtrlHeld,       locks.rightCtrlHeld,     locks.leftAltHeld,
+                           locks.rightAltHeld};
     std::string digits;
     for (bool state : states) digits += state ? '1' : '0';
     std::FILE* file = std::fopen(marker.c_str(), "w");
