@@ -31,13 +31,11 @@ struct CtrlPair {
 
 // Characters that Ctrl gives with these keys; the press is then the key itself.
 constexpr CtrlPair CTRL_KEY_PAIRS[] = {
-    {8, SDLK_BACKSPACE}, {10, SDLK_RETURN}, {27, SDLK_ESCAPE},       {32, SDLK_SPACE},
+    {8, SDLK_BACKSPACE}, {10, SDLK_RETURN},      {27, SDLK_ESCAPE},    {32, SDLK_SPACE},
     {30, SDLK_6},        {27, SDLK_LEFTBRACKET}, {28, SDLK_BACKSLASH}, {29, SDLK_RIGHTBRACKET},
 };
 
-bool ctrl_down() {
-  return Keyboard_IsDown(KEYBOARD_LEFT_CTRL) != 0 || Keyboard_IsDown(KEYBOARD_RIGHT_CTRL) != 0;
-}
+bool ctrl_down() { return Keyboard_IsDown(KEYBOARD_LEFT_CTRL) != 0 || Keyboard_IsDown(KEYBOARD_RIGHT_CTRL) != 0; }
 
 // A letter's case follows Caps Lock and Shift together: upper case when exactly one is on.
 bool upper_case() {

@@ -28,4 +28,6 @@ constexpr int32_t KEY_TABLE_KEYPAD_ROWS = 512;
 using KeyTableRow = std::array<int32_t, KEY_TABLE_COLUMNS>;
 extern const std::array<KeyTableRow, KEY_TABLE_ROWS> KeyTable;
 
-inline bool KeyTable_Present(int32_t row) { return row >= 0 && row < KEY_TABLE_ROWS && KeyTable[row][KEY_TABLE_NONE] != 0; }
+inline bool KeyTable_Present(int32_t row) {
+  return row >= 0 && row < KEY_TABLE_ROWS && KeyTable[row][KEY_TABLE_NONE] != 0;
+}

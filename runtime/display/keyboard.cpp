@@ -43,9 +43,9 @@ struct ModifierScan {
   uint8_t scan;
 };
 constexpr ModifierScan MODIFIER_SCANS[] = {
-    {KEYBOARD_LEFT_SHIFT, 42}, {KEYBOARD_RIGHT_SHIFT, 54}, {KEYBOARD_LEFT_ALT, 56},   {KEYBOARD_RIGHT_ALT, 56},
-    {KEYBOARD_LEFT_CTRL, 29},  {KEYBOARD_RIGHT_CTRL, 29},  {KEYBOARD_NUM_LOCK, 69},   {KEYBOARD_CAPS_LOCK, 58},
-    {KEYBOARD_SCROLL_LOCK, 70},
+    {KEYBOARD_LEFT_SHIFT, 42}, {KEYBOARD_RIGHT_SHIFT, 54}, {KEYBOARD_LEFT_ALT, 56},
+    {KEYBOARD_RIGHT_ALT, 56},  {KEYBOARD_LEFT_CTRL, 29},   {KEYBOARD_RIGHT_CTRL, 29},
+    {KEYBOARD_NUM_LOCK, 69},   {KEYBOARD_CAPS_LOCK, 58},   {KEYBOARD_SCROLL_LOCK, 70},
 };
 
 // One bit of the BIOS flag bytes: set while either code (0 for none) is down.
@@ -389,7 +389,9 @@ void Keyboard_UpdateBiosFlags() {
   for (const FlagBit& flag : BIOS_FLAG_BITS) {
     const bool down = Keyboard_IsDown(flag.code) || (flag.otherCode != 0 && Keyboard_IsDown(flag.otherCode));
     if (!down) continue;
-    uint8_t& byte = flag.offset == BIOS_SHIFT_FLAGS ? shiftFlags : flag.offset == BIOS_SHIFT_FLAGS_2 ? shiftFlags2 : status;
+    uint8_t& byte = flag.offset == BIOS_SHIFT_FLAGS     ? shiftFlags
+                    : flag.offset == BIOS_SHIFT_FLAGS_2 ? shiftFlags2
+                                                        : status;
     byte = static_cast<uint8_t>(byte | (1u << flag.bit));
   }
   bios_byte(BIOS_SHIFT_FLAGS).store(shiftFlags, std::memory_order_relaxed);

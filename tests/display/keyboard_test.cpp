@@ -159,27 +159,27 @@ TEST_F(KeyboardTest, PressesBecomeCodesBufferEntriesAndHits) {
        {{0, 0x54}},
        std::string("\0T", 2)},
       {"F11", {{SDL_F11, 0}}, {0x8500}, {{0x8500, 0}}, {{0, 0x85}}, std::string("\0\x85", 2)},
-      {"keypad 7 with Num Lock",
-       {{SDL_KEYPAD_7, '7'}},
-       {100263},
-       {{'7', 1}},
-       {{'7', 71}},
-       "7"},
+      {"keypad 7 with Num Lock", {{SDL_KEYPAD_7, '7'}}, {100263}, {{'7', 1}}, {{'7', 71}}, "7"},
       {"keypad 7 without Num Lock", {{SDL_KEYPAD_7, 0}}, {200007}, {{0x4700, 1}}, {{0, 0x47}}, std::string("\0G", 2)},
-      {"Ctrl+A", {{SDL_LEFT_CTRL, 0}, {SDL_A, 1}}, {KEYBOARD_LEFT_CTRL, 'a'}, {{KEYBOARD_LEFT_CTRL, 0}, {'a', 0}}, {{1, 30}}, "\x01"},
+      {"Ctrl+A",
+       {{SDL_LEFT_CTRL, 0}, {SDL_A, 1}},
+       {KEYBOARD_LEFT_CTRL, 'a'},
+       {{KEYBOARD_LEFT_CTRL, 0}, {'a', 0}},
+       {{1, 30}},
+       "\x01"},
       {"Ctrl+Shift+A",
        {{SDL_LEFT_CTRL, 0}, {SDL_LEFT_SHIFT, 0}, {SDL_A, 1}},
        {KEYBOARD_LEFT_CTRL, KEYBOARD_LEFT_SHIFT, 'A'},
        {{KEYBOARD_LEFT_CTRL, 0}, {KEYBOARD_LEFT_SHIFT, 0}, {'A', 0}},
        {{1, 30}},
        "\x01"},
-      {"Ctrl+Enter", {{SDL_LEFT_CTRL, 0}, {SDL_ENTER, 10}}, {KEYBOARD_LEFT_CTRL, 13}, {{KEYBOARD_LEFT_CTRL, 0}, {13, 0}}, {{10, 28}}, "\n"},
-      {"U+4E00 outside the code page",
-       {{0, 0x4E00}},
-       {},
-       {{0x40004E00, 0}, {-0x40004E00, 0}},
-       {},
-       ""},
+      {"Ctrl+Enter",
+       {{SDL_LEFT_CTRL, 0}, {SDL_ENTER, 10}},
+       {KEYBOARD_LEFT_CTRL, 13},
+       {{KEYBOARD_LEFT_CTRL, 0}, {13, 0}},
+       {{10, 28}},
+       "\n"},
+      {"U+4E00 outside the code page", {{0, 0x4E00}}, {}, {{0x40004E00, 0}, {-0x40004E00, 0}}, {}, ""},
       {"full-width capital A", {{0, 0xFF21}}, {}, {{'A', 0}, {-'A', 0}}, {{'A', 30}}, "A"},
       {"AltGr+Q types the at sign",
        {{SDL_LEFT_CTRL, 0}, {SDL_RIGHT_ALT, 0}, {SDL_Q, '@'}},
@@ -338,7 +338,8 @@ TEST_F(KeyboardTest, AltCodesOnTheKeypadTypeTheirValueModulo256) {
     EXPECT_EQ(AltCodeState, ALT_CODE_TYPING) << c.name;
     release(SDL_LEFT_ALT);
     EXPECT_EQ(AltCodeState, ALT_CODE_IDLE) << c.name;
-    EXPECT_EQ(hits(), (std::vector<Entry>{{KEYBOARD_LEFT_ALT, 0}, {-KEYBOARD_LEFT_ALT, 0}, {65, 0}, {-65, 0}})) << c.name;
+    EXPECT_EQ(hits(), (std::vector<Entry>{{KEYBOARD_LEFT_ALT, 0}, {-KEYBOARD_LEFT_ALT, 0}, {65, 0}, {-65, 0}}))
+        << c.name;
     EXPECT_EQ(bios(), (std::vector<Entry>{{'A', 30}})) << c.name;
     EXPECT_TRUE(down().empty()) << c.name;
   }
@@ -394,22 +395,44 @@ TEST_F(KeyboardTest, KeysWithoutACharacter) {
     int32_t code;  // 0: no press at all
   };
   const PlainCase cases[] = {
-      {256, false, 200000},     {266, false, 200010},   {267, false, 100267}, {271, false, 100271},
-      {282, false, 0x3B00},     {291, false, 0x4400},   {292, false, 0x8500}, {293, false, 0x8600},
-      {278, false, 0x4700},     {273, false, 0x4800},   {280, false, 0x4900}, {276, false, 0x4B00},
-      {275, false, 0x4D00},     {279, false, 0x4F00},   {274, false, 0x5000}, {281, false, 0x5100},
-      {277, false, 0x5200},     {127, false, 0x5300},   {32, true, 32},       {96, true, 96},
-      {SDL_TAB, true, SDL_TAB}, {8, true, 8},           {27, true, 27},       {SDL_A, false, 'a'},
-      {122, true, 'z'},         {32, false, 0},         {126, false, 0},      {SDL_CAPS_LOCK, false, KEYBOARD_CAPS_LOCK},
-      {SDL_PAUSE, false, KEYBOARD_PAUSE}, {SDL_PAUSE, true, KEYBOARD_BREAK}, {0, false, 0},
+      {256, false, 200000},
+      {266, false, 200010},
+      {267, false, 100267},
+      {271, false, 100271},
+      {282, false, 0x3B00},
+      {291, false, 0x4400},
+      {292, false, 0x8500},
+      {293, false, 0x8600},
+      {278, false, 0x4700},
+      {273, false, 0x4800},
+      {280, false, 0x4900},
+      {276, false, 0x4B00},
+      {275, false, 0x4D00},
+      {279, false, 0x4F00},
+      {274, false, 0x5000},
+      {281, false, 0x5100},
+      {277, false, 0x5200},
+      {127, false, 0x5300},
+      {32, true, 32},
+      {96, true, 96},
+      {SDL_TAB, true, SDL_TAB},
+      {8, true, 8},
+      {27, true, 27},
+      {SDL_A, false, 'a'},
+      {122, true, 'z'},
+      {32, false, 0},
+      {126, false, 0},
+      {SDL_CAPS_LOCK, false, KEYBOARD_CAPS_LOCK},
+      {SDL_PAUSE, false, KEYBOARD_PAUSE},
+      {SDL_PAUSE, true, KEYBOARD_BREAK},
+      {0, false, 0},
   };
   for (const PlainCase& c : cases) {
     reset();
     if (c.ctrl) Keyboard_AddDown(KEYBOARD_LEFT_CTRL);
     LastSdlKey = 0;
     press(c.sdlKey);
-    const std::vector<int32_t> expected =
-        c.code == 0 ? std::vector<int32_t>{} : std::vector<int32_t>{c.code};
+    const std::vector<int32_t> expected = c.code == 0 ? std::vector<int32_t>{} : std::vector<int32_t>{c.code};
     std::vector<int32_t> codes = down();
     if (c.ctrl) codes.erase(codes.begin());
     std::erase(codes, KEYBOARD_INSERT_ON);  // Insert's own mode toggle
@@ -451,13 +474,20 @@ TEST_F(KeyboardTest, ModifierAndLockScanCodesAndTheFlagBytes) {
     uint8_t status;
   };
   const FlagCase bits[] = {
-      {KEYBOARD_RIGHT_SHIFT, 0x01, 0, 0x10},    {KEYBOARD_LEFT_SHIFT, 0x02, 0, 0x10},
-      {KEYBOARD_LEFT_CTRL, 0x04, 0x01, 0x10},   {KEYBOARD_RIGHT_CTRL, 0x04, 0, 0x11},
-      {KEYBOARD_LEFT_ALT, 0x08, 0x02, 0x10},    {KEYBOARD_RIGHT_ALT, 0x08, 0, 0x12},
-      {KEYBOARD_SCROLL_LOCK_ON, 0x10, 0, 0x10}, {KEYBOARD_NUM_LOCK, 0x20, 0, 0x10},
-      {KEYBOARD_CAPS_LOCK, 0x40, 0, 0x10},      {KEYBOARD_INSERT_ON, 0x80, 0, 0x10},
-      {KEYBOARD_SYS_REQ, 0, 0x04, 0x10},        {KEYBOARD_PAUSE, 0, 0x08, 0x10},
-      {KEYBOARD_SCROLL_LOCK, 0, 0x10, 0x10},    {KEYBOARD_INSERT, 0, 0x80, 0x10},
+      {KEYBOARD_RIGHT_SHIFT, 0x01, 0, 0x10},
+      {KEYBOARD_LEFT_SHIFT, 0x02, 0, 0x10},
+      {KEYBOARD_LEFT_CTRL, 0x04, 0x01, 0x10},
+      {KEYBOARD_RIGHT_CTRL, 0x04, 0, 0x11},
+      {KEYBOARD_LEFT_ALT, 0x08, 0x02, 0x10},
+      {KEYBOARD_RIGHT_ALT, 0x08, 0, 0x12},
+      {KEYBOARD_SCROLL_LOCK_ON, 0x10, 0, 0x10},
+      {KEYBOARD_NUM_LOCK, 0x20, 0, 0x10},
+      {KEYBOARD_CAPS_LOCK, 0x40, 0, 0x10},
+      {KEYBOARD_INSERT_ON, 0x80, 0, 0x10},
+      {KEYBOARD_SYS_REQ, 0, 0x04, 0x10},
+      {KEYBOARD_PAUSE, 0, 0x08, 0x10},
+      {KEYBOARD_SCROLL_LOCK, 0, 0x10, 0x10},
+      {KEYBOARD_INSERT, 0, 0x80, 0x10},
       {200000, 0, 0x80, 0x10},  // keypad 0 without Num Lock is Insert's twin
   };
   for (const FlagCase& c : bits) {
@@ -503,12 +533,23 @@ TEST_F(KeyboardTest, CodesFromUnicode) {
     int32_t code;
   };
   const UnicodeCase cases[] = {
-      {'a', 'a'},       {0, 0},          {127, 127},  {0x00E9, 130},         {0x263A, 1},
-      {0x2302, 127},    {0x00A0, KEYBOARD_UNICODE + 0x00A0},                  {0xFF01, '!'},
-      {0xFF21, 'A'},    {0xFF5E, '~'},   {0xFF5F, KEYBOARD_UNICODE + 0xFF5F}, {0x3000, ' '},
-      {0x4E00, 0x40004E00},              {0x1F600, 0x4001F600},
+      {'a', 'a'},
+      {0, 0},
+      {127, 127},
+      {0x00E9, 130},
+      {0x263A, 1},
+      {0x2302, 127},
+      {0x00A0, KEYBOARD_UNICODE + 0x00A0},
+      {0xFF01, '!'},
+      {0xFF21, 'A'},
+      {0xFF5E, '~'},
+      {0xFF5F, KEYBOARD_UNICODE + 0xFF5F},
+      {0x3000, ' '},
+      {0x4E00, 0x40004E00},
+      {0x1F600, 0x4001F600},
   };
-  for (const UnicodeCase& c : cases) EXPECT_EQ(Keyboard_CodeFromUnicode(c.character), c.code) << std::hex << c.character;
+  for (const UnicodeCase& c : cases)
+    EXPECT_EQ(Keyboard_CodeFromUnicode(c.character), c.code) << std::hex << c.character;
   // A key whose code is 0 stands as 200013 and enters the buffer as (0, 0).
   Keyboard_CharDown(0);
   EXPECT_EQ(down(), std::vector<int32_t>{KEYBOARD_ZERO});
@@ -630,11 +671,8 @@ TEST_F(KeyboardTest, CompatEventsTakeTheFormTheRulesExpect) {
     Entry entry;
   };
   const CtrlCase cases[] = {
-      {SDL_A, 'a', false, 'a', {1, 30}},
-      {SDL_A, 'a', true, 'A', {1, 30}},
-      {SDL_ENTER, 13, false, 13, {10, 28}},
-      {SDL_TAB, 9, false, 9, {0, 0x94}},
-      {91, 91, false, 91, {0x1B, 26}},
+      {SDL_A, 'a', false, 'a', {1, 30}}, {SDL_A, 'a', true, 'A', {1, 30}}, {SDL_ENTER, 13, false, 13, {10, 28}},
+      {SDL_TAB, 9, false, 9, {0, 0x94}}, {91, 91, false, 91, {0x1B, 26}},
   };
   for (const CtrlCase& c : cases) {
     reset();
@@ -697,11 +735,11 @@ TEST(KeyEventsTest, LeftoverRepeatsAreThePressesOfKeysThatAreUpWithNoReleaseQueu
   SDL_Event releases[2]{};
   releases[0].key = sdl_key(SDL_KEYUP, SDL_A);
   releases[1].key = sdl_key(SDL_KEYUP, SDL_F1);
-  EXPECT_FALSE(KeyEvents_LeftoverRepeat(SDL_F11, true, releases, 2));   // held: a real repeat
-  EXPECT_FALSE(KeyEvents_LeftoverRepeat(SDL_F1, false, releases, 2));   // a tap: its release follows
-  EXPECT_TRUE(KeyEvents_LeftoverRepeat(SDL_F11, false, releases, 2));   // up, and no release coming
+  EXPECT_FALSE(KeyEvents_LeftoverRepeat(SDL_F11, true, releases, 2));  // held: a real repeat
+  EXPECT_FALSE(KeyEvents_LeftoverRepeat(SDL_F1, false, releases, 2));  // a tap: its release follows
+  EXPECT_TRUE(KeyEvents_LeftoverRepeat(SDL_F11, false, releases, 2));  // up, and no release coming
   EXPECT_TRUE(KeyEvents_LeftoverRepeat(SDL_F1, false, releases, 0));
-  EXPECT_FALSE(KeyEvents_LeftoverRepeat(0, false, releases, 0));        // a character without a key
+  EXPECT_FALSE(KeyEvents_LeftoverRepeat(0, false, releases, 0));  // a character without a key
 }
 
 // The program thread reads while the main thread writes; every record it takes is whole and in
