@@ -134,17 +134,22 @@ void BM_LockStateOnANewConnection(benchmark::State& state) {
 }
 BENCHMARK(BM_LockStateOnANewConnection)->Unit(benchmark::kMicrosecond);
 
-// An "a" pressed and released: the list, the hit queue, the BIOS buffer (emptied again each
-// time, so it never fills) and the scan queue.
+// The reader's side, as if the program thread took everything at once: neither the BIOS buffer
+// nor the hit queue fills.
+void take_everything() {
+  ConventionalMemory[BIOS_KEYBOARD_HEAD] = ConventionalMemory[BIOS_KEYBOARD_TAIL];
+  KeyHitTail.store(KeyHitHead.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+// An "a" pressed and released: the list, the hit queue, the BIOS buffer and the scan queue.
 void BM_KeyPressAndRelease(benchmark::State& state) {
   if (!bring_up()) return state.SkipWithError("no X server");
   for (auto _ : state) {
     LastSdlKey = 'a';
     Keyboard_KeyDown('a');
     Keyboard_KeyUp('a');
-    ConventionalMemory[BIOS_KEYBOARD_HEAD] = ConventionalMemory[BIOS_KEYBOARD_TAIL];
+    take_everything();
   }
-  state.counters["hits_queued"] = static_cast<double>((KeyHitHead.load() - KeyHitTail.load()) & KEY_HIT_MASK);
 }
 BENCHMARK(BM_KeyPressAndRelease)->Unit(benchmark::kNanosecond);
 
@@ -155,7 +160,7 @@ void BM_KeyRepeatPress(benchmark::State& state) {
   Keyboard_KeyDown('a');
   for (auto _ : state) {
     Keyboard_KeyDown('a');
-    ConventionalMemory[BIOS_KEYBOARD_HEAD] = ConventionalMemory[BIOS_KEYBOARD_TAIL];
+    take_everything();
   }
   Keyboard_KeyUp('a');
 }
@@ -167,7 +172,7 @@ void BM_KeyPressAndReleaseFromSdl(benchmark::State& state) {
   for (auto _ : state) {
     KeyEvents_KeyDown('a', 'a');
     KeyEvents_KeyUp('a');
-    ConventionalMemory[BIOS_KEYBOARD_HEAD] = ConventionalMemory[BIOS_KEYBOARD_TAIL];
+    take_everything();
   }
 }
 BENCHMARK(BM_KeyPressAndReleaseFromSdl)->Unit(benchmark::kNanosecond);

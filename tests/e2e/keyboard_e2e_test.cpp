@@ -159,7 +159,7 @@ class KeyboardE2eTest : public E2eTest {
 
   // Waits for a report that satisfies the condition; the last report read otherwise.
   template <typename Condition>
-  KeyReport wait_report(const std::string& marker, Condition condition) {
+  KeyReport wait_report(const std::string& marker, Condition condition, const std::string& what = "a report") {
     const int64_t deadline = Clock_Ms() + REPORT_TIMEOUT_MS;
     KeyReport report;
     for (;;) {
@@ -167,7 +167,7 @@ class KeyboardE2eTest : public E2eTest {
       if (read.ok) report = read;
       if (report.ok && condition(report)) return report;
       if (Clock_Ms() >= deadline) {
-        ADD_FAILURE() << "no report came true; last:\n" << File_Read(marker);
+        ADD_FAILURE() << "no report showed " << what << "; the last:\n" << File_Read(marker);
         return report;
       }
       Clock_SleepMs(HARNESS_POLL_MS);
@@ -198,17 +198,20 @@ class KeyboardE2eTest : public E2eTest {
     const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
     for (;;) {
       const Screenshot shot = Window_Screenshot(server.display, program_window());
-      if (lit_inside(shot, left, top, right, bottom) > 0 && lit_outside(shot, left, top, right, bottom) == 0) return true;
+      if (lit_inside(shot, left, top, right, bottom) > 0 && lit_outside(shot, left, top, right, bottom) == 0)
+        return true;
       if (Clock_Ms() >= deadline) {
-        ADD_FAILURE() << "no frame with the picture at " << left << "," << top << " only; lit outside: "
-                      << lit_outside(shot, left, top, right, bottom);
+        ADD_FAILURE() << "no frame with the picture at " << left << "," << top
+                      << " only; lit outside: " << lit_outside(shot, left, top, right, bottom);
         return false;
       }
       Clock_SleepMs(HARNESS_POLL_MS * 5);
     }
   }
 
-  void alt_enter() { keys({"keydown", "Alt_L", "keydown", "Return", "sleep", "0.08", "keyup", "Return", "keyup", "Alt_L"}); }
+  void alt_enter() {
+    keys({"keydown", "Alt_L", "keydown", "Return", "sleep", "0.08", "keyup", "Return", "keyup", "Alt_L"});
+  }
 };
 
 TEST_F(KeyboardE2eTest, CapsLockOnAtStartShowsInTheFlagByteWithoutAKeyHit) {
@@ -270,7 +273,8 @@ TEST_F(KeyboardE2eTest, TypedKeysReachTheReaders) {
     const size_t inkeyBefore = report.inkey.size();
     keys(step.xdotool);
     const KeyReport reached = wait_report(
-        marker, [&](const KeyReport& r) { return r.hits.size() >= hitsBefore + step.hits.size(); });
+        marker, [&](const KeyReport& r) { return r.hits.size() >= hitsBefore + step.hits.size(); },
+        std::string("the hits of ") + step.name);
     report = settled(marker, reached);
     EXPECT_EQ(tail_from(report.hits, hitsBefore), step.hits) << step.name;
     EXPECT_EQ(tail_from(report.inkey, inkeyBefore), step.inkey) << step.name;
@@ -315,7 +319,8 @@ TEST_F(KeyboardE2eTest, PauseFreezesTheDotsUntilAnotherKey) {
     const Screenshot now = Window_Screenshot(server.display, program_window());
     for (size_t i = 0; i < now.pixels.size() && i < frozen.pixels.size(); ++i) {
       // Below the text row, a pixel that was black and is lit now is a new dot.
-      if (i >= static_cast<size_t>(TEXT_ROW_HEIGHT * now.width) && frozen.pixels[i] == BLACK && now.pixels[i] != BLACK) {
+      if (i >= static_cast<size_t>(TEXT_ROW_HEIGHT * now.width) && frozen.pixels[i] == BLACK &&
+          now.pixels[i] != BLACK) {
         ++changed;
       }
     }
@@ -350,7 +355,8 @@ TEST_F(KeyboardE2eTest, AltEnterSwitchesToFullScreenByTheListedModesAndBack) {
     // The page is centred; the scatter stays left of x 400 and inside the page.
     const int32_t left = (mode.width - PAGE_WIDTH) / 2;
     const int32_t top = (mode.height - PAGE_HEIGHT) / 2;
-    EXPECT_TRUE(wait_picture_at(left, top, left + SCATTER_X_LIMIT, top + PAGE_HEIGHT)) << mode.width << "x" << mode.height;
+    EXPECT_TRUE(wait_picture_at(left, top, left + SCATTER_X_LIMIT, top + PAGE_HEIGHT))
+        << mode.width << "x" << mode.height;
   }
   alt_enter();
   ASSERT_TRUE(wait_size(PAGE_WIDTH, PAGE_HEIGHT));
