@@ -261,6 +261,16 @@ void Process_Kill(ChildProcess* child) {
 
 std::string Process_Stderr(const ChildProcess& child) { return File_Read(child.stderrPath); }
 
+int64_t Process_StatusValue(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string prefix = field + ":";
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(prefix, 0) == 0) return std::atoll(line.c_str() + prefix.size());
+  }
+  return -1;
+}
+
 Window Window_FindByTitle(Display* display, const std::string& title, int32_t timeoutMs) {
   const int64_t deadline = Clock_Ms() + timeoutMs;
   for (;;) {
