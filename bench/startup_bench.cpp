@@ -94,21 +94,16 @@ double minimum(const std::vector<double>& values) { return *std::min_element(val
 double maximum(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
 
 // Each run is one start; the ten runs are reported with their min, median and max.
-BENCHMARK(BM_ExecToFirstScatterFrame)
-    ->Iterations(1)
-    ->Repetitions(RUNS)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", minimum)
-    ->ComputeStatistics("max", maximum)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ExecToExitWithoutDisplay)
-    ->Iterations(1)
-    ->Repetitions(RUNS)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", minimum)
-    ->ComputeStatistics("max", maximum)
-    ->ReportAggregatesOnly(true);
+void ten_starts(benchmark::internal::Benchmark* bench) {
+  bench->Iterations(1)
+      ->Repetitions(RUNS)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", minimum)
+      ->ComputeStatistics("max", maximum)
+      ->ReportAggregatesOnly(true);
+}
+BENCHMARK(BM_ExecToFirstScatterFrame)->Apply(ten_starts);
+BENCHMARK(BM_ExecToExitWithoutDisplay)->Apply(ten_starts);
 
 }  // namespace
