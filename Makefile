@@ -31,7 +31,7 @@ bench: build
 	@for b in build/release/bench/*_bench; do echo "== $$b"; $$b; done
 
 format:
-	clang-format -i $$(git ls-files "*.cpp" "*.h" | grep -v glyph_data)
+	clang-format -i $$(git ls-files "*.cpp" "*.h")
 
 clean:
 	rm -rf build

@@ -21,7 +21,7 @@ constexpr int32_t CELL_HEIGHT = 14;
 constexpr int32_t TEXT_ROW_BOTTOM = CELL_HEIGHT;  // row 1 covers y 0 to 13
 constexpr int32_t READ_ATTEMPTS = 200;
 
-// The 8 x 14 glyphs: rows 1 to 14 of the 8 x 16 bitmaps, read from the shared font file.
+// The 8 x 14 glyphs: rows 1 to 14 of the 8 x 16 bitmaps, read from runtime/text/fonts.
 struct Glyphs14 {
   uint8_t rows[256][CELL_HEIGHT];
 };
