@@ -31,7 +31,10 @@ SDL_Cursor* MainCursor = nullptr;
 
 namespace {
 
-constexpr Uint32 SDL_START_FLAGS = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_CDROM;  // 305
+// NOTE: audio is left to the sound facility, which starts it on first use: starting it here
+// connects to the sound server, and without a session runtime folder the sound library then
+// writes a runtime link under the home folder, while a run of this program writes no file.
+constexpr Uint32 SDL_START_FLAGS = SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_CDROM;
 constexpr int32_t VARIABLE_BLOCK_SIZE = 1048576;
 constexpr int EXIT_SDL_INIT = 100;
 constexpr int EXIT_COMPOSITION_SURFACE = 601;

@@ -70,7 +70,11 @@ bool wait_child(pid_t pid, int32_t timeoutMs, int* status) {
   }
   for (const std::string& entry : options.environment) {
     const size_t equals = entry.find('=');
-    if (equals != std::string::npos) setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    if (equals != std::string::npos) {
+      setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    } else {
+      unsetenv(entry.c_str());
+    }
   }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));

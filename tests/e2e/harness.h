@@ -37,8 +37,8 @@ struct ChildProcess {
 };
 
 // Options of a start: the display to use ("" leaves DISPLAY unset; E2eTest::Start fills in its
-// own unless noDisplay), extra environment entries "NAME=value", and a file to use as standard
-// input ("" means /dev/null).
+// own unless noDisplay), extra environment entries "NAME=value" (a bare "NAME" unsets it), and a
+// file to use as standard input ("" means /dev/null).
 struct StartOptions {
   std::string display;
   bool noDisplay = false;

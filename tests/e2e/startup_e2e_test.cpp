@@ -39,22 +39,21 @@ std::string joined(const std::vector<std::string>& paths) {
 
 class StartupE2eTest : public E2eTest {};
 
-// The program runs from a folder of its own (its working folder), with a fresh home and cache as a new user has, in a
-// session with its own runtime folder (as a desktop session has). After five seconds nothing has
-// appeared in the home, the cache or the program's folder, and the process is lean.
+// The program runs from a folder of its own (its working folder), with a fresh home and cache as
+// a new user has, and no session runtime folder, so that every library would fall back to the
+// home. After five seconds nothing has appeared in the home, the cache or the program's folder,
+// and the process is lean.
 TEST_F(StartupE2eTest, WritesNoFileAndStaysLean) {
   // ":" and "\\" are ordinary characters of a folder name; the program works in its own folder.
   const std::string app = TempPath("app:one\\two");
   const std::string home = TempPath("home");
   const std::string cache = TempPath("cache");
-  const std::string runtime = TempPath("runtime");
-  for (const std::string& folder : {app, home, cache, runtime}) std::filesystem::create_directories(folder);
-  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  for (const std::string& folder : {app, home, cache}) std::filesystem::create_directories(folder);
   std::filesystem::copy_file(SCATTER_EXE, app + "/scatter");
 
   StartOptions options;
-  options.environment = {"HOME=" + home, "XDG_CACHE_HOME=" + cache, "XDG_RUNTIME_DIR=" + runtime,
-                         "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share"};
+  options.environment = {"HOME=" + home, "XDG_CACHE_HOME=" + cache, "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME",
+                         "XDG_DATA_HOME"};
   ChildProcess scatter;
   Start(&scatter, app + "/scatter", {}, options);
   ASSERT_NE(Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS), 0u) << Process_Stderr(scatter);

@@ -171,8 +171,9 @@ say "closed with exit code 0"
 new_files=$(find "$program_dir" "$work/cwd" -mindepth 1 -maxdepth 1 -newer "$work/before-run" |
   while read -r path; do [ -n "$root" ] || ! dpkg -S "$path" >/dev/null 2>&1 && echo "$path"; done)
 [ -z "$new_files" ] || fail "the run wrote into its folder: $new_files"
-home_files=$(cd "$work/home" && find . -mindepth 1 ! -type d | sed 's/^\.\///' | paste -sd ' ')
-say "files under the empty HOME after the run: ${home_files:-none}"
+home_files=$(cd "$work/home" && find . -mindepth 1 | sed 's/^\.\///' | paste -sd ' ')
+[ -z "$home_files" ] || fail "the run wrote under the empty HOME: $home_files"
+say "nothing written under the empty HOME"
 
 # --- Remove the package.
 if [ "$installed" -eq 1 ]; then
