@@ -1,7 +1,8 @@
 # Thin front over the CMake presets.
 #   make run    install what is missing, build optimised, start the program
 #   make test   install what is missing, run the unit tests under the sanitizers,
-#               then the end-to-end tests on the optimised build
+#               then the end-to-end tests on the optimised build, then build, install,
+#               run and remove the Debian package
 #   make bench  build optimised and run every benchmark
 WERROR := $(if $(CI),-DSCATTER_WERROR=ON,)
 
@@ -26,12 +27,13 @@ e2e: build
 	ctest --preset e2e
 
 test: unit e2e
+	bash tests/package/package_test.sh build/release
 
 bench: build
 	@for b in build/release/bench/*_bench; do echo "== $$b"; $$b; done
 
 format:
-	clang-format -i $$(git ls-files "*.cpp" "*.h" | grep -v glyph_data)
+	clang-format -i $$(git ls-files "*.cpp" "*.h")
 
 clean:
 	rm -rf build

@@ -21,6 +21,18 @@ enum MessageBoxButtons : int32_t {
 // Full path of the running program file; empty when it cannot be read.
 std::string Platform_ProgramPath();
 
+// Prepares SDL's video start (call just before SDL_Init). Frames are presented through SDL's
+// software framebuffer, never through OpenGL, unless the user's environment already chooses
+// (SDL_RENDER_DRIVER, SDL_FRAMEBUFFER_ACCELERATION). Unless the user names a video driver
+// (SDL_VIDEODRIVER), SDL is limited to the display servers this session names (DISPLAY,
+// WAYLAND_DISPLAY), so that it never falls back to a headless driver. Returns false when the
+// session names none; `reason` then says why.
+bool Platform_PrepareVideo(std::string* reason);
+// What to add to SDL's error text when SDL_Init failed after Platform_PrepareVideo ("" if nothing).
+std::string Platform_VideoFailureDetail();
+// Called after SDL_Init succeeded: the environment is left as the user had it.
+void Platform_VideoStarted();
+
 // Suspends the calling thread for the given milliseconds; 0 yields the processor once.
 void Platform_Sleep(uint32_t milliseconds);
 

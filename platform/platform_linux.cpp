@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -22,6 +23,15 @@ namespace {
 
 pthread_t MainThreadId{};
 bool MainThreadKnown = false;
+
+// The driver list Platform_PrepareVideo gave SDL; empty when the user named the driver.
+std::string ChosenVideoDrivers;
+
+// An environment variable's value, or "" when it is unset.
+std::string environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
 
 // Whether the key with this keysym is held in an XQueryKeymap bit vector.
 bool key_held(Display* display, const char* keys, KeySym sym) {
@@ -113,6 +123,42 @@ std::string Platform_ProgramPath() {
   if (length <= 0) return std::string();
   path.resize(static_cast<size_t>(length));
   return path;
+}
+
+bool Platform_PrepareVideo(std::string* reason) {
+  // NOTE: the default path presents through OpenGL, which on a machine without a GPU runs a
+  // software rasteriser with many threads and writes a shader cache under the home folder.
+  setenv("SDL_RENDER_DRIVER", "software", 0);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+  ChosenVideoDrivers.clear();
+  if (!environment_value("SDL_VIDEODRIVER").empty()) return true;
+  std::string drivers;
+  if (!environment_value("DISPLAY").empty()) drivers = "x11";
+  if (!environment_value("WAYLAND_DISPLAY").empty()) drivers += drivers.empty() ? "wayland" : ",wayland";
+  if (drivers.empty()) {
+    *reason = "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
+  ChosenVideoDrivers = drivers;
+  setenv("SDL_VIDEODRIVER", drivers.c_str(), 1);
+  return true;
+}
+
+std::string Platform_VideoFailureDetail() {
+  if (ChosenVideoDrivers.empty()) return "";
+  std::string detail = " (no display server answers at";
+  if (ChosenVideoDrivers.find("x11") != std::string::npos)
+    detail += " DISPLAY=\"" + environment_value("DISPLAY") + "\"";
+  if (ChosenVideoDrivers.find("wayland") != std::string::npos) {
+    if (ChosenVideoDrivers != "wayland") detail += " or";
+    detail += " WAYLAND_DISPLAY=\"" + environment_value("WAYLAND_DISPLAY") + "\"";
+  }
+  return detail + ")";
+}
+
+void Platform_VideoStarted() {
+  if (!ChosenVideoDrivers.empty()) unsetenv("SDL_VIDEODRIVER");
+  ChosenVideoDrivers.clear();
 }
 
 void Platform_Sleep(uint32_t milliseconds) {

@@ -4,8 +4,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl1.2-compat-dev libsdl-ttf2.0-dev libx11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
   xvfb xdotool x11-utils xfonts-base
+  dpkg-dev desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -10,6 +10,7 @@
 #include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/startup.h"
+#include "runtime/numeric/timer.h"
 
 MouseQueueEntry MouseQueue[MOUSE_QUEUE_SIZE] = {};
 std::atomic<uint16_t> MouseQueueWrite{0};

@@ -1,5 +1,7 @@
 #include "runtime/frame/chain.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,11 +17,34 @@ constexpr size_t CHAIN_FILE_NAME_LENGTH = 12;              // "chain" + 3 + ".tm
 
 bool read_int32(std::FILE* file, int32_t* value) { return std::fread(value, 4, 1, file) == 1; }
 
+// Opens the hand-over file for reading only when it is a regular file. The open never waits
+// (a named pipe would hold the program thread before its first statement), and anything that
+// is not a regular file counts as no file at all.
+std::FILE* open_regular_file(const char* fileName) {
+  const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+// Deletes the hand-over file: a regular file, or a link as a link (never what it points to).
+void delete_hand_over_file(const char* fileName) {
+  struct stat info {};
+  if (lstat(fileName, &info) != 0) return;
+  if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) unlink(fileName);
+}
+
 }  // namespace
 
 ChainReadResult Chain_ReadHandOverFile(const char* fileName, char* path) {
   path[0] = 0;
-  std::FILE* file = std::fopen(fileName, "rb");
+  std::FILE* file = open_regular_file(fileName);
   if (file == nullptr) return CHAIN_READ_NO_FILE;
   ChainReadResult result = CHAIN_READ_OK;
   int32_t skipped = 0;
@@ -50,7 +75,7 @@ void Chain_TakeHandOver() {
   const std::string fileName = CommandString.substr(length - CHAIN_FILE_NAME_LENGTH);
   char path[CHAIN_PATH_BUFFER];
   const ChainReadResult result = Chain_ReadHandOverFile(fileName.c_str(), path);
-  if (result != CHAIN_READ_NO_FILE) std::remove(fileName.c_str());
+  if (result != CHAIN_READ_NO_FILE) delete_hand_over_file(fileName.c_str());
   // A damaged hand-over leaves the working directory where it was; the marker goes either way.
   if (result == CHAIN_READ_OK && path[0] != 0) {
     [[maybe_unused]] const int changed = chdir(path);

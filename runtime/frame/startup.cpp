@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "platform/platform.h"
 #include "runtime/display/keyboard.h"
@@ -18,6 +17,7 @@
 #include "runtime/frame/flags.h"
 #include "runtime/frame/variables.h"
 #include "runtime/frame/window_assets.h"
+#include "runtime/numeric/timer.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
 #include "runtime/screen/screen.h"
@@ -25,8 +25,6 @@
 #include "runtime/text/fonts.h"
 
 std::string CommandString;
-uint32_t TimerStartTicks = 0;
-uint32_t TimerStartOfDay = 0;
 uint8_t* ConventionalMemory = nullptr;
 
 SDL_Surface* CompositionSurface = nullptr;
@@ -34,7 +32,10 @@ SDL_Cursor* MainCursor = nullptr;
 
 namespace {
 
-constexpr Uint32 SDL_START_FLAGS = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_CDROM;  // 305
+// NOTE: audio is left to the sound facility, which starts it on first use: starting it here
+// connects to the sound server, and without a session runtime folder the sound library then
+// writes a runtime link under the home folder, while a run of this program writes no file.
+constexpr Uint32 SDL_START_FLAGS = SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_CDROM;
 constexpr int32_t VARIABLE_BLOCK_SIZE = 1048576;
 constexpr int EXIT_SDL_INIT = 100;
 constexpr int EXIT_COMPOSITION_SURFACE = 601;
@@ -43,29 +44,6 @@ constexpr int32_t ERROR_CONVENTIONAL_MEMORY = 257;
 constexpr int COMPOSITION_WIDTH = 2048;
 constexpr int COMPOSITION_HEIGHT = 32;
 constexpr uint32_t SHUTDOWN_POLL_MS = 16;
-
-// Milliseconds since local midnight of a calendar time; 0 when it cannot be converted.
-uint32_t time_of_day_ms(time_t when) {
-  tm local{};
-  if (localtime_r(&when, &local) == nullptr) return 0;
-  return static_cast<uint32_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000);
-}
-
-// The time base lies on a wall-clock second boundary: wait for the calendar time to change.
-void take_time_base() {
-  time_t first = std::time(nullptr);
-  time_t now = first;
-  if (first != static_cast<time_t>(-1)) {
-    while (now == first) {
-      Platform_Sleep(0);
-      now = std::time(nullptr);
-    }
-  } else {
-    now = 0;
-  }
-  TimerStartTicks = SDL_GetTicks();
-  TimerStartOfDay = time_of_day_ms(now);
-}
 
 void change_to_program_folder() {
   std::string directory;
@@ -132,13 +110,14 @@ std::string Startup_BuildCommandString(int argc, char** argv) {
 }
 
 bool Startup_WorkingDirectory(const std::string& programPath, std::string* directory) {
-  const size_t cut = programPath.find_last_of("\\/:");
+  // On this platform only "/" separates folders; ":" and "\\" are ordinary characters of a name.
+  const size_t cut = programPath.find_last_of('/');
   if (cut == std::string::npos) {
     *directory = programPath;
     return false;
   }
-  // At a ":" the cut falls after it; at a slash the separator itself goes.
-  *directory = programPath.substr(0, programPath[cut] == ':' ? cut + 1 : cut);
+  // A program in the root folder keeps the root rather than an empty name.
+  *directory = cut == 0 ? std::string("/") : programPath.substr(0, cut);
   return true;
 }
 
@@ -166,12 +145,18 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
   Platform_Init();
   Startup_PrepareRuntime(argc, argv);
 
-  if (SDL_Init(SDL_START_FLAGS) < 0) {
-    std::fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
+  std::string noDisplay;
+  if (!Platform_PrepareVideo(&noDisplay)) {
+    std::fprintf(stderr, "Unable to init SDL: %s\n", noDisplay.c_str());
     std::exit(EXIT_SDL_INIT);
   }
+  if (SDL_Init(SDL_START_FLAGS) < 0) {
+    std::fprintf(stderr, "Unable to init SDL: %s%s\n", SDL_GetError(), Platform_VideoFailureDetail().c_str());
+    std::exit(EXIT_SDL_INIT);
+  }
+  Platform_VideoStarted();
   std::atexit(SDL_Quit);
-  take_time_base();
+  Timer_TakeBase();
   if (TTF_Init() == -1) std::exit(EXIT_TTF_INIT);
   std::atexit(TTF_Quit);
 

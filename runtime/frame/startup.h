@@ -9,10 +9,6 @@
 
 // The arguments after the program name, joined by single spaces.
 extern std::string CommandString;
-// SDL's tick count at the first wall-clock second boundary after SDL start-up.
-extern uint32_t TimerStartTicks;
-// Milliseconds since local midnight at that boundary.
-extern uint32_t TimerStartOfDay;
 
 // The entry routine: prepares the process, starts the program and timer threads with the given
 // program routine, and becomes the main loop. Returns 0 only when a thread cannot be created.
@@ -26,8 +22,8 @@ void Startup_PrepareScreens();
 
 // Joins arguments 1 .. argc-1 with single spaces.
 std::string Startup_BuildCommandString(int argc, char** argv);
-// The working directory for a program path: cut at the last "\", "/" or ":".
-// Returns false when the path holds none of them (the whole path is then tried).
+// The working directory for a program path: the path cut at its last "/" (the root stays "/").
+// Returns false when the path holds no "/" (the whole path is then tried).
 bool Startup_WorkingDirectory(const std::string& programPath, std::string* directory);
 
 // The shutdown sequence: stop both threads, wait for them, exit with code 0.

@@ -3,13 +3,18 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <ctime>
 
 #include "runtime/frame/errors.h"
-#include "runtime/frame/startup.h"
+
+uint32_t TimerStartTicks = 0;
+uint32_t TimerStartOfDay = 0;
 
 namespace {
 
 constexpr double SECONDS_PER_DAY = 86400.0;
+// Tries at reading the wall clock between two equal tick counts before taking the last reading.
+constexpr int32_t BASE_READ_TRIES = 16;
 
 // TIMER without an argument depends only on the tick count and the time base, and the
 // scatter program asks for it many thousand times within each millisecond: the last answer is
@@ -24,6 +29,29 @@ struct PlainTimerMemo {
 thread_local PlainTimerMemo PlainTimer;
 
 }  // namespace
+
+uint32_t Timer_TimeOfDayMs(int64_t seconds, int64_t nanoseconds) {
+  const time_t when = static_cast<time_t>(seconds);
+  tm local{};
+  if (localtime_r(&when, &local) == nullptr) return 0;
+  const int64_t ms = (int64_t{local.tm_hour} * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 + nanoseconds / 1000000;
+  return static_cast<uint32_t>(ms % TIMER_MS_PER_DAY);
+}
+
+void Timer_TakeBase() {
+  // The wall clock is read between two equal tick counts, so both describe the same millisecond.
+  uint32_t ticks = 0;
+  timespec now{};
+  bool read = false;
+  for (int32_t i = 0; i < BASE_READ_TRIES; ++i) {
+    ticks = SDL_GetTicks();
+    read = clock_gettime(CLOCK_REALTIME, &now) == 0;
+    if (SDL_GetTicks() == ticks) break;
+  }
+  TimerStartTicks = ticks;
+  // Without a calendar time, time value 0 stands in.
+  TimerStartOfDay = read ? Timer_TimeOfDayMs(now.tv_sec, now.tv_nsec) : Timer_TimeOfDayMs(0, 0);
+}
 
 double Timer_Seconds(double accuracy, int32_t given) {
   if (Error_IsPending()) return 0.0;

@@ -6,6 +6,19 @@
 constexpr uint32_t TIMER_MS_PER_DAY = 86400000;
 constexpr double TIMER_TICKS_PER_SECOND = 18.2;
 
+// The time base, taken once at start-up: SDL's tick count and the local time of day (milliseconds
+// since midnight, 0 when the local time cannot be had) at one instant.
+extern uint32_t TimerStartTicks;
+extern uint32_t TimerStartOfDay;
+
+// Takes the time base from a clock with millisecond resolution, so that no start waits for the
+// calendar second to turn: TIMER then gives the values a base taken on a second boundary gives.
+void Timer_TakeBase();
+
+// Milliseconds since local midnight of a calendar time (seconds, nanoseconds); 0 when it cannot be
+// converted.
+uint32_t Timer_TimeOfDayMs(int64_t seconds, int64_t nanoseconds);
+
 // TIMER or TIMER(accuracy); `given` is 0 without the argument.
 double Timer_Seconds(double accuracy, int32_t given);
 

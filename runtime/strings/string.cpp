@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/frame/errors.h"
 #include "runtime/frame/conventional_memory.h"
+#include "runtime/frame/errors.h"
 
 // Records are handed out from zero-filled chunks; older chunks stay where they are.
 struct StringRecordChunk {

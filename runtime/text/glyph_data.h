@@ -5,6 +5,7 @@
 
 #include "runtime/text/fonts.h"
 
-// One byte per pixel (0 or 255), 8 bytes a row, left pixel first; generated, see glyph_data.cpp.
-extern const uint8_t FONT_GLYPHS_8X8[GLYPHS_8X8_SIZE];
-extern const uint8_t FONT_GLYPHS_8X16[GLYPHS_8X16_SIZE];
+// One byte per pixel (0 or 255), 8 bytes a row, left pixel first; expanded at compile time from the
+// row bytes of glyph_rows.h.
+extern const uint8_t (&FONT_GLYPHS_8X8)[GLYPHS_8X8_SIZE];
+extern const uint8_t (&FONT_GLYPHS_8X16)[GLYPHS_8X16_SIZE];

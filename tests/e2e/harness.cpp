@@ -70,7 +70,11 @@ bool wait_child(pid_t pid, int32_t timeoutMs, int* status) {
   }
   for (const std::string& entry : options.environment) {
     const size_t equals = entry.find('=');
-    if (equals != std::string::npos) setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    if (equals != std::string::npos) {
+      setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    } else {
+      unsetenv(entry.c_str());
+    }
   }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -260,6 +264,16 @@ void Process_Kill(ChildProcess* child) {
 }
 
 std::string Process_Stderr(const ChildProcess& child) { return File_Read(child.stderrPath); }
+
+int64_t Process_StatusValue(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string prefix = field + ":";
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(prefix, 0) == 0) return std::atoll(line.c_str() + prefix.size());
+  }
+  return -1;
+}
 
 Window Window_FindByTitle(Display* display, const std::string& title, int32_t timeoutMs) {
   const int64_t deadline = Clock_Ms() + timeoutMs;

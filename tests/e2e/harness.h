@@ -37,8 +37,8 @@ struct ChildProcess {
 };
 
 // Options of a start: the display to use ("" leaves DISPLAY unset; E2eTest::Start fills in its
-// own unless noDisplay), extra environment entries "NAME=value", and a file to use as standard
-// input ("" means /dev/null).
+// own unless noDisplay), extra environment entries "NAME=value" (a bare "NAME" unsets it), and a
+// file to use as standard input ("" means /dev/null).
 struct StartOptions {
   std::string display;
   bool noDisplay = false;
@@ -78,6 +78,8 @@ void Process_Signal(const ChildProcess& child, int signalNumber);
 // Kills and reaps a process that is still running (tear-down).
 void Process_Kill(ChildProcess* child);
 std::string Process_Stderr(const ChildProcess& child);
+// A number field of /proc/<pid>/status ("VmRSS" in KiB, "Threads"); -1 when it cannot be read.
+int64_t Process_StatusValue(pid_t pid, const std::string& field);
 
 // Finds a viewable window whose WM_NAME or _NET_WM_NAME is exactly the title, searching the
 // whole tree; 0 after the timeout.

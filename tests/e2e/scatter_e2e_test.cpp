@@ -21,7 +21,7 @@ constexpr int32_t CELL_HEIGHT = 14;
 constexpr int32_t TEXT_ROW_BOTTOM = CELL_HEIGHT;  // row 1 covers y 0 to 13
 constexpr int32_t READ_ATTEMPTS = 200;
 
-// The 8 x 14 glyphs: rows 1 to 14 of the 8 x 16 bitmaps, read from the shared font file.
+// The 8 x 14 glyphs: rows 1 to 14 of the 8 x 16 bitmaps, read from runtime/text/fonts.
 struct Glyphs14 {
   uint8_t rows[256][CELL_HEIGHT];
 };
@@ -168,16 +168,6 @@ TEST_F(ScatterE2eTest, ShowsTheScatterAndItsCoordinatesAndEndsOnClose) {
   EXPECT_EQ(Process_WaitExit(&scatter, HARNESS_EXIT_TIMEOUT_MS), 0) << Process_Stderr(scatter);
 }
 
-// Resident memory of a process, in KiB, from /proc.
-int64_t resident_kib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
-  }
-  return -1;
-}
-
 // The soak: resident memory after the run is within 1 MiB of that after 10 seconds. CI runs it
 // for SCATTER_SOAK_SECONDS (default 30); run it by hand with 600 for the full ten minutes.
 TEST_F(ScatterE2eTest, ResidentMemoryStaysFlat) {
@@ -188,10 +178,10 @@ TEST_F(ScatterE2eTest, ResidentMemoryStaysFlat) {
   ASSERT_NE(window, 0u);
   const int64_t started = Clock_Ms();
   while (Clock_Ms() - started < 10000) Clock_SleepMs(100);
-  const int64_t early = resident_kib(scatter.pid);
+  const int64_t early = Process_StatusValue(scatter.pid, "VmRSS");
   ASSERT_GT(early, 0);
   while (Clock_Ms() - started < seconds * 1000) Clock_SleepMs(200);
-  const int64_t late = resident_kib(scatter.pid);
+  const int64_t late = Process_StatusValue(scatter.pid, "VmRSS");
   std::printf("resident after 10 s: %lld KiB, after %lld s: %lld KiB\n", static_cast<long long>(early),
               static_cast<long long>(seconds), static_cast<long long>(late));
   EXPECT_LE(late - early, 1024);

@@ -1,12 +1,15 @@
 #include "runtime/frame/chain.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -147,6 +150,51 @@ TEST_F(ChainTest, MissingFileStillCutsTheMarker) {
   EXPECT_EQ(CommandString, "go");
   EXPECT_EQ(cwd(), folder_);
   EXPECT_FALSE(exists("chainNOF.tmp"));
+}
+
+// Only a regular file is read and deleted: a named pipe must not hold the program thread, a
+// folder must not be removed, and a link is removed as a link, its target left alone.
+TEST_F(ChainTest, OnlyARegularFileIsReadAndOnlyItOrALinkIsDeleted) {
+  const std::string target = folder_ + "/target";
+  ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+  write_file("real.bin", hand_over(target, static_cast<int32_t>(target.size())));
+
+  struct Case {
+    const char* what;
+    const char* marker;
+    bool read;   // the directory changes to the stored path
+    bool stays;  // the name is still there afterwards
+  };
+  ASSERT_EQ(mkfifo("chainFIF.tmp", 0600), 0);
+  ASSERT_EQ(mkdir("chainDIR.tmp", 0700), 0);
+  ASSERT_EQ(symlink("real.bin", "chainLNK.tmp"), 0);
+  ASSERT_EQ(symlink("target", "chainLDR.tmp"), 0);
+  const Case cases[] = {
+      {"named pipe", "FIF", false, true},
+      {"folder", "DIR", false, true},
+      {"link to a folder", "LDR", false, true},
+      {"link to a hand-over file", "LNK", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    CommandString = "run " + TAG + c.marker + ".tmp";
+    auto taken = std::async(std::launch::async, [] { Chain_TakeHandOver(); });
+    if (taken.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the hand-over waited on a " << c.what;
+      // Give the waiting open a writer so that the thread can end.
+      const int writer = open((folder_ + "/chain" + c.marker + ".tmp").c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) close(writer);
+      taken.wait();
+    }
+    EXPECT_EQ(CommandString, "run");
+    EXPECT_EQ(cwd(), c.read ? target : folder_);
+    const std::string name = folder_ + "/chain" + c.marker + ".tmp";
+    struct stat info {};
+    EXPECT_EQ(lstat(name.c_str(), &info) == 0, c.stays);
+  }
+  EXPECT_TRUE(exists(folder_ + "/real.bin"));
+  EXPECT_TRUE(exists(target));
 }
 
 }  // namespace

@@ -32,13 +32,13 @@ struct CutCase {
 
 constexpr CutCase CUT_CASES[] = {
     {"/usr/local/bin/scatter", "/usr/local/bin", true},
-    {"/scatter", "", true},
-    {"C:\\scatter.exe", "C:", true},  // the root's backslash goes, naming the drive's current folder
-    {"C:scatter.exe", "C:", true},
-    {"D:\\games\\dots\\scatter.exe", "D:\\games\\dots", true},
-    {"dir/sub\\scatter", "dir/sub", true},
-    {"a:b/c", "a:b", true},
-    {"a/b:c", "a/b:", true},
+    {"/scatter", "/", true},  // the root folder itself
+    {"dir/sub/scatter", "dir/sub", true},
+    // ":" and "\\" are ordinary characters of a file name here.
+    {"/opt/C:\\games/scatter", "/opt/C:\\games", true},
+    {"/opt/a:b", "/opt", true},
+    {"/opt/back\\slash", "/opt", true},
+    {"C:\\scatter.exe", "C:\\scatter.exe", false},
     {"scatter", "scatter", false},
 };
 

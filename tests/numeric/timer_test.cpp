@@ -1,12 +1,13 @@
 #include "runtime/numeric/timer.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 
 #include "runtime/frame/errors.h"
-#include "runtime/frame/startup.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {
@@ -107,6 +108,44 @@ TEST_F(TimerTest, LiveClockIsWithinTheDay) {
   const double value = Timer_Seconds(0.001, 1);
   EXPECT_GE(value, 0.0);
   EXPECT_LT(value, 86400.0);
+}
+
+// Milliseconds since local midnight now, read from the calendar clock without the runtime.
+int64_t wall_ms_of_day() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return (int64_t{local.tm_hour} * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A base taken on a second boundary makes TIMER the local time of day in 1/18.2 s steps; a base
+// taken at any millisecond must give the same values. Each reading is checked against that
+// formula for the wall-clock milliseconds around it.
+TEST_F(TimerTest, TimeBaseTakenAtAnyMillisecondGivesTheValuesOfTheSecondBoundary) {
+  Timer_TakeBase();
+  const uint32_t taken = SDL_GetTicks();
+  EXPECT_LT(taken - TimerStartTicks, 1000u) << "the base waited";
+  const int64_t started = wall_ms_of_day();
+  int32_t readings = 0;
+  for (int64_t before = started; readings < 2000 || (before - started + 86400000) % 86400000 < 300; ++readings) {
+    before = wall_ms_of_day();
+    const double plain = Timer_Seconds(0.0, 0);
+    const double precise = Timer_Seconds(0.001, 1);
+    int64_t after = wall_ms_of_day();
+    if (after < before) after += 86400000;  // midnight between the two readings
+    bool plainMatches = false;
+    bool preciseMatches = false;
+    // One millisecond either side: the tick count and the calendar clock step at different instants.
+    for (int64_t ms = before - 1; ms <= after + 1; ++ms) {
+      const uint32_t ofDay = static_cast<uint32_t>((ms + 86400000) % 86400000);
+      const double steps = static_cast<double>(steps_of(ofDay)) / 18.2;
+      plainMatches |= plain == static_cast<double>(static_cast<float>(steps < 86400.0 ? steps : 0.0));
+      preciseMatches |= std::fabs(precise - ofDay / 1000.0) < 1e-9;
+    }
+    ASSERT_TRUE(plainMatches) << plain << " between " << before << " and " << after << " ms";
+    ASSERT_TRUE(preciseMatches) << precise << " between " << before << " and " << after << " ms";
+  }
 }
 
 }  // namespace

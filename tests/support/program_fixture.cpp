@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/startup.h"
+#include "runtime/numeric/timer.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/string.h"

@@ -1,5 +1,5 @@
 // Brings up the font tables, the image table and a screen for the text tests, and reads the
-// reference glyph bitmaps straight from the shared font files.
+// reference glyph bitmaps straight from the font files (runtime/text/fonts).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Text_DrawChar on a real SCREEN 9 page, on a text page and on a 32-bit image, checked pixel by
-// pixel against the shared bitmap files.
+// pixel against the bitmap files in runtime/text/fonts.
 #include "runtime/text/draw.h"
 
 #include "runtime/screen/image.h"

@@ -1,4 +1,4 @@
-// The generated glyph tables against the shared bitmap files, the font tables and the code page.
+// The glyph tables against the bitmap files in runtime/text/fonts, the font tables and the code page.
 #include <iconv.h>
 
 #include <cstring>

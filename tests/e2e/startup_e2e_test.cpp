@@ -1,0 +1,118 @@
+// How the real program starts, as a user meets it: what it leaves on disk, what it costs, and
+// what it says when there is no display to open its window on.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+constexpr int32_t NO_DISPLAY_EXIT_CODE = 100;
+constexpr int32_t NO_DISPLAY_DEADLINE_MS = 2000;
+constexpr int32_t SETTLE_MS = 5000;
+constexpr int64_t MAX_THREADS = 8;
+constexpr int64_t MAX_RESIDENT_KIB = 32 * 1024;
+
+// Every path under a folder, relative to it.
+std::vector<std::string> tree(const std::string& folder) {
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    paths.push_back(std::filesystem::relative(it->path(), folder).string());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+std::string joined(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) text += "\n  " + path;
+  return text;
+}
+
+class StartupE2eTest : public E2eTest {};
+
+// The program runs from a folder of its own (its working folder), with a fresh home and cache as
+// a new user has, and no session runtime folder, so that every library would fall back to the
+// home. After five seconds nothing has appeared in the home, the cache or the program's folder,
+// and the process is lean.
+TEST_F(StartupE2eTest, WritesNoFileAndStaysLean) {
+  // ":" and "\\" are ordinary characters of a folder name; the program works in its own folder.
+  const std::string app = TempPath("app:one\\two");
+  const std::string home = TempPath("home");
+  const std::string cache = TempPath("cache");
+  for (const std::string& folder : {app, home, cache}) std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(SCATTER_EXE, app + "/scatter");
+
+  StartOptions options;
+  options.environment = {"HOME=" + home, "XDG_CACHE_HOME=" + cache, "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME",
+                         "XDG_DATA_HOME"};
+  ChildProcess scatter;
+  Start(&scatter, app + "/scatter", {}, options);
+  ASSERT_NE(Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS), 0u) << Process_Stderr(scatter);
+  const int64_t started = Clock_Ms();
+  while (Clock_Ms() - started < SETTLE_MS) Clock_SleepMs(100);
+
+  const int64_t threads = Process_StatusValue(scatter.pid, "Threads");
+  const int64_t resident = Process_StatusValue(scatter.pid, "VmRSS");
+  std::printf("after 5 s: %lld threads, %lld KiB resident\n", static_cast<long long>(threads),
+              static_cast<long long>(resident));
+  EXPECT_GT(threads, 0);
+  EXPECT_LE(threads, MAX_THREADS);
+  EXPECT_GT(resident, 0);
+  EXPECT_LT(resident, MAX_RESIDENT_KIB);
+  std::error_code error;
+  EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(scatter.pid) + "/cwd", error).string(), app);
+  EXPECT_EQ(joined(tree(home)), "");
+  EXPECT_EQ(joined(tree(cache)), "");
+  EXPECT_EQ(joined(tree(app)), joined({"scatter"}));
+
+  Process_Signal(scatter, SIGTERM);
+  EXPECT_EQ(Process_WaitExit(&scatter, HARNESS_EXIT_TIMEOUT_MS), 0) << Process_Stderr(scatter);
+  EXPECT_EQ(Process_Stderr(scatter), "");
+}
+
+struct NoDisplayCase {
+  const char* name;
+  bool unset;             // DISPLAY not set at all
+  const char* display;    // otherwise: a display with no server behind it
+  const char* mentioned;  // what the line must name
+};
+
+// With no display the program does not fall back to a window nobody sees: it says so in one line
+// and ends with the start-up failure code at once.
+TEST_F(StartupE2eTest, NoDisplayIsAnErrorOfOneLine) {
+  const NoDisplayCase cases[] = {
+      {"no DISPLAY", true, "", "DISPLAY"},
+      {"a display with no server", false, ":65001", ":65001"},
+  };
+  for (const NoDisplayCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartOptions options;
+    options.noDisplay = c.unset;
+    if (!c.unset) options.display = c.display;
+    options.environment = {"WAYLAND_DISPLAY="};
+    ChildProcess scatter;
+    const int64_t started = Clock_Ms();
+    Start(&scatter, SCATTER_EXE, {}, options);
+    const int32_t code = Process_WaitExit(&scatter, NO_DISPLAY_DEADLINE_MS);
+    const int64_t elapsed = Clock_Ms() - started;
+    EXPECT_EQ(code, NO_DISPLAY_EXIT_CODE);
+    std::printf("%s: exit %d after %lld ms\n", c.name, code, static_cast<long long>(elapsed));
+    const std::string text = Process_Stderr(scatter);
+    EXPECT_EQ(text.rfind("Unable to init SDL: ", 0), 0u) << text;
+    EXPECT_NE(text.find(c.mentioned), std::string::npos) << text;
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.back(), '\n');
+  }
+}
+
+}  // namespace
