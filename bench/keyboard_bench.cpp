@@ -66,7 +66,10 @@ bool bring_up() {
   static const bool ready = [] {
     if (!ensure_display()) return false;
     Platform_Init();
+    std::string reason;
+    if (!Platform_PrepareVideo(&reason)) return false;
     if (SDL_Init(SDL_INIT_VIDEO) < 0) return false;
+    Platform_VideoStarted();
     if (SDL_SetVideoMode(640, 350, 32, 0) == nullptr) return false;
     SDL_EnableUNICODE(1);
     ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
