@@ -10,6 +10,9 @@
 #include <ctime>
 
 #include "platform/platform.h"
+#include "runtime/display/composition.h"
+#include "runtime/display/ime_window_proc.h"
+#include "runtime/display/input_method.h"
 #include "runtime/display/keyboard.h"
 #include "runtime/display/main_loop.h"
 #include "runtime/display/renderer.h"
@@ -29,7 +32,6 @@ uint32_t TimerStartTicks = 0;
 uint32_t TimerStartOfDay = 0;
 uint8_t* ConventionalMemory = nullptr;
 
-SDL_Surface* CompositionSurface = nullptr;
 SDL_Cursor* MainCursor = nullptr;
 
 namespace {
@@ -38,10 +40,9 @@ constexpr Uint32 SDL_START_FLAGS = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VI
 constexpr int32_t VARIABLE_BLOCK_SIZE = 1048576;
 constexpr int EXIT_SDL_INIT = 100;
 constexpr int EXIT_COMPOSITION_SURFACE = 601;
+constexpr int EXIT_INPUT_METHOD = 602;
 constexpr int EXIT_TTF_INIT = 7000;
 constexpr int32_t ERROR_CONVENTIONAL_MEMORY = 257;
-constexpr int COMPOSITION_WIDTH = 2048;
-constexpr int COMPOSITION_HEIGHT = 32;
 constexpr uint32_t SHUTDOWN_POLL_MS = 16;
 
 // Milliseconds since local midnight of a calendar time; 0 when it cannot be converted.
@@ -177,9 +178,12 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
 
   Keyboard_Start(Platform_KeyLockState());
 
-  CompositionSurface = SDL_CreateRGBSurface(SDL_SWSURFACE, COMPOSITION_WIDTH, COMPOSITION_HEIGHT, 32, 0, 0, 0, 0);
+  CompositionSurface =
+      SDL_CreateRGBSurface(SDL_SWSURFACE, COMPOSITION_SURFACE_WIDTH, COMPOSITION_SURFACE_HEIGHT, 32, 0, 0, 0, 0);
   if (CompositionSurface == nullptr) std::exit(EXIT_COMPOSITION_SURFACE);
-  // The input method and the window procedure come here.
+  if (InputMethod_Init() != IME_STATUS_OK) std::exit(EXIT_INPUT_METHOD);
+  Ime_HookWindow();
+  Composition_SetFontNames(std::getenv("WinDir"));
 
   list_full_screen_modes();
   SDL_EnableKeyRepeat(500, 30);
