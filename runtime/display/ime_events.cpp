@@ -25,10 +25,10 @@ struct Composition {
 
 struct ImeEventsState {
   bool composing = false;
-  bool endPending = false;   // the composition ended; a commit may still follow
+  bool endPending = false;    // the composition ended; a commit may still follow
   bool afterKeyDown = false;  // the last event was a key press, or text of its own
-  bool endingPress = false;  // a key let through while composing, in this poll
-  std::u16string held;       // text of keys let through while composing
+  bool endingPress = false;   // a key let through while composing, in this poll
+  std::u16string held;        // text of keys let through while composing
   Composition composition;
 };
 ImeEventsState ImeEvents{};
@@ -122,8 +122,8 @@ void translate(void*, uint32_t, uintptr_t, intptr_t) {}
 intptr_t pass_on(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
 intptr_t send(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0) {
-  const ImeManager manager{&ImeEvents.composition, composition_string, result_bytes_narrow, open_status,
-                           switch_off,             translate,          pass_on};
+  const ImeManager manager{
+      &ImeEvents.composition, composition_string, result_bytes_narrow, open_status, switch_off, translate, pass_on};
   return Ime_WindowProc(manager, message, wParam, lParam);
 }
 

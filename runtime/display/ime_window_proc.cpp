@@ -121,8 +121,7 @@ intptr_t active_proc(const ImeManager& manager, uint32_t message, uintptr_t wPar
       return 0;
     case IME_WM_IME_COMPOSITION:
       if ((parts & IME_GCS_RESULTSTR) != 0) Ime_PostResult(manager);
-      if ((parts & IME_GCS_COMPSTR) != 0 ||
-          ((parts & IME_GCS_COMPCLAUSE) != 0 && (parts & IME_GCS_COMPATTR) != 0)) {
+      if ((parts & IME_GCS_COMPSTR) != 0 || ((parts & IME_GCS_COMPCLAUSE) != 0 && (parts & IME_GCS_COMPATTR) != 0)) {
         Ime_PostComposition(manager, lParam);
       }
       return 0;
@@ -224,6 +223,7 @@ void Ime_PostCompositionEnd(const ImeManager& manager) {
 }
 
 void Ime_PostOpenStatus(const ImeManager& manager) {
-  const int32_t type = manager.openStatus(manager.context) != 0 ? INPUT_METHOD_MESSAGE_OPENED : INPUT_METHOD_MESSAGE_CLOSED;
+  const int32_t type =
+      manager.openStatus(manager.context) != 0 ? INPUT_METHOD_MESSAGE_OPENED : INPUT_METHOD_MESSAGE_CLOSED;
   InputMethod_PostEvent(type, nullptr, 0, 0, 0);
 }

@@ -64,9 +64,7 @@ const InputMethodBackend* backend_with(ImeStatus (*InputMethodBackend::*operatio
 
 }  // namespace
 
-void* Ime_Allocate(size_t bytes) {
-  return ImeAllocateHook != nullptr ? ImeAllocateHook(bytes) : std::malloc(bytes);
-}
+void* Ime_Allocate(size_t bytes) { return ImeAllocateHook != nullptr ? ImeAllocateHook(bytes) : std::malloc(bytes); }
 
 void InputMethod_ResetState() {
   free_queue();
