@@ -27,8 +27,8 @@ void ImeEvents_Editing(const char* text, int32_t start, int32_t length);
 void ImeEvents_Text(const char* text);
 // Any other event.
 void ImeEvents_Other();
-// The end of the main loop's poll of the event queue: a composition end that no commit
-// followed is final, and the text of keys let through while composing follows.
+// The end of a poll of the event queue (SDL 2's, and the main loop's): a composition end that
+// no commit followed is final, and the text of keys let through while composing follows.
 void ImeEvents_EndOfPoll();
 
 // Starts the event watch; false when SDL 2 is not in the process (Linux only).

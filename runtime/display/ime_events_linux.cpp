@@ -59,6 +59,10 @@ int watch(void*, SDL_Event* event) {
     case SDL_TEXTINPUT:
       ImeEvents_Text(event->text.text);
       break;
+    case SDL_POLLSENTINEL:
+      // SDL 2 ends each pump of its queue with this, after the input method's own events.
+      ImeEvents_EndOfPoll();
+      break;
     default:
       ImeEvents_Other();
       break;
