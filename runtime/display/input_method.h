@@ -52,6 +52,7 @@ struct InputMethodBackend {
   const char16_t* (*name)();
   uint8_t reserved[INPUT_METHOD_BACKEND_RESERVED];
 };
+static_assert(sizeof(InputMethodBackend) == 7 * sizeof(void*) + INPUT_METHOD_BACKEND_RESERVED);
 
 // The module's process-wide state, every member at its start value.
 // NOTE: savedUnicode starts at -1, which SDL_EnableUNICODE takes as a query, so that a quit

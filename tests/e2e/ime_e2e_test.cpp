@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +42,27 @@ constexpr const char* TYPE_DELAY_MS = "120";
 constexpr int32_t F1_CODE = 0x3B00;
 
 std::string ime_program() { return IMETEST_EXE; }
+
+// The functions the program exports for an input method from outside, as its dynamic symbol
+// table must name them (C linkage, no decoration).
+const std::vector<std::string> EXPORTS = {
+    "InputMethod_Init",
+    "InputMethod_InitFromOther",
+    "InputMethod_Quit",
+    "InputMethod_Reset",
+    "InputMethod_Validate",
+    "InputMethod_Invalidate",
+    "InputMethod_PostEvent",
+    "InputMethod_GetEventNumber",
+    "InputMethod_MoveNextEvent",
+    "InputMethod_GetCurrentMessage",
+    "InputMethod_GetCurrentEditingString",
+    "InputMethod_GetCurrentChar",
+    "InputMethod_GetCurrentCursorPosition",
+    "InputMethod_GetCurrentCompositionPosition",
+    "InputMethod_GetCurrentCompositionLength",
+    "InputMethod_GetInputMethodName",
+};
 
 bool dark(uint32_t pixel) {
   return ((pixel >> 16) & 0xFF) < 0x40 && ((pixel >> 8) & 0xFF) < 0x40 && (pixel & 0xFF) < 0x40;
@@ -174,6 +197,27 @@ class ImeE2eTest : public E2eTest {
   ChildProcess program;
   Window window = 0;
 };
+
+TEST(ImeExportTest, ProgramExportsTheSixteenFunctionsUnderTheirOwnNames) {
+  const std::string command = std::string("nm -D --defined-only ") + SCATTER_EXE;
+  FILE* listing = popen(command.c_str(), "r");
+  ASSERT_NE(listing, nullptr);
+  std::vector<std::string> exported;
+  char line[512];
+  while (std::fgets(line, sizeof(line), listing) != nullptr) {
+    std::istringstream fields(line);
+    std::string address;
+    std::string kind;
+    std::string name;
+    if (fields >> address >> kind >> name && kind == "T" && name.rfind("InputMethod_", 0) == 0)
+      exported.push_back(name);
+  }
+  ASSERT_EQ(pclose(listing), 0);
+  std::sort(exported.begin(), exported.end());
+  std::vector<std::string> expected = EXPORTS;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(exported, expected);
+}
 
 // The window procedure, driven on the main thread with the test program's own manager: a
 // composition of "abcdefgh" whose target clause is "cde", with the caret before "h".
