@@ -4,9 +4,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl1.2-compat-dev libsdl-ttf2.0-dev libx11-dev
+  libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
   xvfb xdotool x11-utils xfonts-base
   dpkg-dev desktop-file-utils
+  fonts-dejavu-core dbus dbus-daemon ibus ibus-hangul ibus-anthy
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -22,7 +22,8 @@ extern uint64_t AltCodeValue;
 // An input method's composition as the key rules see it: 0 none; 1 composing (key events
 // belong to the input method); 2 ended (the next press is swallowed, then 3); 3 the next
 // release is swallowed, then 0.
-// NOTE: only the input method's window procedure sets it; until that exists it stays 0.
+// NOTE: the input method's window procedure sets it; on Linux the mapping of SDL 2's events
+// also ends a composition at 0 when no key press is left to swallow (ime_events.cpp).
 extern std::atomic<int32_t> CompositionState;
 constexpr int32_t COMPOSITION_NONE = 0;
 constexpr int32_t COMPOSITION_ACTIVE = 1;

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "runtime/display/composition.h"
 #include "runtime/display/display_state.h"
+#include "runtime/display/ime_events.h"
 #include "runtime/display/input_state.h"
 #include "runtime/display/key_events.h"
 #include "runtime/display/renderer.h"
@@ -162,10 +164,11 @@ void MainLoop_Pass() {
 
 void MainLoop_InputPass() {
   follow_window_focus();
-  // The composition font and the input method's queue join here with the input method.
+  Composition_InputPass();
   KeyEvents_FollowLocks(Platform_KeyLockToggles());
   SDL_Event event;
   while (SDL_PollEvent(&event)) MainLoop_HandleEvent(event);
+  ImeEvents_EndOfPoll();
 }
 
 void MainLoop_Run() {

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "runtime/display/composition.h"
 #include "runtime/display/display_state.h"
+#include "runtime/display/input_state.h"
 #include "runtime/display/main_loop.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
@@ -538,6 +540,9 @@ void Display_Render() {
         }
       }
       if (ready) {
+        // The composition picture is drawn over every frame while it shows, and the frame after
+        // it is drawn whole, so that it leaves no trace.
+        const bool composing = CompositionState.load(std::memory_order_relaxed) == COMPOSITION_ACTIVE;
         bool present = true;
         if (FrameValid.load(std::memory_order_relaxed) == 0) {
           std::memset(FrameBuffer, 0,
@@ -548,13 +553,14 @@ void Display_Render() {
         } else if (page.bitsPerPixel == 32) {
           Display_DrawCopy(page);
         } else {
-          present = Display_DrawPalette(page) != 0;
+          present = Display_DrawPalette(page) != 0 || composing;
         }
         if (present) {
           if (FrameConvert != 0) Display_ConvertFrame(WindowSurface);
+          if (composing) Composition_Overlay(WindowSurface);
           SDL_UpdateRect(WindowSurface, 0, 0, 0, 0);
           ++PresentCount;
-          FrameValid.store(1, std::memory_order_relaxed);
+          FrameValid.store(composing ? 0 : 1, std::memory_order_relaxed);
         }
       }
     }

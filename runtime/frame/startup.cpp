@@ -9,6 +9,9 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "runtime/display/composition.h"
+#include "runtime/display/ime_window_proc.h"
+#include "runtime/display/input_method.h"
 #include "runtime/display/keyboard.h"
 #include "runtime/display/main_loop.h"
 #include "runtime/display/renderer.h"
@@ -27,7 +30,6 @@
 std::string CommandString;
 uint8_t* ConventionalMemory = nullptr;
 
-SDL_Surface* CompositionSurface = nullptr;
 SDL_Cursor* MainCursor = nullptr;
 
 namespace {
@@ -39,10 +41,9 @@ constexpr Uint32 SDL_START_FLAGS = SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_CD
 constexpr int32_t VARIABLE_BLOCK_SIZE = 1048576;
 constexpr int EXIT_SDL_INIT = 100;
 constexpr int EXIT_COMPOSITION_SURFACE = 601;
+constexpr int EXIT_INPUT_METHOD = 602;
 constexpr int EXIT_TTF_INIT = 7000;
 constexpr int32_t ERROR_CONVENTIONAL_MEMORY = 257;
-constexpr int COMPOSITION_WIDTH = 2048;
-constexpr int COMPOSITION_HEIGHT = 32;
 constexpr uint32_t SHUTDOWN_POLL_MS = 16;
 
 void change_to_program_folder() {
@@ -162,9 +163,12 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
 
   Keyboard_Start(Platform_KeyLockState());
 
-  CompositionSurface = SDL_CreateRGBSurface(SDL_SWSURFACE, COMPOSITION_WIDTH, COMPOSITION_HEIGHT, 32, 0, 0, 0, 0);
+  CompositionSurface =
+      SDL_CreateRGBSurface(SDL_SWSURFACE, COMPOSITION_SURFACE_WIDTH, COMPOSITION_SURFACE_HEIGHT, 32, 0, 0, 0, 0);
   if (CompositionSurface == nullptr) std::exit(EXIT_COMPOSITION_SURFACE);
-  // The input method and the window procedure come here.
+  if (InputMethod_Init() != IME_STATUS_OK) std::exit(EXIT_INPUT_METHOD);
+  Ime_HookWindow();
+  Composition_SetFontNames(std::getenv("WinDir"));
 
   list_full_screen_modes();
   SDL_EnableKeyRepeat(500, 30);

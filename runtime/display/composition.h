@@ -1,0 +1,50 @@
+// The input method's composition picture: the main loop takes the input method's messages one
+// per input pass, draws the text being composed on CompositionSurface (the target clause white
+// on black, a caret at the cursor) and feeds committed text to the keyboard; the renderer shows
+// the picture at the window's top-right while a composition is under way.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <string>
+
+constexpr int32_t COMPOSITION_SURFACE_WIDTH = 2048;
+constexpr int32_t COMPOSITION_SURFACE_HEIGHT = 32;
+constexpr int32_t COMPOSITION_FONT_SIZE = 29;
+constexpr int32_t COMPOSITION_FONT_NAME_COUNT = 4;
+
+// Created by start-up (2048 x 32, 32 bits per pixel).
+extern SDL_Surface* CompositionSurface;
+// The TrueType fonts tried, in order, for the picture (start-up stores them).
+extern std::string CompositionFontNames[COMPOSITION_FONT_NAME_COUNT];
+// The first of them that opened; CompositionFontFailed once all four have failed.
+extern TTF_Font* CompositionFont;
+extern int32_t CompositionFontFailed;
+// Width of the picture last drawn.
+extern int32_t CompositionWidth;
+
+// The four names: a bare file name (the working directory), then three under the fonts folder
+// of the folder named by "WinDir" (null counts as empty).
+void Composition_SetFontNames(const char* winDir);
+
+// The main loop's input-method step: opens the font once a composition has begun, then handles
+// the current input-method message, if any, and moves past it.
+void Composition_InputPass();
+// Opens the font when it is needed and has not been tried.
+void Composition_OpenFont();
+// Handles the head message: clears the picture, draws a change, feeds a result to the keyboard.
+void Composition_HandleCurrentEvent();
+// Draws the head message's string in pieces: before and after the target clause black on white,
+// the clause white on black, with a caret at the cursor.
+void Composition_Draw();
+// The renderer's overlay: the picture at the top-right corner of the window surface.
+void Composition_Overlay(SDL_Surface* window);
+
+// Test seam: when set, fonts are opened through it.
+using CompositionFontOpener = TTF_Font* (*)(const char* file, int pointSize);
+extern CompositionFontOpener CompositionFontOpenHook;
+
+// Closes the font and puts the state above, the surface aside, back to its start (tests).
+void Composition_Reset();
