@@ -57,8 +57,7 @@ TEST_F(StartupE2eTest, WritesNoFileAndStaysLean) {
                          "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share"};
   ChildProcess scatter;
   Start(&scatter, app + "/scatter", {}, options);
-  ASSERT_NE(Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS), 0u)
-      << Process_Stderr(scatter);
+  ASSERT_NE(Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS), 0u) << Process_Stderr(scatter);
   const int64_t started = Clock_Ms();
   while (Clock_Ms() - started < SETTLE_MS) Clock_SleepMs(100);
 
@@ -83,9 +82,9 @@ TEST_F(StartupE2eTest, WritesNoFileAndStaysLean) {
 
 struct NoDisplayCase {
   const char* name;
-  bool unset;              // DISPLAY not set at all
-  const char* display;     // otherwise: a display with no server behind it
-  const char* mentioned;   // what the line must name
+  bool unset;             // DISPLAY not set at all
+  const char* display;    // otherwise: a display with no server behind it
+  const char* mentioned;  // what the line must name
 };
 
 // With no display the program does not fall back to a window nobody sees: it says so in one line
