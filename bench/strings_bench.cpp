@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/frame/startup.h"
+#include "runtime/frame/conventional_memory.h"
 #include "runtime/strings/number_text.h"
 #include "runtime/strings/string.h"
 

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "runtime/display/main_loop.h"
 #include "runtime/display/renderer.h"
+#include "runtime/frame/command_string.h"
 #include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
@@ -22,9 +23,6 @@
 #include "runtime/screen/screen.h"
 #include "runtime/strings/string.h"
 #include "runtime/text/fonts.h"
-
-std::string CommandString;
-uint8_t* ConventionalMemory = nullptr;
 
 SDL_Surface* CompositionSurface = nullptr;
 SDL_Cursor* MainCursor = nullptr;

@@ -1,14 +1,9 @@
 // Process start-up and shutdown.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/program_thread.h"
-
-// The arguments after the program name, joined by single spaces.
-extern std::string CommandString;
 
 // The entry routine: prepares the process, starts the program and timer threads with the given
 // program routine, and becomes the main loop. Returns 0 only when a thread cannot be created.

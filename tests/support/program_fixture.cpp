@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/startup.h"
 #include "runtime/numeric/timer.h"
