@@ -7,7 +7,7 @@
 #include "runtime/display/renderer.h"
 #include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/flags.h"
-#include "runtime/frame/startup.h"
+#include "runtime/frame/shutdown.h"
 #include "runtime/numeric/timer.h"
 
 MouseQueueEntry MouseQueue[MOUSE_QUEUE_SIZE] = {};

@@ -15,6 +15,7 @@
 #include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
+#include "runtime/frame/shutdown.h"
 #include "runtime/frame/variables.h"
 #include "runtime/frame/window_assets.h"
 #include "runtime/numeric/timer.h"
@@ -25,7 +26,6 @@
 #include "runtime/text/fonts.h"
 
 SDL_Surface* CompositionSurface = nullptr;
-SDL_Cursor* MainCursor = nullptr;
 
 namespace {
 
@@ -37,7 +37,6 @@ constexpr int EXIT_TTF_INIT = 7000;
 constexpr int32_t ERROR_CONVENTIONAL_MEMORY = 257;
 constexpr int COMPOSITION_WIDTH = 2048;
 constexpr int COMPOSITION_HEIGHT = 32;
-constexpr uint32_t SHUTDOWN_POLL_MS = 16;
 
 void change_to_program_folder() {
   std::string directory;
@@ -186,21 +185,4 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
   }
   ProgramThreadStarted.store(1, std::memory_order_relaxed);
   MainLoop_Run();
-}
-
-void Runtime_Shutdown() {
-  StopRequested.store(1, std::memory_order_relaxed);
-  EventPending.store(1, std::memory_order_relaxed);
-  if (ProgramThread != nullptr) SDL_WaitThread(ProgramThread, nullptr);
-  while (ThreadsEnded.load(std::memory_order_relaxed) != (THREADS_ENDED_PROGRAM | THREADS_ENDED_TIMER)) {
-    Platform_Sleep(SHUTDOWN_POLL_MS);
-  }
-  if (TimerThreadHandle != nullptr) SDL_WaitThread(TimerThreadHandle, nullptr);
-  // Pending printer pages and open files belong to facilities this program does not use.
-  SDL_ShowCursor(0);
-  if (MainCursor != nullptr) {
-    SDL_FreeCursor(MainCursor);
-    MainCursor = nullptr;
-  }
-  std::exit(0);
 }

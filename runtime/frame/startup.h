@@ -20,6 +20,3 @@ std::string Startup_BuildCommandString(int argc, char** argv);
 // The working directory for a program path: the path cut at its last "/" (the root stays "/").
 // Returns false when the path holds no "/" (the whole path is then tried).
 bool Startup_WorkingDirectory(const std::string& programPath, std::string* directory);
-
-// The shutdown sequence: stop both threads, wait for them, exit with code 0.
-[[noreturn]] void Runtime_Shutdown();
