@@ -175,3 +175,5 @@ void Error_Report() {
   }
   PendingError.store(0, std::memory_order_relaxed);
 }
+
+void Program_OnFloatSignal(int) { Error_Raise(ERROR_DIVISION_BY_ZERO); }

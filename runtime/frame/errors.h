@@ -34,3 +34,6 @@ const char* Error_Message(uint32_t number);
 
 // Caption and text of a critical number raised directly; 0 when the number is not critical.
 int32_t Error_CriticalTexts(int32_t number, const char** caption, const char** text);
+
+// Handler of the floating-point-exception signal: raises error 11.
+void Program_OnFloatSignal(int signalNumber);

@@ -1,7 +1,6 @@
 #include "runtime/frame/program_thread.h"
 
 #include "platform/platform.h"
-#include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/statement_check.h"
 
@@ -48,5 +47,3 @@ void Program_StopThread() {
   // is only reached if the platform cannot end a thread.
   Platform_ExitThread();
 }
-
-void Program_OnFloatSignal(int) { Error_Raise(ERROR_DIVISION_BY_ZERO); }

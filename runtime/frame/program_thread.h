@@ -16,6 +16,3 @@ int TimerThread(void* unused);
 
 // Ends the program thread: reports bit 0 of ThreadsEnded, waits for StopRequested, ends itself.
 [[noreturn]] void Program_StopThread();
-
-// Handler of the floating-point-exception signal: raises error 11.
-void Program_OnFloatSignal(int signalNumber);
