@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/program_thread.h"
+#include "runtime/frame/timer_events.h"
 
 SDL_Cursor* MainCursor = nullptr;
 

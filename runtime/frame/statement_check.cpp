@@ -4,11 +4,7 @@
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/program_thread.h"
-
-TimerSlot TimerSlots[TIMER_SLOT_CAPACITY] = {};
-int32_t TimerSlotCount = 1;
-std::atomic<int32_t> TimerLock{0};
-double TimerNow = 0.0;
+#include "runtime/frame/timer_events.h"
 
 namespace {
 
@@ -82,26 +78,4 @@ void StatementCheck(int32_t line) {
     return;
   }
   Events_Poll();
-}
-
-bool Timer_ScanSlots(double now) {
-  for (int32_t i = 0; i < TimerSlotCount; ++i) {
-    TimerSlot& slot = TimerSlots[i];
-    if (slot.used && slot.handler != 0 && slot.enabled != 0 && slot.pending == 0 && now - slot.last > slot.interval) {
-      if (slot.last == 0.0) {
-        // The first event comes one interval after the timer was first seen.
-        slot.last = now;
-      } else {
-        slot.last += slot.interval;
-        // A timer that fell a whole interval behind drops the missed events.
-        double behind = now - slot.last;
-        if (behind < 0) behind = -behind;
-        if (behind >= slot.interval) slot.last = now;
-        slot.pending = 1;
-        EventPending.store(1, std::memory_order_relaxed);
-      }
-    }
-    if (TimerLock.load(std::memory_order_relaxed) == 1) return false;
-  }
-  return true;
 }
