@@ -4,16 +4,12 @@
 
 #include "platform/platform.h"
 #include "runtime/display/display_state.h"
+#include "runtime/display/mouse_queue.h"
 #include "runtime/display/renderer.h"
 #include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/shutdown.h"
 #include "runtime/numeric/timer.h"
-
-MouseQueueEntry MouseQueue[MOUSE_QUEUE_SIZE] = {};
-std::atomic<uint16_t> MouseQueueWrite{0};
-std::atomic<uint16_t> MouseQueueRead{0};
-int32_t MouseMotionSkip = 1;
 
 std::atomic<uint8_t> RetraceSeen{0};
 std::atomic<uint8_t> RetraceActive{0};
@@ -57,8 +53,6 @@ void follow_window_focus() {
   if (!focused && KeyRepeatOn) set_key_repeat(false);
 }
 
-uint32_t newest_buttons() { return MouseQueue[MouseQueueWrite.load(std::memory_order_relaxed)].buttons; }
-
 void mouse_motion(const SDL_MouseMotionEvent& motion) {
   MouseQueueEntry entry{motion.x, motion.y, motion.state, motion.xrel, motion.yrel};
   if (MouseMotionSkip > 0) {
@@ -73,7 +67,7 @@ void mouse_motion(const SDL_MouseMotionEvent& motion) {
 }
 
 void mouse_button(const SDL_MouseButtonEvent& button, bool down) {
-  uint32_t buttons = newest_buttons();
+  uint32_t buttons = MouseQueue_NewestButtons();
   const uint32_t bit = button.button >= 1 && button.button <= 32 ? 1u << (button.button - 1) : 0;
   buttons = down ? (buttons | bit) : (buttons & ~bit);
   MouseQueue_Append(MouseQueueEntry{button.x, button.y, buttons, 0, 0});
@@ -84,15 +78,6 @@ void mouse_button(const SDL_MouseButtonEvent& button, bool down) {
 uint32_t MainLoop_TicksOfDay(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay) {
   const uint32_t msOfDay = (sdlTicks - startTicks + startOfDay) % MS_PER_DAY;
   return static_cast<uint32_t>(msOfDay * 0.0182);
-}
-
-void MouseQueue_Append(const MouseQueueEntry& entry) {
-  const uint16_t write = static_cast<uint16_t>(MouseQueueWrite.load(std::memory_order_relaxed) + 1);
-  if (write == MouseQueueRead.load(std::memory_order_relaxed)) {
-    MouseQueueRead.store(static_cast<uint16_t>(write + 1), std::memory_order_relaxed);
-  }
-  MouseQueue[write] = entry;
-  MouseQueueWrite.store(write, std::memory_order_release);
 }
 
 void MainLoop_HandleEvent(const SDL_Event& event) {

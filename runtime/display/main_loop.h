@@ -12,23 +12,6 @@
 // One pass of the loop (tests drive it directly).
 void MainLoop_Pass();
 
-struct MouseQueueEntry {
-  uint16_t x;
-  uint16_t y;
-  uint32_t buttons;
-  int16_t movementX;
-  int16_t movementY;
-};
-
-constexpr int32_t MOUSE_QUEUE_SIZE = 65536;
-extern MouseQueueEntry MouseQueue[MOUSE_QUEUE_SIZE];
-extern std::atomic<uint16_t> MouseQueueWrite;
-extern std::atomic<uint16_t> MouseQueueRead;
-extern int32_t MouseMotionSkip;
-
-// Appends a record, dropping the oldest when the ring is full.
-void MouseQueue_Append(const MouseQueueEntry& entry);
-
 extern std::atomic<uint8_t> RetraceSeen;
 extern std::atomic<uint8_t> RetraceActive;
 extern std::atomic<int32_t> EventLoopPause;

@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 #include "runtime/display/display_state.h"
-#include "runtime/display/main_loop.h"
+#include "runtime/display/mouse_queue.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
 #include "runtime/text/cursor.h"
@@ -172,16 +172,6 @@ bool layout_window(int32_t pageWidth, int32_t pageHeight, const FullScreenChoice
   return true;
 }
 
-// Starts the mouse queue afresh at the pointer, keeping the newest record's buttons.
-void restart_mouse_queue() {
-  int x = 0;
-  int y = 0;
-  SDL_GetMouseState(&x, &y);
-  const uint32_t buttons = MouseQueue[MouseQueueWrite.load(std::memory_order_relaxed)].buttons;
-  MouseQueue_Append(MouseQueueEntry{static_cast<uint16_t>(x), static_cast<uint16_t>(y), buttons, 0, 0});
-  MouseQueueRead.store(MouseQueueWrite.load(std::memory_order_relaxed), std::memory_order_relaxed);
-}
-
 void forget_surface() {
   WindowSurface = nullptr;
   FrameBuffer = nullptr;
@@ -201,7 +191,7 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
                                                          : SDL_SetVideoMode(width, height, 32, flags);
   WindowSurface = surface;
   if (WindowHandle == 0 && surface != nullptr) Display_FetchWindowHandle();
-  restart_mouse_queue();
+  MouseQueue_Restart();
   MouseMotionSkip = MOUSE_SKIP_AFTER_MODE_CHANGE;
   // A fresh surface holds nothing of the previous frame.
   FrameValid.store(0, std::memory_order_relaxed);

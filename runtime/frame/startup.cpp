@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "runtime/display/main_loop.h"
+#include "runtime/display/mouse_queue.h"
 #include "runtime/display/renderer.h"
 #include "runtime/frame/command_string.h"
 #include "runtime/frame/conventional_memory.h"
@@ -67,15 +68,6 @@ void set_window_icon_and_caption() {
     SDL_FreeSurface(icon);
   }
   SDL_WM_SetCaption("Untitled", nullptr);
-}
-
-void record_mouse_start() {
-  int x = 0;
-  int y = 0;
-  SDL_GetMouseState(&x, &y);
-  MouseQueue[0] = MouseQueueEntry{static_cast<uint16_t>(x), static_cast<uint16_t>(y), 0, 0, 0};
-  MouseQueueWrite.store(0, std::memory_order_relaxed);
-  MouseQueueRead.store(0, std::memory_order_relaxed);
 }
 
 void set_main_cursor() {
@@ -171,7 +163,7 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
   ConventionalMemory[BIOS_KEYBOARD_TAIL] = BIOS_KEYBOARD_EMPTY & 0xFF;
   ConventionalMemory[BIOS_KEYBOARD_TAIL + 1] = BIOS_KEYBOARD_EMPTY >> 8;
   set_window_icon_and_caption();
-  record_mouse_start();
+  MouseQueue_Start();
   set_main_cursor();
   Startup_PrepareScreens();
 
