@@ -16,3 +16,14 @@ extern std::atomic<int32_t> AutoDisplay;
 extern std::atomic<int32_t> FrameValid;
 extern std::atomic<uint8_t> ScreenHidden;
 extern std::atomic<uint8_t> MouseHidden;
+
+constexpr int32_t DISPLAY_WINDOWED = 0;
+constexpr int32_t DISPLAY_FULL_NEAREST = 1;
+constexpr int32_t DISPLAY_FULL_NEAREST_4_3 = 2;
+constexpr int32_t DISPLAY_NO_REQUEST = -1;
+// DISPLAY_WINDOWED, DISPLAY_FULL_NEAREST or DISPLAY_FULL_NEAREST_4_3; the renderer switches it.
+extern std::atomic<int32_t> FullScreenMode;
+// A mode asked for by a statement, or DISPLAY_NO_REQUEST.
+extern std::atomic<int32_t> FullScreenRequest;
+// Alt+Enter presses not yet served.
+extern std::atomic<int32_t> FullScreenToggles;

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "runtime/display/display_state.h"
 #include "runtime/display/mouse_queue.h"
+#include "runtime/display/window_restore.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
 #include "runtime/text/cursor.h"
@@ -21,9 +22,6 @@ int32_t WindowHeight = 0;
 int32_t FrameConvert = 0;
 std::vector<uint32_t> ShadowFrame;
 uint32_t* FrameBuffer = nullptr;
-std::atomic<int32_t> FullScreenMode{DISPLAY_WINDOWED};
-std::atomic<int32_t> FullScreenRequest{DISPLAY_NO_REQUEST};
-std::atomic<int32_t> FullScreenToggles{0};
 std::atomic<int32_t> ViewOffsetX{0};
 std::atomic<int32_t> ViewOffsetY{0};
 std::atomic<int32_t> ViewScaleX{1};
@@ -33,7 +31,6 @@ uint32_t SavedTextPalette[DISPLAY_PALETTE_ENTRIES] = {};
 std::vector<uint8_t> PrevPixels(1);
 uint32_t SavedPalette[DISPLAY_PALETTE_ENTRIES] = {};
 SavedCursorState SavedCursor{-1, -1, 0, 0};
-uintptr_t WindowHandle = 0;
 uint32_t PresentCount = 0;
 VideoModeSetter DisplayVideoModeHook = nullptr;
 
@@ -190,7 +187,7 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
   SDL_Surface* surface = DisplayVideoModeHook != nullptr ? DisplayVideoModeHook(width, height, 32, flags)
                                                          : SDL_SetVideoMode(width, height, 32, flags);
   WindowSurface = surface;
-  if (WindowHandle == 0 && surface != nullptr) Display_FetchWindowHandle();
+  if (WindowHandle == DISPLAY_NO_WINDOW_HANDLE && surface != nullptr) Display_FetchWindowHandle();
   MouseQueue_Restart();
   MouseMotionSkip = MOUSE_SKIP_AFTER_MODE_CHANGE;
   // A fresh surface holds nothing of the previous frame.
@@ -574,7 +571,7 @@ void Display_ResetRenderer() {
   PrevPixels.shrink_to_fit();
   std::memset(SavedPalette, 0, sizeof(SavedPalette));
   SavedCursor = SavedCursorState{-1, -1, 0, 0};
-  WindowHandle = 0;
+  WindowHandle = DISPLAY_NO_WINDOW_HANDLE;
   PresentCount = 0;
   FrameValid.store(0);
 }

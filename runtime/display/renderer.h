@@ -20,10 +20,6 @@ struct FullScreenSize {
 extern std::vector<FullScreenSize> FullScreenModes;
 extern int32_t FullScreenAnySize;
 
-constexpr int32_t DISPLAY_WINDOWED = 0;
-constexpr int32_t DISPLAY_FULL_NEAREST = 1;
-constexpr int32_t DISPLAY_FULL_NEAREST_4_3 = 2;
-constexpr int32_t DISPLAY_NO_REQUEST = -1;
 constexpr int32_t DISPLAY_PALETTE_ENTRIES = 256;
 
 // Incremented at the start of every pass; bit 2 is the cursor blink phase, bit 3 the text one.
@@ -38,12 +34,6 @@ extern int32_t FrameConvert;
 extern std::vector<uint32_t> ShadowFrame;
 // Where the drawing steps write 0x00RRGGBB pixels; rows are WindowWidth pixels apart.
 extern uint32_t* FrameBuffer;
-// DISPLAY_WINDOWED, DISPLAY_FULL_NEAREST or DISPLAY_FULL_NEAREST_4_3.
-extern std::atomic<int32_t> FullScreenMode;
-// A mode asked for by a statement, or DISPLAY_NO_REQUEST.
-extern std::atomic<int32_t> FullScreenRequest;
-// Alt+Enter presses not yet served.
-extern std::atomic<int32_t> FullScreenToggles;
 // Where the page's picture starts in the window, and window pixels per page pixel (1 or 2).
 extern std::atomic<int32_t> ViewOffsetX;
 extern std::atomic<int32_t> ViewOffsetY;
@@ -65,9 +55,6 @@ struct SavedCursorState {
 };
 extern SavedCursorState SavedCursor;
 
-// The window's handle from the window manager, fetched after the first video-mode change; 0
-// while unknown.
-extern uintptr_t WindowHandle;
 // Frames presented so far (the tests and the benchmark read it).
 extern uint32_t PresentCount;
 
@@ -102,9 +89,6 @@ int32_t Display_DrawPalette(const ImageRecord& page);
 void Display_DrawCopy(const ImageRecord& page);
 // ShadowFrame into the surface's channel order (WindowWidth x WindowHeight pixels).
 void Display_ConvertFrame(SDL_Surface* surface);
-
-// Fetches WindowHandle from the window manager (once, after the first video-mode change).
-void Display_FetchWindowHandle();
 
 // Puts the renderer back to its start state and forgets the window (tests).
 void Display_ResetRenderer();

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "runtime/display/renderer_link.h"
+#include "runtime/display/window_restore.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/program_thread.h"
 
