@@ -7,6 +7,7 @@
 
 #include "runtime/display/display_state.h"
 #include "runtime/display/mouse_queue.h"
+#include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
 #include "tests/support/render_fixture.h"

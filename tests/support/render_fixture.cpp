@@ -5,6 +5,7 @@
 #include "runtime/display/display_state.h"
 #include "runtime/display/main_loop.h"
 #include "runtime/display/renderer.h"
+#include "runtime/display/video_mode.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
 #include "runtime/screen/palette.h"

@@ -1,0 +1,221 @@
+#include "runtime/display/video_mode.h"
+
+#include "runtime/display/display_state.h"
+#include "runtime/display/mouse_queue.h"
+#include "runtime/display/window_restore.h"
+
+std::vector<FullScreenSize> FullScreenModes;
+int32_t FullScreenAnySize = 0;
+SDL_Surface* WindowSurface = nullptr;
+int32_t WindowWidth = 0;
+int32_t WindowHeight = 0;
+int32_t FrameConvert = 0;
+std::vector<uint32_t> ShadowFrame;
+uint32_t* FrameBuffer = nullptr;
+std::atomic<int32_t> ViewOffsetX{0};
+std::atomic<int32_t> ViewOffsetY{0};
+std::atomic<int32_t> ViewScaleX{1};
+std::atomic<int32_t> ViewScaleY{1};
+VideoModeSetter DisplayVideoModeHook = nullptr;
+
+namespace {
+
+// Pages up to this size are shown doubled in full screen.
+constexpr int32_t DOUBLE_MAX_WIDTH = 512;
+constexpr int32_t DOUBLE_MAX_HEIGHT = 384;
+// Full-screen modes narrower than this are never used.
+constexpr int32_t FULL_SCREEN_MIN_WIDTH = 640;
+constexpr int32_t MOUSE_SKIP_DURING_MODE_CHANGE = 65536;
+constexpr int32_t MOUSE_SKIP_AFTER_MODE_CHANGE = 4;
+
+void release_input_grab() {
+  if (SDL_WM_GrabInput(SDL_GRAB_QUERY) == SDL_GRAB_ON) SDL_WM_GrabInput(SDL_GRAB_OFF);
+}
+
+void enter_full_screen(int32_t mode) {
+  FullScreenMode.store(mode, std::memory_order_relaxed);
+  release_input_grab();
+  FrameValid.store(0, std::memory_order_relaxed);
+  if (MouseHidden.load(std::memory_order_relaxed) == 0) SDL_ShowCursor(0);
+}
+
+void enter_window() {
+  FullScreenMode.store(DISPLAY_WINDOWED, std::memory_order_relaxed);
+  FrameValid.store(0, std::memory_order_relaxed);
+  if (MouseHidden.load(std::memory_order_relaxed) == 0) SDL_ShowCursor(1);
+}
+
+// Serves one full-screen request or one Alt+Enter press; true when the mode changed.
+bool serve_mode_requests(const FullScreenChoice& choice) {
+  int32_t target = FullScreenRequest.exchange(DISPLAY_NO_REQUEST, std::memory_order_relaxed);
+  if (target < DISPLAY_WINDOWED || target > DISPLAY_FULL_NEAREST_4_3) {
+    if (FullScreenToggles.load(std::memory_order_relaxed) <= 0) return false;
+    FullScreenToggles.fetch_sub(1, std::memory_order_relaxed);
+    // Window, then the nearest mode, then the nearest 4:3 mode, then back to the window.
+    const int32_t current = FullScreenMode.load(std::memory_order_relaxed);
+    target = current == DISPLAY_WINDOWED       ? DISPLAY_FULL_NEAREST
+             : current == DISPLAY_FULL_NEAREST ? DISPLAY_FULL_NEAREST_4_3
+                                               : DISPLAY_WINDOWED;
+  }
+  if (target == DISPLAY_FULL_NEAREST) {
+    if (choice.nearest < 0) return false;
+    enter_full_screen(DISPLAY_FULL_NEAREST);
+    return true;
+  }
+  if (target == DISPLAY_FULL_NEAREST_4_3 && choice.nearest43 >= 0 && choice.nearest43 != choice.nearest) {
+    enter_full_screen(DISPLAY_FULL_NEAREST_4_3);
+    return true;
+  }
+  enter_window();
+  return true;
+}
+
+// The window size for the page in the current mode, with the view offset and scale it implies.
+struct WindowLayout {
+  int32_t width;
+  int32_t height;
+  int32_t offsetX;
+  int32_t offsetY;
+  int32_t scale;
+  bool fullScreen;
+};
+
+// False when the page does not fit the full-screen mode in force (it has no mode left).
+bool layout_window(int32_t pageWidth, int32_t pageHeight, const FullScreenChoice& choice, WindowLayout* layout) {
+  *layout = WindowLayout{pageWidth, pageHeight, 0, 0, 1, false};
+  const int32_t mode = FullScreenMode.load(std::memory_order_relaxed);
+  if (mode == DISPLAY_WINDOWED) return true;
+  const int32_t index = mode == DISPLAY_FULL_NEAREST ? choice.nearest : choice.nearest43;
+  if (index < 0) return false;
+  int32_t pictureWidth = pageWidth;
+  int32_t pictureHeight = pageHeight;
+  if (pictureWidth <= DOUBLE_MAX_WIDTH && pictureHeight <= DOUBLE_MAX_HEIGHT) {
+    pictureWidth *= 2;
+    pictureHeight *= 2;
+    layout->scale = 2;
+  }
+  layout->width = FullScreenModes[index].width;
+  layout->height = FullScreenModes[index].height;
+  layout->offsetX = (layout->width - pictureWidth) / 2;
+  layout->offsetY = (layout->height - pictureHeight) / 2;
+  layout->fullScreen = true;
+  return true;
+}
+
+void store_view(const WindowLayout& layout) {
+  ViewOffsetX.store(layout.offsetX, std::memory_order_relaxed);
+  ViewOffsetY.store(layout.offsetY, std::memory_order_relaxed);
+  ViewScaleX.store(layout.scale, std::memory_order_relaxed);
+  ViewScaleY.store(layout.scale, std::memory_order_relaxed);
+}
+
+void forget_surface() {
+  WindowSurface = nullptr;
+  FrameBuffer = nullptr;
+  FrameConvert = 0;
+  WindowWidth = 0;
+  WindowHeight = 0;
+}
+
+// Sets the video mode; false when SDL gives no usable 32-bit surface (nothing is drawn then,
+// and WindowWidth stays 0 so that the next pass asks again).
+bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
+  WindowWidth = width;
+  WindowHeight = height;
+  MouseMotionSkip = MOUSE_SKIP_DURING_MODE_CHANGE;
+  const Uint32 flags = fullScreen ? SDL_FULLSCREEN : 0;
+  SDL_Surface* surface = DisplayVideoModeHook != nullptr ? DisplayVideoModeHook(width, height, 32, flags)
+                                                         : SDL_SetVideoMode(width, height, 32, flags);
+  WindowSurface = surface;
+  if (WindowHandle == DISPLAY_NO_WINDOW_HANDLE && surface != nullptr) Display_FetchWindowHandle();
+  MouseQueue_Restart();
+  MouseMotionSkip = MOUSE_SKIP_AFTER_MODE_CHANGE;
+  // A fresh surface holds nothing of the previous frame.
+  FrameValid.store(0, std::memory_order_relaxed);
+  if (surface == nullptr || surface->pixels == nullptr || surface->format->BytesPerPixel != DISPLAY_FRAME_PIXEL_BYTES ||
+      surface->w < width || surface->h < height) {
+    forget_surface();
+    return false;
+  }
+  const SDL_PixelFormat& format = *surface->format;
+  const bool ownOrder = format.Rmask == 0xFF0000 && format.Gmask == 0xFF00 && format.Bmask == 0xFF;
+  // NOTE: rows of the frame are WindowWidth pixels apart, so a surface with padded rows is drawn
+  // through the shadow frame as well.
+  if (ownOrder && surface->pitch == width * DISPLAY_FRAME_PIXEL_BYTES) {
+    FrameConvert = 0;
+    FrameBuffer = static_cast<uint32_t*>(surface->pixels);
+    return true;
+  }
+  FrameConvert = 1;
+  ShadowFrame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  FrameBuffer = ShadowFrame.data();
+  return true;
+}
+
+}  // namespace
+
+FullScreenChoice Display_FullScreenChoice(const std::vector<FullScreenSize>& modes, int32_t pageWidth,
+                                          int32_t pageHeight) {
+  if (pageWidth <= DOUBLE_MAX_WIDTH && pageHeight <= DOUBLE_MAX_HEIGHT) {
+    pageWidth *= 2;
+    pageHeight *= 2;
+  }
+  FullScreenChoice choice{-1, -1};
+  int32_t nearestDistance = 0;
+  int32_t nearest43Distance = 0;
+  for (int32_t i = 0; i < static_cast<int32_t>(modes.size()); ++i) {
+    const FullScreenSize& mode = modes[i];
+    if (mode.width < FULL_SCREEN_MIN_WIDTH || mode.width < pageWidth || mode.height < pageHeight) continue;
+    const int32_t distance = (mode.width - pageWidth) + (mode.height - pageHeight);
+    // On equal distance the later mode wins.
+    if (choice.nearest < 0 || distance <= nearestDistance) {
+      choice.nearest = i;
+      nearestDistance = distance;
+    }
+    if (mode.width / 4 == mode.height / 3 && (choice.nearest43 < 0 || distance <= nearest43Distance)) {
+      choice.nearest43 = i;
+      nearest43Distance = distance;
+    }
+  }
+  return choice;
+}
+
+bool Display_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
+  const FullScreenChoice choice = Display_FullScreenChoice(FullScreenModes, pageWidth, pageHeight);
+  bool changed = serve_mode_requests(choice);
+  WindowLayout layout{};
+  if (!layout_window(pageWidth, pageHeight, choice, &layout)) {
+    // The page no longer fits any listed mode.
+    enter_window();
+    changed = true;
+    layout_window(pageWidth, pageHeight, choice, &layout);
+  }
+  store_view(layout);
+
+  bool ready = WindowSurface != nullptr;
+  if (layout.width != WindowWidth || layout.height != WindowHeight || changed || !ready) {
+    ready = set_video_mode(layout.width, layout.height, layout.fullScreen);
+    if (!ready && layout.fullScreen) {
+      // A refused full-screen mode: go back to a window of the page's size.
+      enter_window();
+      layout_window(pageWidth, pageHeight, choice, &layout);
+      store_view(layout);
+      ready = set_video_mode(layout.width, layout.height, false);
+    }
+  }
+  return ready;
+}
+
+void Display_ResetWindow() {
+  forget_surface();
+  ShadowFrame.clear();
+  ShadowFrame.shrink_to_fit();
+  FullScreenMode.store(DISPLAY_WINDOWED);
+  FullScreenRequest.store(DISPLAY_NO_REQUEST);
+  FullScreenToggles.store(0);
+  ViewOffsetX.store(0);
+  ViewOffsetY.store(0);
+  ViewScaleX.store(1);
+  ViewScaleY.store(1);
+  WindowHandle = DISPLAY_NO_WINDOW_HANDLE;
+}
