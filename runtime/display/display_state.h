@@ -27,3 +27,6 @@ extern std::atomic<int32_t> FullScreenMode;
 extern std::atomic<int32_t> FullScreenRequest;
 // Alt+Enter presses not yet served.
 extern std::atomic<int32_t> FullScreenToggles;
+
+// Puts every word above back to its start value (tests).
+void Display_ResetState();

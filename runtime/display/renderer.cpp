@@ -11,13 +11,29 @@
 #include "runtime/text/cursor.h"
 #include "runtime/text/fonts.h"
 
-uint32_t FrameCount = 0;
-std::vector<uint8_t> PrevCells(1);
+namespace {
+
+// The start values of the renderer's state, for the definitions below and Display_ResetRenderer.
+struct RendererStart {
+  uint32_t frameCount = 0;
+  // The copies of what was last drawn hold one byte, so that no page matches them.
+  size_t drawnCopySize = 1;
+  SavedCursorState savedCursor{-1, -1, 0, 0};
+  uint32_t presentCount = 0;
+};
+constexpr RendererStart RENDERER_START{};
+
+std::vector<uint8_t> start_copy() { return std::vector<uint8_t>(RENDERER_START.drawnCopySize); }
+
+}  // namespace
+
+uint32_t FrameCount = RENDERER_START.frameCount;
+std::vector<uint8_t> PrevCells = start_copy();
 uint32_t SavedTextPalette[DISPLAY_PALETTE_ENTRIES] = {};
-std::vector<uint8_t> PrevPixels(1);
+std::vector<uint8_t> PrevPixels = start_copy();
 uint32_t SavedPalette[DISPLAY_PALETTE_ENTRIES] = {};
-SavedCursorState SavedCursor{-1, -1, 0, 0};
-uint32_t PresentCount = 0;
+SavedCursorState SavedCursor = RENDERER_START.savedCursor;
+uint32_t PresentCount = RENDERER_START.presentCount;
 
 namespace {
 
@@ -358,15 +374,13 @@ void Display_Render() {
 }
 
 void Display_ResetRenderer() {
-  FrameCount = 0;
+  FrameCount = RENDERER_START.frameCount;
+  PrevCells = start_copy();
+  std::fill(std::begin(SavedTextPalette), std::end(SavedTextPalette), 0u);
+  PrevPixels = start_copy();
+  std::fill(std::begin(SavedPalette), std::end(SavedPalette), 0u);
+  SavedCursor = RENDERER_START.savedCursor;
+  PresentCount = RENDERER_START.presentCount;
   Display_ResetWindow();
-  PrevCells.assign(1, 0);
-  PrevCells.shrink_to_fit();
-  std::memset(SavedTextPalette, 0, sizeof(SavedTextPalette));
-  PrevPixels.assign(1, 0);
-  PrevPixels.shrink_to_fit();
-  std::memset(SavedPalette, 0, sizeof(SavedPalette));
-  SavedCursor = SavedCursorState{-1, -1, 0, 0};
-  PresentCount = 0;
-  FrameValid.store(0);
+  Display_ResetState();
 }

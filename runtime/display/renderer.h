@@ -53,5 +53,5 @@ void Display_DrawCopy(const ImageRecord& page);
 // ShadowFrame into the surface's channel order (WindowWidth x WindowHeight pixels).
 void Display_ConvertFrame(SDL_Surface* surface);
 
-// Puts the renderer back to its start state and forgets the window (tests).
+// Puts the renderer, the window and the shared display words back to their start state (tests).
 void Display_ResetRenderer();

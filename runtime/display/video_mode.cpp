@@ -4,18 +4,36 @@
 #include "runtime/display/mouse_queue.h"
 #include "runtime/display/window_restore.h"
 
+namespace {
+
+// The start values of the window state: no surface, the view at the window's top left at one
+// window pixel per page pixel (which is also the view in a window). For the definitions below,
+// the windowed layout and Display_ResetWindow.
+struct WindowStart {
+  SDL_Surface* surface = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t frameConvert = 0;
+  uint32_t* frameBuffer = nullptr;
+  int32_t viewOffset = 0;
+  int32_t viewScale = 1;
+};
+constexpr WindowStart WINDOW_START{};
+
+}  // namespace
+
 std::vector<FullScreenSize> FullScreenModes;
 int32_t FullScreenAnySize = 0;
-SDL_Surface* WindowSurface = nullptr;
-int32_t WindowWidth = 0;
-int32_t WindowHeight = 0;
-int32_t FrameConvert = 0;
+SDL_Surface* WindowSurface = WINDOW_START.surface;
+int32_t WindowWidth = WINDOW_START.width;
+int32_t WindowHeight = WINDOW_START.height;
+int32_t FrameConvert = WINDOW_START.frameConvert;
 std::vector<uint32_t> ShadowFrame;
-uint32_t* FrameBuffer = nullptr;
-std::atomic<int32_t> ViewOffsetX{0};
-std::atomic<int32_t> ViewOffsetY{0};
-std::atomic<int32_t> ViewScaleX{1};
-std::atomic<int32_t> ViewScaleY{1};
+uint32_t* FrameBuffer = WINDOW_START.frameBuffer;
+std::atomic<int32_t> ViewOffsetX{WINDOW_START.viewOffset};
+std::atomic<int32_t> ViewOffsetY{WINDOW_START.viewOffset};
+std::atomic<int32_t> ViewScaleX{WINDOW_START.viewScale};
+std::atomic<int32_t> ViewScaleY{WINDOW_START.viewScale};
 VideoModeSetter DisplayVideoModeHook = nullptr;
 
 namespace {
@@ -80,9 +98,15 @@ struct WindowLayout {
   bool fullScreen;
 };
 
+// In a window the window is the page's size and the view has no offset and no enlargement.
+WindowLayout windowed_layout(int32_t pageWidth, int32_t pageHeight) {
+  return WindowLayout{pageWidth, pageHeight, WINDOW_START.viewOffset, WINDOW_START.viewOffset, WINDOW_START.viewScale,
+                      false};
+}
+
 // False when the page does not fit the full-screen mode in force (it has no mode left).
 bool layout_window(int32_t pageWidth, int32_t pageHeight, const FullScreenChoice& choice, WindowLayout* layout) {
-  *layout = WindowLayout{pageWidth, pageHeight, 0, 0, 1, false};
+  *layout = windowed_layout(pageWidth, pageHeight);
   const int32_t mode = FullScreenMode.load(std::memory_order_relaxed);
   if (mode == DISPLAY_WINDOWED) return true;
   const int32_t index = mode == DISPLAY_FULL_NEAREST ? choice.nearest : choice.nearest43;
@@ -110,11 +134,11 @@ void store_view(const WindowLayout& layout) {
 }
 
 void forget_surface() {
-  WindowSurface = nullptr;
-  FrameBuffer = nullptr;
-  FrameConvert = 0;
-  WindowWidth = 0;
-  WindowHeight = 0;
+  WindowSurface = WINDOW_START.surface;
+  FrameBuffer = WINDOW_START.frameBuffer;
+  FrameConvert = WINDOW_START.frameConvert;
+  WindowWidth = WINDOW_START.width;
+  WindowHeight = WINDOW_START.height;
 }
 
 // Sets the video mode; false when SDL gives no usable 32-bit surface (nothing is drawn then,
@@ -208,14 +232,7 @@ bool Display_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
 
 void Display_ResetWindow() {
   forget_surface();
-  ShadowFrame.clear();
-  ShadowFrame.shrink_to_fit();
-  FullScreenMode.store(DISPLAY_WINDOWED);
-  FullScreenRequest.store(DISPLAY_NO_REQUEST);
-  FullScreenToggles.store(0);
-  ViewOffsetX.store(0);
-  ViewOffsetY.store(0);
-  ViewScaleX.store(1);
-  ViewScaleY.store(1);
+  ShadowFrame = std::vector<uint32_t>();
+  store_view(windowed_layout(0, 0));
   WindowHandle = DISPLAY_NO_WINDOW_HANDLE;
 }

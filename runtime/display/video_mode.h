@@ -53,5 +53,5 @@ FullScreenChoice Display_FullScreenChoice(const std::vector<FullScreenSize>& mod
 // mode changed. True when FrameBuffer is ready for drawing.
 bool Display_PrepareWindow(int32_t pageWidth, int32_t pageHeight);
 
-// Forgets the window and its surface and goes back to windowed at offset 0, scale 1 (tests).
+// Forgets the window, its surface and its handle; the view goes back to offset 0, scale 1 (tests).
 void Display_ResetWindow();
