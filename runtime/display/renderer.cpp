@@ -39,33 +39,6 @@ namespace {
 
 constexpr uint32_t PSEUDO_COLOR_PHASE_BIT = 512;
 constexpr uint8_t ATTRIBUTE_BLINK = 0x80;
-constexpr int32_t FIRST_LOADED_FONT = 32;
-
-// The glyph rows of one character in a built-in font; null pixels for a font without any.
-struct GlyphSource {
-  const uint8_t* pixels;
-  int32_t rows;
-  int32_t doubled;
-};
-
-GlyphSource glyph_source(int32_t font, uint8_t code) {
-  switch (font) {
-    case 8:
-      return {Glyphs8x8 + 64 * code, 8, 0};
-    case 9:
-      return {Glyphs8x8 + 64 * code, 8, 1};
-    case 14:
-      return {Glyphs8x16 + 128 * code + 8, 14, 0};  // rows 1 to 14 of the 16-row glyph
-    case 15:
-      return {Glyphs8x16 + 128 * code + 8, 14, 1};
-    case 16:
-      return {Glyphs8x16 + 128 * code, 16, 0};
-    case 17:
-      return {Glyphs8x16 + 128 * code, 16, 1};
-    default:
-      return {nullptr, 0, 0};
-  }
-}
 
 // The page's size in pixels; 0 by 0 for a text page whose font has no fixed cell.
 void page_pixel_size(const ImageRecord& page, int32_t* width, int32_t* height) {
@@ -121,16 +94,17 @@ void put_page(const Source* source, int32_t width, int32_t height, Colour colour
   }
 }
 
-// One text cell: glyph pixels in the foreground colour, the rest in the background colour.
-void draw_cell(uint32_t* target, size_t stride, const GlyphSource& glyph, int32_t cellWidth, int32_t cellHeight,
+// One text cell: glyph pixels in the foreground colour, the rest in the background colour; all
+// background without a glyph. A cell twice the glyph's width shows each glyph column twice.
+void draw_cell(uint32_t* target, size_t stride, const uint8_t* glyph, int32_t cellWidth, int32_t cellHeight,
                uint32_t fore, uint32_t back) {
   for (int32_t row = 0; row < cellHeight; ++row, target += stride) {
-    if (glyph.pixels == nullptr || row >= glyph.rows) {
+    if (glyph == nullptr) {
       std::fill(target, target + cellWidth, back);
       continue;
     }
-    const uint8_t* bits = glyph.pixels + 8 * row;
-    if (glyph.doubled) {
+    const uint8_t* bits = glyph + FONT_GLYPH_WIDTH * row;
+    if (cellWidth > FONT_GLYPH_WIDTH) {
       for (int32_t x = 0; x < cellWidth; ++x) target[x] = bits[x / 2] != 0 ? fore : back;
     } else {
       for (int32_t x = 0; x < cellWidth; ++x) target[x] = bits[x] != 0 ? fore : back;
@@ -255,8 +229,7 @@ void Display_DrawText(const ImageRecord& page) {
       uint32_t* target = FrameBuffer + (static_cast<size_t>(offsetY) + static_cast<size_t>(y) * cellHeight) * stride +
                          offsetX + static_cast<size_t>(x) * cellWidth;
       // Loaded fonts are drawn by the facility that loads them; here their cells stay blank.
-      const GlyphSource glyph = font < FIRST_LOADED_FONT ? glyph_source(font, code) : GlyphSource{nullptr, 0, 0};
-      draw_cell(target, stride, glyph, cellWidth, cellHeight, SavedTextPalette[foreground],
+      draw_cell(target, stride, Font_BuiltinGlyph(page.font, code), cellWidth, cellHeight, SavedTextPalette[foreground],
                 SavedTextPalette[background]);
       if (cursorShown && atCursor) {
         const uint32_t colour = SavedTextPalette[attribute & 0x0F];
