@@ -26,8 +26,6 @@ constexpr uint32_t MS_PER_DAY = 86400000u;
 constexpr uint32_t PASS_SLEEP_MS = 15;
 constexpr uint32_t RETRACE_SLEEP_MS = 1;
 constexpr uint32_t SHELL_WAIT_SLEEP_MS = 64;
-constexpr int KEY_REPEAT_DELAY_MS = 500;
-constexpr int KEY_REPEAT_INTERVAL_MS = 30;
 constexpr uint8_t APP_INPUT_AND_ACTIVE = SDL_APPINPUTFOCUS | SDL_APPACTIVE;
 
 void write_tick_count() {
@@ -38,19 +36,10 @@ void write_tick_count() {
   ConventionalMemory[BIOS_TICK_COUNT + 2] = static_cast<uint8_t>(ticks >> 16);
 }
 
-void set_key_repeat(bool on) {
-  if (on) {
-    SDL_EnableKeyRepeat(KEY_REPEAT_DELAY_MS, KEY_REPEAT_INTERVAL_MS);
-  } else {
-    SDL_EnableKeyRepeat(0, 0);
-  }
-  KeyRepeatOn = on ? 1 : 0;
-}
-
 void follow_window_focus() {
   const bool focused = (SDL_GetAppState() & APP_INPUT_AND_ACTIVE) == APP_INPUT_AND_ACTIVE;
-  if (focused && !KeyRepeatOn) set_key_repeat(true);
-  if (!focused && KeyRepeatOn) set_key_repeat(false);
+  if (focused && !KeyRepeatOn) MainLoop_SetKeyRepeat(true);
+  if (!focused && KeyRepeatOn) MainLoop_SetKeyRepeat(false);
 }
 
 void mouse_motion(const SDL_MouseMotionEvent& motion) {
@@ -74,6 +63,15 @@ void mouse_button(const SDL_MouseButtonEvent& button, bool down) {
 }
 
 }  // namespace
+
+void MainLoop_SetKeyRepeat(bool on) {
+  if (on) {
+    SDL_EnableKeyRepeat(KEY_REPEAT_DELAY_MS, KEY_REPEAT_INTERVAL_MS);
+  } else {
+    SDL_EnableKeyRepeat(0, 0);
+  }
+  KeyRepeatOn = on ? 1 : 0;
+}
 
 uint32_t MainLoop_TicksOfDay(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay) {
   const uint32_t msOfDay = (sdlTicks - startTicks + startOfDay) % MS_PER_DAY;
@@ -118,7 +116,7 @@ void MainLoop_Pass() {
   }
   if (shell != 0) {
     ShellWait.store(-1, std::memory_order_relaxed);
-    if (KeyRepeatOn) set_key_repeat(false);
+    if (KeyRepeatOn) MainLoop_SetKeyRepeat(false);
     if (AutoDisplay.load(std::memory_order_relaxed) != 0) Display_Render();
     RetraceActive.store(0, std::memory_order_relaxed);
     return;

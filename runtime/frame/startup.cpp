@@ -156,8 +156,7 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
   // The input method and the window procedure come here.
 
   list_full_screen_modes();
-  SDL_EnableKeyRepeat(500, 30);
-  KeyRepeatOn = 1;
+  MainLoop_SetKeyRepeat(true);
   SDL_EnableUNICODE(1);
   ConventionalMemory[BIOS_KEYBOARD_HEAD] = BIOS_KEYBOARD_EMPTY & 0xFF;
   ConventionalMemory[BIOS_KEYBOARD_HEAD + 1] = BIOS_KEYBOARD_EMPTY >> 8;
