@@ -22,14 +22,13 @@ std::atomic<int32_t> ExitTrapFlags{0};
 
 namespace {
 
-constexpr uint32_t MS_PER_DAY = 86400000u;
 constexpr uint32_t PASS_SLEEP_MS = 15;
 constexpr uint32_t RETRACE_SLEEP_MS = 1;
 constexpr uint32_t SHELL_WAIT_SLEEP_MS = 64;
 constexpr uint8_t APP_INPUT_AND_ACTIVE = SDL_APPINPUTFOCUS | SDL_APPACTIVE;
 
 void write_tick_count() {
-  const uint32_t ticks = MainLoop_TicksOfDay(SDL_GetTicks(), TimerStartTicks, TimerStartOfDay);
+  const uint32_t ticks = Timer_BiosTicks(SDL_GetTicks(), TimerStartTicks, TimerStartOfDay);
   if (ConventionalMemory == nullptr) return;
   ConventionalMemory[BIOS_TICK_COUNT] = static_cast<uint8_t>(ticks);
   ConventionalMemory[BIOS_TICK_COUNT + 1] = static_cast<uint8_t>(ticks >> 8);
@@ -71,11 +70,6 @@ void MainLoop_SetKeyRepeat(bool on) {
     SDL_EnableKeyRepeat(0, 0);
   }
   KeyRepeatOn = on ? 1 : 0;
-}
-
-uint32_t MainLoop_TicksOfDay(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay) {
-  const uint32_t msOfDay = (sdlTicks - startTicks + startOfDay) % MS_PER_DAY;
-  return static_cast<uint32_t>(msOfDay * 0.0182);
 }
 
 void MainLoop_HandleEvent(const SDL_Event& event) {

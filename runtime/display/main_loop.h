@@ -28,8 +28,5 @@ extern int32_t RenderPass;
 extern int32_t ExitTrapEnabled;
 extern std::atomic<int32_t> ExitTrapFlags;
 
-// Milliseconds of the day and BIOS ticks (18.2 a second) for an SDL tick count.
-uint32_t MainLoop_TicksOfDay(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay);
-
 // Handles one SDL event; a quit event without an exit trap runs the shutdown.
 void MainLoop_HandleEvent(const SDL_Event& event);

@@ -13,6 +13,8 @@ uint32_t TimerStartOfDay = 0;
 namespace {
 
 constexpr double SECONDS_PER_DAY = 86400.0;
+// The BIOS clock's 18.2 ticks a second, per millisecond.
+constexpr double BIOS_TICKS_PER_MS = 0.0182;
 // Tries at reading the wall clock between two equal tick counts before taking the last reading.
 constexpr int32_t BASE_READ_TRIES = 16;
 
@@ -53,6 +55,14 @@ void Timer_TakeBase() {
   TimerStartOfDay = read ? Timer_TimeOfDayMs(now.tv_sec, now.tv_nsec) : Timer_TimeOfDayMs(0, 0);
 }
 
+uint32_t Timer_MsOfDay(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay) {
+  return (sdlTicks - startTicks + startOfDay) % TIMER_MS_PER_DAY;
+}
+
+uint32_t Timer_BiosTicks(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay) {
+  return static_cast<uint32_t>(Timer_MsOfDay(sdlTicks, startTicks, startOfDay) * BIOS_TICKS_PER_MS);
+}
+
 double Timer_Seconds(double accuracy, int32_t given) {
   if (Error_IsPending()) return 0.0;
   const uint32_t ticks = SDL_GetTicks();
@@ -70,8 +80,7 @@ double Timer_Seconds(double accuracy, int32_t given) {
 
 double Timer_SecondsAt(uint32_t sdlTicks, double accuracy, int32_t given) {
   if (Error_IsPending()) return 0.0;
-  const uint32_t msOfDay = (sdlTicks - TimerStartTicks + TimerStartOfDay) % TIMER_MS_PER_DAY;
-  const double seconds = msOfDay / 1000.0;
+  const double seconds = Timer_MsOfDay(sdlTicks, TimerStartTicks, TimerStartOfDay) / 1000.0;
   double perSecond = TIMER_TICKS_PER_SECOND;
   if (given != 0) {
     if (accuracy <= 0.0) {

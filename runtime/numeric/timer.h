@@ -19,6 +19,13 @@ void Timer_TakeBase();
 // converted.
 uint32_t Timer_TimeOfDayMs(int64_t seconds, int64_t nanoseconds);
 
+// Milliseconds since local midnight at an SDL tick count, for the time base (startTicks,
+// startOfDay): unsigned 32-bit arithmetic, then modulo one day.
+uint32_t Timer_MsOfDay(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay);
+// The BIOS clock's ticks since local midnight (18.2 a second, truncated) at an SDL tick count,
+// for the time base (startTicks, startOfDay).
+uint32_t Timer_BiosTicks(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay);
+
 // TIMER or TIMER(accuracy); `given` is 0 without the argument.
 double Timer_Seconds(double accuracy, int32_t given);
 
