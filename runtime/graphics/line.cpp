@@ -8,6 +8,7 @@
 
 #include "runtime/frame/errors.h"
 #include "runtime/graphics/pixel.h"
+#include "runtime/graphics/rounding.h"
 #include "runtime/screen/image.h"
 
 namespace {

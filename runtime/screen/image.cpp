@@ -5,7 +5,7 @@
 
 #include "runtime/frame/errors.h"
 #include "runtime/frame/variables.h"
-#include "runtime/graphics/pixel.h"
+#include "runtime/graphics/blend.h"
 #include "runtime/text/fonts.h"
 
 ImageTableStore ImageTable = {nullptr, 0};

@@ -3,7 +3,7 @@
 #include <cassert>
 
 #include "runtime/frame/errors.h"
-#include "runtime/graphics/pixel.h"
+#include "runtime/graphics/rounding.h"
 
 namespace {
 
