@@ -1,11 +1,13 @@
 #include "runtime/screen/image.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
 #include "runtime/frame/errors.h"
 #include "runtime/frame/variables.h"
 #include "runtime/graphics/blend.h"
+#include "runtime/screen/modes.h"
 #include "runtime/text/fonts.h"
 
 ImageTableStore ImageTable = {nullptr, 0};
@@ -27,38 +29,6 @@ struct ImageFreeListState {
 ImageFreeListState ImageFreeList = {nullptr, 0, 0};
 // Entries allocated for PageTable; PageTableSize is the part in use.
 int32_t PageTableCapacity = 0;
-
-struct ModeDefaults {
-  int32_t mode;
-  uint8_t bitsPerPixel;
-  uint8_t bytesPerPixel;
-  uint32_t font;
-  uint32_t foreColor;
-  uint32_t backColor;
-};
-
-// Applied whenever a record is created for a mode.
-constexpr ModeDefaults MODE_DEFAULTS[] = {
-    {0, 16, 2, 16, 7, 0},
-    {1, 2, 1, 8, 3, 0},
-    {2, 1, 1, 8, 1, 0},
-    {7, 4, 1, 8, 15, 0},
-    {8, 4, 1, 8, 15, 0},
-    {9, 4, 1, 14, 15, 0},
-    {10, 2, 1, 14, 3, 0},
-    {11, 1, 1, 16, 1, 0},
-    {12, 4, 1, 16, 15, 0},
-    {13, 8, 1, 8, 15, 0},
-    {32, 32, 4, 16, 0xFFFFFFFF, 0xFF000000},
-    {256, 8, 1, 16, 15, 0},
-};
-
-const ModeDefaults* mode_defaults(int32_t mode) {
-  for (const ModeDefaults& row : MODE_DEFAULTS) {
-    if (row.mode == mode) return &row;
-  }
-  return nullptr;
-}
 
 // Adds one block of zeroed records; false when memory ran out.
 bool grow_table() {
@@ -87,24 +57,29 @@ bool grow_free_list() {
   return true;
 }
 
+// The mode's colours, which the colour reset also restores.
+void apply_mode_colors(ImageRecord& image, const ScreenModeInfo& row) {
+  image.foreColor = row.foreColor;
+  image.backColor = row.backColor;
+  image.drawColor = image.foreColor;
+}
+
 // The fields creation and Image_Reset both set from the mode's row (and the fixed start values
 // of print mode and DRAW state); allocates nothing.
-void apply_mode_fields(ImageRecord& image, const ModeDefaults& row) {
+void apply_mode_fields(ImageRecord& image, const ScreenModeInfo& row) {
   image.printMode = 3;
   image.drawAngle = 0.0;
   image.drawScale = 1.0;
   image.bitsPerPixel = row.bitsPerPixel;
   image.bytesPerPixel = row.bytesPerPixel;
   image.font = row.font;
-  image.foreColor = row.foreColor;
-  image.backColor = row.backColor;
   if (row.mode == 0) {
     image.isText = 1;
     image.cursorVisible = 0;
     image.cursorStart = 4;
     image.cursorStop = 4;
   }
-  image.drawColor = image.foreColor;
+  apply_mode_colors(image, row);
 }
 
 void apply_geometry(ImageRecord& image) {
@@ -220,7 +195,7 @@ int32_t Image_Release(int32_t index) {
 
 int32_t Image_CreateRecord(uint8_t* pixels, int32_t width, int32_t height, int32_t mode) {
   if (width < 1 || height < 1 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE) return 0;
-  const ModeDefaults* row = mode_defaults(mode);
+  const ScreenModeInfo* row = Screen_ModeInfo(mode);
   if (row == nullptr) return 0;
   // Every 32-bit record may be blended into, so the tables exist before the first one.
   if (mode == 32 && Graphics_BuildBlendTables() == 0) return 0;
@@ -282,35 +257,17 @@ int32_t Image_SetFont(int32_t font, ImageRecord* record) {
 void Image_ResetColors() {
   ImageRecord* image = WriteImage.record;
   if (image == nullptr) return;
-  image->foreColor = 15;
-  image->backColor = 0;
-  switch (image->compatMode) {
-    case 0:
-      image->foreColor = 7;
-      break;
-    case 1:
-    case 10:
-      image->foreColor = 3;
-      break;
-    case 2:
-    case 11:
-      image->foreColor = 1;
-      break;
-    case 32:
-      image->foreColor = 0xFFFFFFFF;
-      image->backColor = 0xFF000000;
-      break;
-    default:
-      break;
-  }
-  image->drawColor = image->foreColor;
+  const ScreenModeInfo* row = Screen_ModeInfo(image->compatMode);
+  // Every record was made for a mode of the table.
+  assert(row != nullptr);
+  if (row != nullptr) apply_mode_colors(*image, *row);
 }
 
 void Image_Reset(int32_t index) {
   if (Error_IsPending()) return;
   if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(ImageTableCapacity) || !ImageTable[index].valid) return;
   ImageRecord& image = ImageTable[index];
-  const ModeDefaults* row = mode_defaults(image.compatMode);
+  const ScreenModeInfo* row = Screen_ModeInfo(image.compatMode);
   if (row == nullptr) return;
   apply_mode_fields(image, *row);
   if (image.compatMode != 32 && image.palette != nullptr) {

@@ -7,6 +7,7 @@
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
 #include "runtime/screen/image.h"
+#include "runtime/screen/modes.h"
 #include "runtime/text/fonts.h"
 
 uint8_t TextVideoMemory[SCREEN_TEXT_MEMORY_SIZE] = {};
@@ -27,21 +28,6 @@ constexpr int32_t CHANGE_PAGE = 2;
 // screen without a buffer.
 constexpr int32_t ERROR_SCREEN_PAGE_MEMORY = 505;
 
-struct GraphicsMode {
-  int32_t mode;
-  int32_t width;
-  int32_t height;
-  // The old text size that makes the page use font 8 (0 rows: never).
-  int32_t font8Columns;
-  int32_t font8Rows;
-};
-
-// The graphics modes SCREEN builds with its own page buffer (13 uses GraphicsVideoMemory).
-constexpr GraphicsMode GRAPHICS_MODES[] = {
-    {1, 320, 200, 0, 0},   {2, 640, 200, 0, 0},    {7, 320, 200, 0, 0},    {8, 640, 200, 0, 0},
-    {9, 640, 350, 80, 43}, {10, 640, 350, 80, 43}, {11, 640, 480, 80, 60}, {12, 640, 480, 80, 60},
-};
-
 struct TextSize {
   int32_t columns;
   int32_t rows;
@@ -56,8 +42,6 @@ constexpr TextSize DEFAULT_TEXT_SIZE = {80, 25, 16};
 
 constexpr int32_t PAGE_BYTES_40X25 = 2048;
 constexpr int32_t PAGE_BYTES_80X25 = 4096;
-
-bool mode_exists(int32_t mode) { return mode >= 0 && mode <= 13 && (mode < 3 || mode > 6); }
 
 bool render_handshake_on() {
   return AutoDisplay.load(std::memory_order_relaxed) != 0 && ProgramThreadStarted.load(std::memory_order_relaxed) != 0;
@@ -193,13 +177,14 @@ void change_mode(int32_t mode) {
       return;
     }
     index = PageTable[0];
-  } else if (mode == 13) {
-    index = Image_CreateRecord(GraphicsVideoMemory, 320, 200, 13);
-    if (index != 0) std::memset(GraphicsVideoMemory, 0, SCREEN_MODE_13_BYTES);
   } else {
-    for (const GraphicsMode& row : GRAPHICS_MODES) {
-      if (row.mode != mode) continue;
-      index = Image_New(row.width, row.height, mode);
+    // Screen_SetMode accepted the mode, so it has a row.
+    const ScreenModeInfo& row = *Screen_ModeInfo(mode);
+    if (row.fixedStore) {
+      index = Image_CreateRecord(GraphicsVideoMemory, row.screenWidth, row.screenHeight, mode);
+      if (index != 0) std::memset(GraphicsVideoMemory, 0, SCREEN_MODE_13_BYTES);
+    } else {
+      index = Image_New(row.screenWidth, row.screenHeight, mode);
       if (index != 0 && row.font8Rows != 0 && oldColumns == row.font8Columns && oldRows == row.font8Rows) {
         Image_SetFont(8, &ImageTable[index]);
       }
@@ -291,7 +276,8 @@ void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32
         changes |= CHANGE_MODE;
       }
     } else {
-      if (!mode_exists(mode)) {
+      const ScreenModeInfo* row = Screen_ModeInfo(mode);
+      if (row == nullptr || !row->screen) {
         Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
       }
