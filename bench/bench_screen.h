@@ -4,6 +4,7 @@
 
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
+#include "runtime/screen/palette_tables.h"
 #include "runtime/screen/screen.h"
 #include "runtime/text/fonts.h"
 

@@ -7,7 +7,7 @@
 #include "runtime/display/display_state.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
-#include "runtime/screen/palette.h"
+#include "runtime/screen/palette_tables.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/fonts.h"
 

@@ -24,7 +24,7 @@
 #include "runtime/frame/window_assets.h"
 #include "runtime/numeric/timer.h"
 #include "runtime/screen/image.h"
-#include "runtime/screen/palette.h"
+#include "runtime/screen/palette_tables.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/string.h"
 #include "runtime/text/fonts.h"

@@ -8,6 +8,7 @@
 #include "runtime/frame/variables.h"
 #include "runtime/graphics/blend.h"
 #include "runtime/screen/modes.h"
+#include "runtime/screen/palette_tables.h"
 #include "runtime/text/fonts.h"
 
 ImageTableStore ImageTable = {nullptr, 0};
@@ -234,6 +235,10 @@ int32_t Image_New(int32_t width, int32_t height, int32_t mode) {
   if (mode == 0) fill_blank_cells(image.pixels, bytes / 2);
   image.flags |= IMAGE_OWNS_PIXELS;
   return index;
+}
+
+void Image_SetDefaultPalette(ImageRecord* record) {
+  if (record->palette != nullptr) Palette_LoadDefaults(record->palette, record->compatMode);
 }
 
 int32_t Image_TextRows(const ImageRecord* record) {

@@ -128,7 +128,7 @@ int32_t Image_Release(int32_t index);
 int32_t Image_CreateRecord(uint8_t* pixels, int32_t width, int32_t height, int32_t mode);
 // Image_CreateRecord with an owned, cleared buffer; 0 on failure.
 int32_t Image_New(int32_t width, int32_t height, int32_t mode);
-// Loads the default palette of the record's compatMode (defined with the palettes).
+// Loads the default palette of the record's compatMode.
 void Image_SetDefaultPalette(ImageRecord* record);
 // Sets the font and resets the text cursor and window. Returns 1.
 int32_t Image_SetFont(int32_t font, ImageRecord* record);

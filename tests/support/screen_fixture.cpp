@@ -3,7 +3,7 @@
 #include "runtime/display/display_state.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
-#include "runtime/screen/palette.h"
+#include "runtime/screen/palette_tables.h"
 #include "runtime/screen/screen.h"
 #include "runtime/text/fonts.h"
 #include "tests/support/runtime_fixture.h"

@@ -7,7 +7,7 @@
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
 #include "runtime/screen/image.h"
-#include "runtime/screen/palette.h"
+#include "runtime/screen/palette_tables.h"
 #include "runtime/screen/screen.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/fonts.h"
