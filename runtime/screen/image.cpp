@@ -83,13 +83,17 @@ void apply_mode_fields(ImageRecord& image, const ScreenModeInfo& row) {
   apply_mode_colors(image, row);
 }
 
-void apply_geometry(ImageRecord& image) {
-  image.colorMask = image.bitsPerPixel < 32 ? (1u << image.bitsPerPixel) - 1u : 0xFFFFFFFFu;
+// The cursor at the top left of the full text window.
+void home_text_cursor(ImageRecord& image) {
   image.cursorColumn = 1;
   image.cursorRow = 1;
   image.textTop = 1;
-  const int32_t rows = Image_TextRows(&image);
-  image.textBottom = static_cast<int16_t>(rows - 1 < 1 ? 1 : rows - 1);
+  image.textBottom = Image_TextBottom(&image);
+}
+
+void apply_geometry(ImageRecord& image) {
+  image.colorMask = image.bitsPerPixel < 32 ? (1u << image.bitsPerPixel) - 1u : 0xFFFFFFFFu;
+  home_text_cursor(image);
   if (image.compatMode != 0) {
     image.lastX = static_cast<float>(image.width) / 2.0f;
     image.lastY = static_cast<float>(image.height) / 2.0f;
@@ -244,18 +248,26 @@ void Image_SetDefaultPalette(ImageRecord* record) {
 int32_t Image_TextRows(const ImageRecord* record) {
   if (record->compatMode == 0) return record->height;
   const int32_t cell = record->font < static_cast<uint32_t>(FONT_TABLE_SIZE) ? FontCellHeight[record->font] : 0;
-  // NOTE: a font without a cell height (tables not loaded) counts as one row per pixel
-  // rather than dividing by zero.
+  // NOTE: a font without a cell height (tables not loaded, or a font id without an entry)
+  // counts as one row per pixel rather than dividing by zero.
   return cell > 0 ? record->height / cell : record->height;
+}
+
+int32_t Image_TextColumns(const ImageRecord* record) {
+  if (record->compatMode == 0) return record->width;
+  const int32_t cell = record->font < static_cast<uint32_t>(FONT_TABLE_SIZE) ? FontCellWidth[record->font] : 0;
+  // NOTE: a font without a fixed cell width counts pixels, as the rows above do.
+  return cell > 0 ? record->width / cell : record->width;
+}
+
+int16_t Image_TextBottom(const ImageRecord* record) {
+  const int32_t rows = Image_TextRows(record);
+  return static_cast<int16_t>(rows - 1 < 1 ? 1 : rows - 1);
 }
 
 int32_t Image_SetFont(int32_t font, ImageRecord* record) {
   record->font = static_cast<uint32_t>(font);
-  record->cursorColumn = 1;
-  record->cursorRow = 1;
-  record->textTop = 1;
-  const int32_t rows = Image_TextRows(record);
-  record->textBottom = static_cast<int16_t>(rows - 1 < 1 ? 1 : rows - 1);
+  home_text_cursor(*record);
   return 1;
 }
 

@@ -145,8 +145,13 @@ int32_t Image_Resolve(int32_t handle);
 // The statement that frees an image: WriteImage without a handle.
 void Image_Free(int32_t handle, int32_t handleGiven);
 
-// Text rows of a record: height for a text page, else height over its font's cell height.
+// Text rows and columns of a record: its size for a text page, else its size in pixels over its
+// font's cell size; a font without a cell size counts one row or column per pixel.
 int32_t Image_TextRows(const ImageRecord* record);
+int32_t Image_TextColumns(const ImageRecord* record);
+// The bottom row of the text window that creation, a new font and a page change set: the row
+// above the last one, and at least 1.
+int16_t Image_TextBottom(const ImageRecord* record);
 // Frees what the record owns (buffer, palette) and releases it.
 void Image_Destroy(int32_t index);
 // Derives the record references of the three current images from their indices.

@@ -8,7 +8,6 @@
 #include "runtime/frame/flags.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/modes.h"
-#include "runtime/text/fonts.h"
 
 uint8_t TextVideoMemory[SCREEN_TEXT_MEMORY_SIZE] = {};
 uint8_t GraphicsVideoMemory[SCREEN_GRAPHICS_MEMORY_SIZE] = {};
@@ -64,17 +63,8 @@ void old_text_size(int32_t current, int32_t* columns, int32_t* rows) {
   *columns = 0;
   *rows = 0;
   if (current == 0) return;
-  const ImageRecord& page = ImageTable[current];
-  if (page.compatMode == 0) {
-    *columns = page.width;
-    *rows = page.height;
-    return;
-  }
-  const int32_t font = page.font < static_cast<uint32_t>(FONT_TABLE_SIZE) ? static_cast<int32_t>(page.font) : 0;
-  const int32_t cellWidth = FontCellWidth[font] > 0 ? FontCellWidth[font] : 1;
-  const int32_t cellHeight = FontCellHeight[font] > 0 ? FontCellHeight[font] : 1;
-  *columns = page.width / cellWidth;
-  *rows = page.height / cellHeight;
+  *columns = Image_TextColumns(&ImageTable[current]);
+  *rows = Image_TextRows(&ImageTable[current]);
 }
 
 void free_old_pages() {
@@ -207,10 +197,9 @@ void change_mode(int32_t mode) {
 // The text window of WriteImage after a page change; the cursor row stays where it fits.
 void reset_text_window() {
   ImageRecord* image = WriteImage.record;
-  const int32_t rows = Image_TextRows(image);
   image->textTop = 1;
-  if (rows < image->cursorRow) image->cursorRow = 1;
-  image->textBottom = static_cast<int16_t>(rows - 1 < 1 ? 1 : rows - 1);
+  if (Image_TextRows(image) < image->cursorRow) image->cursorRow = 1;
+  image->textBottom = Image_TextBottom(image);
 }
 
 void activate_page(int32_t activePage) {
