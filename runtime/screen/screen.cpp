@@ -202,12 +202,29 @@ void reset_text_window() {
   image->textBottom = Image_TextBottom(image);
 }
 
-void activate_page(int32_t activePage) {
-  const int32_t index = Page_Get(activePage);
-  if (index == 0) {
-    Error_Raise(ERROR_OUT_OF_MEMORY);
-    return;
+// Page_Get, raising "Out of memory" when the page cannot be made; 0 then.
+int32_t existing_page(int32_t page) {
+  const int32_t index = Page_Get(page);
+  if (index == 0) Error_Raise(ERROR_OUT_OF_MEMORY);
+  return index;
+}
+
+// SCREEN's test of an active or visual page number: false after raising an error. Without a
+// mode change the page is made to exist and *index is its image; with one, *index is 0.
+bool check_page(int32_t page, bool modeChanges, int32_t* index) {
+  *index = 0;
+  if (page < 0) {
+    Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+    return false;
   }
+  if (modeChanges) return true;
+  *index = existing_page(page);
+  return *index != 0;
+}
+
+void activate_page(int32_t activePage) {
+  const int32_t index = existing_page(activePage);
+  if (index == 0) return;
   if (index == WriteImage.index && index == SourceImage.index) return;
   WriteImage = {index, &ImageTable[index]};
   SourceImage = WriteImage;
@@ -226,11 +243,8 @@ void activate_page(int32_t activePage) {
 }
 
 void show_page(int32_t visualPage) {
-  const int32_t index = Page_Get(visualPage);
-  if (index == 0) {
-    Error_Raise(ERROR_OUT_OF_MEMORY);
-    return;
-  }
+  const int32_t index = existing_page(visualPage);
+  if (index == 0) return;
   if (index == DisplayImage.index) return;
   DisplayImage = {index, &ImageTable[index]};
   Image_ResetColors();
@@ -277,36 +291,18 @@ void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32
     }
   }
   if (flags & SCREEN_HAS_ACTIVE_PAGE) {
-    if (activePage < 0) {
-      Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
-      return;
-    }
+    int32_t index = 0;
+    if (!check_page(activePage, (changes & CHANGE_MODE) != 0, &index)) return;
     if (!(flags & SCREEN_HAS_VISUAL_PAGE)) {
       flags |= SCREEN_HAS_VISUAL_PAGE;
       visualPage = activePage;
     }
-    if (!(changes & CHANGE_MODE)) {
-      const int32_t index = Page_Get(activePage);
-      if (index == 0) {
-        Error_Raise(ERROR_OUT_OF_MEMORY);
-        return;
-      }
-      if (index != WriteImage.index || index != SourceImage.index) changes |= CHANGE_PAGE;
-    }
+    if (index != 0 && (index != WriteImage.index || index != SourceImage.index)) changes |= CHANGE_PAGE;
   }
   if (flags & SCREEN_HAS_VISUAL_PAGE) {
-    if (visualPage < 0) {
-      Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
-      return;
-    }
-    if (!(changes & CHANGE_MODE)) {
-      const int32_t index = Page_Get(visualPage);
-      if (index == 0) {
-        Error_Raise(ERROR_OUT_OF_MEMORY);
-        return;
-      }
-      if (index != DisplayImage.index) changes |= CHANGE_PAGE;
-    }
+    int32_t index = 0;
+    if (!check_page(visualPage, (changes & CHANGE_MODE) != 0, &index)) return;
+    if (index != 0 && index != DisplayImage.index) changes |= CHANGE_PAGE;
   }
   if (changes == 0) return;
 
