@@ -11,13 +11,27 @@
 
 uint8_t TextVideoMemory[SCREEN_TEXT_MEMORY_SIZE] = {};
 uint8_t GraphicsVideoMemory[SCREEN_GRAPHICS_MEMORY_SIZE] = {};
-int32_t ScreenIsUserImage = 0;
-int32_t LastActivePage = 0;
-int32_t TextAutoResizeAllowed = 1;
-int32_t PendingTextColumns = -1;
-int32_t PendingTextRows = -1;
-int32_t PendingTextFont = -1;
-int32_t KeyLineRefresh = 0;
+namespace {
+
+// The start values of the screen state, for the definitions below and Screen_ResetState.
+struct ScreenStart {
+  int32_t isUserImage = 0;
+  int32_t lastActivePage = 0;
+  int32_t textAutoResizeAllowed = 1;
+  int32_t pendingText = SCREEN_NO_PENDING_TEXT;
+  int32_t keyLineRefresh = 0;
+};
+constexpr ScreenStart SCREEN_START{};
+
+}  // namespace
+
+int32_t ScreenIsUserImage = SCREEN_START.isUserImage;
+int32_t LastActivePage = SCREEN_START.lastActivePage;
+int32_t TextAutoResizeAllowed = SCREEN_START.textAutoResizeAllowed;
+int32_t PendingTextColumns = SCREEN_START.pendingText;
+int32_t PendingTextRows = SCREEN_START.pendingText;
+int32_t PendingTextFont = SCREEN_START.pendingText;
+int32_t KeyLineRefresh = SCREEN_START.keyLineRefresh;
 
 namespace {
 
@@ -88,12 +102,13 @@ void free_old_pages() {
 
 TextSize choose_text_size(int32_t oldColumns, int32_t oldRows) {
   TextSize size = DEFAULT_TEXT_SIZE;
-  if (PendingTextColumns != -1 && PendingTextRows != -1 && PendingTextFont != -1) {
+  if (PendingTextColumns != SCREEN_NO_PENDING_TEXT && PendingTextRows != SCREEN_NO_PENDING_TEXT &&
+      PendingTextFont != SCREEN_NO_PENDING_TEXT) {
     size = {PendingTextColumns, PendingTextRows, PendingTextFont};
-    PendingTextColumns = PendingTextRows = PendingTextFont = -1;
-  } else if (PendingTextColumns != -1) {
+    PendingTextColumns = PendingTextRows = PendingTextFont = SCREEN_NO_PENDING_TEXT;
+  } else if (PendingTextColumns != SCREEN_NO_PENDING_TEXT) {
     size.columns = PendingTextColumns;
-    PendingTextColumns = -1;
+    PendingTextColumns = SCREEN_NO_PENDING_TEXT;
     size.rows = 25;
     size.font = 16;
     if (oldRows == 43) {
@@ -104,9 +119,9 @@ TextSize choose_text_size(int32_t oldColumns, int32_t oldRows) {
       size.font = 8;
     }
     if (size.columns == 40) ++size.font;
-  } else if (PendingTextRows != -1) {
+  } else if (PendingTextRows != SCREEN_NO_PENDING_TEXT) {
     size.rows = PendingTextRows;
-    PendingTextRows = -1;
+    PendingTextRows = SCREEN_NO_PENDING_TEXT;
     size.font = size.rows == 43 ? 14 : size.rows == 50 ? 8 : 16;
     size.columns = 80;
     if (oldColumns == 40) {
@@ -284,8 +299,8 @@ void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32
         Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
       }
-      if (current == 0 || ImageTable[current].compatMode != mode || PendingTextColumns != -1 || PendingTextRows != -1 ||
-          PendingTextFont != -1) {
+      if (current == 0 || ImageTable[current].compatMode != mode || PendingTextColumns != SCREEN_NO_PENDING_TEXT ||
+          PendingTextRows != SCREEN_NO_PENDING_TEXT || PendingTextFont != SCREEN_NO_PENDING_TEXT) {
         changes |= CHANGE_MODE;
       }
     }
@@ -323,13 +338,13 @@ void Screen_Init() {
 }
 
 void Screen_ResetState() {
-  ScreenIsUserImage = 0;
-  LastActivePage = 0;
-  TextAutoResizeAllowed = 1;
-  PendingTextColumns = -1;
-  PendingTextRows = -1;
-  PendingTextFont = -1;
-  KeyLineRefresh = 0;
+  ScreenIsUserImage = SCREEN_START.isUserImage;
+  LastActivePage = SCREEN_START.lastActivePage;
+  TextAutoResizeAllowed = SCREEN_START.textAutoResizeAllowed;
+  PendingTextColumns = SCREEN_START.pendingText;
+  PendingTextRows = SCREEN_START.pendingText;
+  PendingTextFont = SCREEN_START.pendingText;
+  KeyLineRefresh = SCREEN_START.keyLineRefresh;
 }
 
 void Screen_RefreshKeyLine() { KeyLineRefresh = 0; }

@@ -24,7 +24,8 @@ extern int32_t ScreenIsUserImage;
 extern int32_t LastActivePage;
 // The start-up text screen is untouched, so LOCATE may enlarge it.
 extern int32_t TextAutoResizeAllowed;
-// The text size WIDTH asks the next SCREEN 0 to use; -1 = none.
+// The text size WIDTH asks the next SCREEN 0 to use; SCREEN_NO_PENDING_TEXT = none.
+constexpr int32_t SCREEN_NO_PENDING_TEXT = -1;
 extern int32_t PendingTextColumns;
 extern int32_t PendingTextRows;
 extern int32_t PendingTextFont;
