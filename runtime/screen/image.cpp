@@ -11,14 +11,16 @@
 #include "runtime/screen/palette_tables.h"
 #include "runtime/text/fonts.h"
 
-ImageTableStore ImageTable = {nullptr, 0};
+// Every table starts empty and every current image at none (index 0); Image_ShutdownTable
+// returns them to these same empty values.
+ImageTableStore ImageTable = {};
 int32_t ImageTableCapacity = 0;
 int32_t ImageCount = 0;
 int32_t* PageTable = nullptr;
 int32_t PageTableSize = 0;
-ImageRef DisplayImage = {0, nullptr};
-ImageRef WriteImage = {0, nullptr};
-ImageRef SourceImage = {0, nullptr};
+ImageRef DisplayImage = {};
+ImageRef WriteImage = {};
+ImageRef SourceImage = {};
 
 namespace {
 
@@ -27,7 +29,7 @@ struct ImageFreeListState {
   int32_t capacity;
   int32_t count;
 };
-ImageFreeListState ImageFreeList = {nullptr, 0, 0};
+ImageFreeListState ImageFreeList = {};
 // Entries allocated for PageTable; PageTableSize is the part in use.
 int32_t PageTableCapacity = 0;
 
@@ -153,16 +155,16 @@ void Image_ShutdownTable() {
   }
   for (int32_t i = 0; i < ImageTable.blockCount; ++i) std::free(ImageTable.blocks[i]);
   std::free(ImageTable.blocks);
-  ImageTable = {nullptr, 0};
+  ImageTable = {};
   ImageTableCapacity = 0;
   ImageCount = 0;
   std::free(ImageFreeList.entries);
-  ImageFreeList = {nullptr, 0, 0};
+  ImageFreeList = {};
   std::free(PageTable);
   PageTable = nullptr;
   PageTableSize = 0;
   PageTableCapacity = 0;
-  DisplayImage = WriteImage = SourceImage = {0, nullptr};
+  DisplayImage = WriteImage = SourceImage = {};
 }
 
 int32_t Image_Allocate() {
