@@ -16,7 +16,6 @@ std::atomic<uint8_t> RetraceActive{0};
 std::atomic<int32_t> EventLoopPause{0};
 std::atomic<int32_t> ShellWait{0};
 int32_t KeyRepeatOn = 0;
-int32_t RenderPass = 0;
 int32_t ExitTrapEnabled = 0;
 std::atomic<int32_t> ExitTrapFlags{0};
 
@@ -25,6 +24,9 @@ namespace {
 constexpr uint32_t PASS_SLEEP_MS = 15;
 constexpr uint32_t RETRACE_SLEEP_MS = 1;
 constexpr uint32_t SHELL_WAIT_SLEEP_MS = 64;
+// Flipped at every normal pass: 1 marks a render pass, 0 an input pass; the first pass renders.
+int32_t RenderPass = 0;
+
 constexpr uint8_t APP_INPUT_AND_ACTIVE = SDL_APPINPUTFOCUS | SDL_APPACTIVE;
 
 void write_tick_count() {

@@ -9,13 +9,21 @@
 // Entered once by start-up; never returns.
 [[noreturn]] void MainLoop_Run();
 
-// One pass of the loop (tests drive it directly).
+// One pass of the loop.
 void MainLoop_Pass();
 
+// The simulated vertical retrace: RetraceSeen is set on every normal pass, RetraceActive from
+// just before the pass's 1 ms sleep until its render step is done. NOTE: their reader is the
+// statement that reads the video status port (0x3DA), which this program does not use.
 extern std::atomic<uint8_t> RetraceSeen;
 extern std::atomic<uint8_t> RetraceActive;
+// 1 asks the loop to park (it answers 2 and waits for 0). NOTE: set by the game-device
+// enumeration, which this program does not use.
 extern std::atomic<int32_t> EventLoopPause;
+// Non-zero suspends the loop's work (it answers -1). NOTE: set by SHELL, which this program
+// does not use.
 extern std::atomic<int32_t> ShellWait;
+// SDL's key repeat is on; 1 after start-up, off while the window has no focus.
 extern int32_t KeyRepeatOn;
 
 // SDL's key repeat while the window has the focus: the first repeat after this delay, then one
@@ -24,7 +32,9 @@ constexpr int KEY_REPEAT_DELAY_MS = 500;
 constexpr int KEY_REPEAT_INTERVAL_MS = 30;
 // Turns SDL's key repeat on or off and records it in KeyRepeatOn.
 void MainLoop_SetKeyRepeat(bool on);
-extern int32_t RenderPass;
+
+// With the exit trap on, closing the window sets bit 0 of ExitTrapFlags instead of ending the
+// process. NOTE: both belong to the exit-trap function, which this program does not use.
 extern int32_t ExitTrapEnabled;
 extern std::atomic<int32_t> ExitTrapFlags;
 

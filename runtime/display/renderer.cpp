@@ -25,13 +25,18 @@ constexpr RendererStart RENDERER_START{};
 
 std::vector<uint8_t> start_copy() { return std::vector<uint8_t>(RENDERER_START.drawnCopySize); }
 
+constexpr int32_t PALETTE_ENTRIES = 256;
+
+// Character and attribute bytes, and palette entries, last drawn for a text page.
+std::vector<uint8_t> PrevCells = start_copy();
+uint32_t SavedTextPalette[PALETTE_ENTRIES] = {};
+// Pixel bytes and palette entries last drawn for a palette page.
+std::vector<uint8_t> PrevPixels = start_copy();
+uint32_t SavedPalette[PALETTE_ENTRIES] = {};
+
 }  // namespace
 
 uint32_t FrameCount = RENDERER_START.frameCount;
-std::vector<uint8_t> PrevCells = start_copy();
-uint32_t SavedTextPalette[DISPLAY_PALETTE_ENTRIES] = {};
-std::vector<uint8_t> PrevPixels = start_copy();
-uint32_t SavedPalette[DISPLAY_PALETTE_ENTRIES] = {};
 SavedCursorState SavedCursor = RENDERER_START.savedCursor;
 uint32_t PresentCount = RENDERER_START.presentCount;
 
@@ -174,7 +179,10 @@ CursorRows Display_CursorRows(int32_t start, int32_t stop, int32_t fontHeight) {
   return {first, end - first + 1};
 }
 
-void Display_DrawText(const ImageRecord& page) {
+namespace {
+
+// A text page, cell by cell (changed cells and the cursor cells only while FrameValid holds).
+void draw_text(const ImageRecord& page) {
   if (page.font >= static_cast<uint32_t>(FONT_TABLE_SIZE) || page.pixels == nullptr || page.palette == nullptr) return;
   const int32_t font = static_cast<int32_t>(page.font);
   const int32_t cellWidth = FontCellWidth[font];
@@ -243,6 +251,8 @@ void Display_DrawText(const ImageRecord& page) {
   SavedCursor = SavedCursorState{cursorColumn, cursorRow, cursorPhase, textPhase};
   FrameValid.store(1, std::memory_order_relaxed);
 }
+
+}  // namespace
 
 int32_t Display_DrawPalette(const ImageRecord& page) {
   if (page.pixels == nullptr || page.palette == nullptr) return 0;
@@ -326,7 +336,7 @@ void Display_Render() {
                       static_cast<size_t>(WindowWidth) * static_cast<size_t>(WindowHeight) * DISPLAY_FRAME_PIXEL_BYTES);
         }
         if (page.compatMode == 0) {
-          Display_DrawText(page);
+          draw_text(page);
         } else if (page.bitsPerPixel == 32) {
           Display_DrawCopy(page);
         } else {

@@ -4,23 +4,14 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <vector>
 
 struct ImageRecord;
 
 // One pass: set the video mode when needed, draw the page, present.
 void Display_Render();
 
-constexpr int32_t DISPLAY_PALETTE_ENTRIES = 256;
-
 // Incremented at the start of every pass; bit 2 is the cursor blink phase, bit 3 the text one.
 extern uint32_t FrameCount;
-// Character and attribute bytes last drawn for a text page.
-extern std::vector<uint8_t> PrevCells;
-extern uint32_t SavedTextPalette[DISPLAY_PALETTE_ENTRIES];
-// Pixel bytes and palette entries last drawn for a palette page.
-extern std::vector<uint8_t> PrevPixels;
-extern uint32_t SavedPalette[DISPLAY_PALETTE_ENTRIES];
 
 // The text cursor and blink phases last drawn.
 struct SavedCursorState {
@@ -44,8 +35,6 @@ CursorRows Display_CursorRows(int32_t start, int32_t stop, int32_t fontHeight);
 
 // The drawing steps, each into FrameBuffer at the view offset and scale. They run inside a
 // pass; tests call them on a FrameBuffer of their own.
-// A text page, cell by cell (changed cells and the cursor cells only while FrameValid holds).
-void Display_DrawText(const ImageRecord& page);
 // A page of one byte per pixel through its palette; 0 when nothing changed and nothing was drawn.
 int32_t Display_DrawPalette(const ImageRecord& page);
 // A 32-bit page, copied whole.

@@ -29,6 +29,9 @@
 #include "runtime/strings/string.h"
 #include "runtime/text/fonts.h"
 
+// The picture of the input method's editing string, shown at the window's top right while a
+// composition runs. NOTE: drawn by the input-method module, which is not here yet; until then
+// start-up only makes it.
 SDL_Surface* CompositionSurface = nullptr;
 
 namespace {
@@ -73,7 +76,7 @@ void set_window_icon_and_caption() {
 
 void set_main_cursor() {
   CursorBits bits = Cursor_Bits(CursorPicture);
-  MainCursor = SDL_CreateCursor(bits.data, bits.mask, CURSOR_SIZE, CURSOR_SIZE, 0, 0);
+  MainCursor = SDL_CreateCursor(bits.data, bits.mask, CURSOR_SIZE, CURSOR_SIZE, CURSOR_HOT_SPOT_X, CURSOR_HOT_SPOT_Y);
   if (MainCursor != nullptr) SDL_SetCursor(MainCursor);
 }
 

@@ -18,14 +18,20 @@ struct EventSlot {
   uint8_t pending;  // a count
 };
 
+// NOTE: the key slots are filled by ON KEY event trapping and the device slots by the game-device
+// enumeration; this program uses neither, so both stay empty and the scans find nothing.
 EventSlot KeyEventSlots[KEY_EVENT_SLOTS] = {};
 int32_t KeyTakeLock = 0;
 int32_t DeviceTakeLock = 0;
 int32_t AttachedDeviceCount = 0;  // devices of kind 1; none without enumeration
 EventSlot* DeviceEventSlots = nullptr;
 
-// An error handler is never installed by this program, so the scans always run.
+// NOTE: set while an ON ERROR handler runs; this program installs none, so the scans always run.
 bool ErrorHandlerRunning = false;
+
+// Runs a handler number with its argument. NOTE: handlers come with event trapping (ON TIMER,
+// ON KEY and the device events), which this program does not use, so there is none to run.
+void run_handler(int32_t, int64_t) {}
 
 // Takes the first ready slot of a table under its take lock; returns whether one was taken.
 bool take_one(EventSlot* slots, int32_t first, int32_t count, int32_t* takeLock) {
@@ -35,7 +41,7 @@ bool take_one(EventSlot* slots, int32_t first, int32_t count, int32_t* takeLock)
     if (*takeLock != 0) return false;
     *takeLock = 1;
     --slot.pending;
-    Events_RunHandler(slot.handler, slot.argument);
+    run_handler(slot.handler, slot.argument);
     *takeLock = 0;
     return true;
   }
@@ -43,8 +49,6 @@ bool take_one(EventSlot* slots, int32_t first, int32_t count, int32_t* takeLock)
 }
 
 }  // namespace
-
-void Events_RunHandler(int32_t, int64_t) {}
 
 void Events_Poll() {
   if (ErrorHandlerRunning) return;
@@ -57,7 +61,7 @@ void Events_Poll() {
     TimerSlot& slot = TimerSlots[i];
     if (slot.used && slot.handler != 0 && slot.enabled == 1 && slot.pending == 1) {
       slot.pending = 2;
-      Events_RunHandler(slot.handler, slot.argument);
+      run_handler(slot.handler, slot.argument);
       slot.pending = 0;
     }
   }

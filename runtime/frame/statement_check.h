@@ -11,6 +11,3 @@ void Events_Poll();
 
 constexpr int32_t KEY_EVENT_SLOTS = 32;
 constexpr int32_t DEVICE_EVENT_SLOTS = 256;
-
-// Runs a handler number with its argument; this program defines none, so it does nothing.
-void Events_RunHandler(int32_t handler, int64_t argument);

@@ -8,12 +8,14 @@
 TimerSlot TimerSlots[TIMER_SLOT_CAPACITY] = {};
 int32_t TimerSlotCount = 1;
 std::atomic<int32_t> TimerLock{0};
-double TimerNow = 0.0;
 SDL_Thread* TimerThreadHandle = nullptr;
 
 namespace {
 
 constexpr int32_t PASSES_PER_REST = 4;
+
+// The timer clock of the last pass, in seconds.
+double TimerNow = 0.0;
 
 }  // namespace
 

@@ -22,7 +22,6 @@ constexpr int32_t TIMER_SLOT_CAPACITY = 256;
 extern TimerSlot TimerSlots[TIMER_SLOT_CAPACITY];
 extern int32_t TimerSlotCount;
 extern std::atomic<int32_t> TimerLock;
-extern double TimerNow;
 
 // The timer thread, made by start-up and waited for by the shutdown.
 extern SDL_Thread* TimerThreadHandle;

@@ -42,10 +42,3 @@ int32_t Graphics_BuildBlendTables() {
   AlphaTable = alpha;
   return 1;
 }
-
-void Graphics_FreeBlendTables() {
-  std::free(BlendTable);
-  std::free(AlphaTable);
-  BlendTable = nullptr;
-  AlphaTable = nullptr;
-}

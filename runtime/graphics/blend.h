@@ -19,5 +19,3 @@ inline size_t Graphics_BlendIndex(uint32_t alpha, uint32_t source, uint32_t dest
 
 // Builds BlendTable and AlphaTable if they do not exist yet; 0 when memory ran out.
 int32_t Graphics_BuildBlendTables();
-// Frees the blend tables (tests, exit).
-void Graphics_FreeBlendTables();

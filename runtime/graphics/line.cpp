@@ -205,15 +205,6 @@ void fill_box(ImageRecord* image, float lx1, float ly1, float lx2, float ly2, ui
 
 }  // namespace
 
-void Graphics_MapPoint(float x, float y, int32_t* px, int32_t* py) {
-  if (WriteImage.record == nullptr) {
-    *px = Number_RoundToLong(x);
-    *py = Number_RoundToLong(y);
-    return;
-  }
-  map_point(*WriteImage.record, x, y, px, py);
-}
-
 int32_t Graphics_ClipLine(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2, int32_t left, int32_t top, int32_t right,
                           int32_t bottom, int32_t* skip) {
   *skip = 0;

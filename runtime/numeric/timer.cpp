@@ -30,15 +30,23 @@ struct PlainTimerMemo {
 };
 thread_local PlainTimerMemo PlainTimer;
 
-}  // namespace
-
-uint32_t Timer_TimeOfDayMs(int64_t seconds, int64_t nanoseconds) {
+// Milliseconds since local midnight of a calendar time (seconds, nanoseconds); 0 when it cannot
+// be converted.
+uint32_t time_of_day_ms(int64_t seconds, int64_t nanoseconds) {
   const time_t when = static_cast<time_t>(seconds);
   tm local{};
   if (localtime_r(&when, &local) == nullptr) return 0;
   const int64_t ms = (int64_t{local.tm_hour} * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 + nanoseconds / 1000000;
   return static_cast<uint32_t>(ms % TIMER_MS_PER_DAY);
 }
+
+// Milliseconds since local midnight at an SDL tick count for a time base: unsigned 32-bit
+// arithmetic, then modulo one day.
+uint32_t ms_of_day(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay) {
+  return (sdlTicks - startTicks + startOfDay) % TIMER_MS_PER_DAY;
+}
+
+}  // namespace
 
 void Timer_TakeBase() {
   // The wall clock is read between two equal tick counts, so both describe the same millisecond.
@@ -52,15 +60,11 @@ void Timer_TakeBase() {
   }
   TimerStartTicks = ticks;
   // Without a calendar time, time value 0 stands in.
-  TimerStartOfDay = read ? Timer_TimeOfDayMs(now.tv_sec, now.tv_nsec) : Timer_TimeOfDayMs(0, 0);
-}
-
-uint32_t Timer_MsOfDay(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay) {
-  return (sdlTicks - startTicks + startOfDay) % TIMER_MS_PER_DAY;
+  TimerStartOfDay = read ? time_of_day_ms(now.tv_sec, now.tv_nsec) : time_of_day_ms(0, 0);
 }
 
 uint32_t Timer_BiosTicks(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay) {
-  return static_cast<uint32_t>(Timer_MsOfDay(sdlTicks, startTicks, startOfDay) * BIOS_TICKS_PER_MS);
+  return static_cast<uint32_t>(ms_of_day(sdlTicks, startTicks, startOfDay) * BIOS_TICKS_PER_MS);
 }
 
 double Timer_Seconds(double accuracy, int32_t given) {
@@ -80,7 +84,7 @@ double Timer_Seconds(double accuracy, int32_t given) {
 
 double Timer_SecondsAt(uint32_t sdlTicks, double accuracy, int32_t given) {
   if (Error_IsPending()) return 0.0;
-  const double seconds = Timer_MsOfDay(sdlTicks, TimerStartTicks, TimerStartOfDay) / 1000.0;
+  const double seconds = ms_of_day(sdlTicks, TimerStartTicks, TimerStartOfDay) / 1000.0;
   double perSecond = TIMER_TICKS_PER_SECOND;
   if (given != 0) {
     if (accuracy <= 0.0) {

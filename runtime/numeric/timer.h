@@ -15,13 +15,6 @@ extern uint32_t TimerStartOfDay;
 // calendar second to turn: TIMER then gives the values a base taken on a second boundary gives.
 void Timer_TakeBase();
 
-// Milliseconds since local midnight of a calendar time (seconds, nanoseconds); 0 when it cannot be
-// converted.
-uint32_t Timer_TimeOfDayMs(int64_t seconds, int64_t nanoseconds);
-
-// Milliseconds since local midnight at an SDL tick count, for the time base (startTicks,
-// startOfDay): unsigned 32-bit arithmetic, then modulo one day.
-uint32_t Timer_MsOfDay(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay);
 // The BIOS clock's ticks since local midnight (18.2 a second, truncated) at an SDL tick count,
 // for the time base (startTicks, startOfDay).
 uint32_t Timer_BiosTicks(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay);

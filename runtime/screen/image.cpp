@@ -126,6 +126,13 @@ size_t buffer_bytes(const ImageRecord& image) {
 // The record a current image names, or null for index 0 (no image).
 ImageRecord* record_of(int32_t index) { return index > 0 && index < ImageTableCapacity ? &ImageTable[index] : nullptr; }
 
+// Derives the record references of the three current images from their indices.
+void refresh_current() {
+  DisplayImage.record = record_of(DisplayImage.index);
+  WriteImage.record = record_of(WriteImage.index);
+  SourceImage.record = record_of(SourceImage.index);
+}
+
 }  // namespace
 
 void Image_InitTable() {
@@ -178,7 +185,7 @@ int32_t Image_Allocate() {
         return 0;
       }
       // Records never move, but the references are derived again as after any growth.
-      Image_RefreshCurrent();
+      refresh_current();
     }
     index = ImageCount++;
   }
@@ -383,12 +390,6 @@ void Image_Destroy(int32_t index) {
   image.pixels = nullptr;
   image.palette = nullptr;
   Image_Release(index);
-}
-
-void Image_RefreshCurrent() {
-  DisplayImage.record = record_of(DisplayImage.index);
-  WriteImage.record = record_of(WriteImage.index);
-  SourceImage.record = record_of(SourceImage.index);
 }
 
 void Image_SetCurrent(int32_t index) {

@@ -154,7 +154,5 @@ int32_t Image_TextColumns(const ImageRecord* record);
 int16_t Image_TextBottom(const ImageRecord* record);
 // Frees what the record owns (buffer, palette) and releases it.
 void Image_Destroy(int32_t index);
-// Derives the record references of the three current images from their indices.
-void Image_RefreshCurrent();
 // Makes index the display, write and source image.
 void Image_SetCurrent(int32_t index);

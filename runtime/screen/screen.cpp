@@ -56,6 +56,11 @@ constexpr TextSize DEFAULT_TEXT_SIZE = {80, 25, 16};
 constexpr int32_t PAGE_BYTES_40X25 = 2048;
 constexpr int32_t PAGE_BYTES_80X25 = 4096;
 
+// Redraws the function-key line when KEY ON is in force and clears KeyLineRefresh. NOTE: the
+// key line belongs to the KEY statement, which this program does not use, so there is never a
+// line to draw.
+void refresh_key_line() { KeyLineRefresh = 0; }
+
 bool render_handshake_on() {
   return AutoDisplay.load(std::memory_order_relaxed) != 0 && ProgramThreadStarted.load(std::memory_order_relaxed) != 0;
 }
@@ -206,7 +211,7 @@ void change_mode(int32_t mode) {
   WriteImage.record->drawScale = 1.0;
   LastActivePage = 0;
   KeyLineRefresh = 1;
-  Screen_RefreshKeyLine();
+  refresh_key_line();
 }
 
 // The text window of WriteImage after a page change; the cursor row stays where it fits.
@@ -346,5 +351,3 @@ void Screen_ResetState() {
   PendingTextFont = SCREEN_START.pendingText;
   KeyLineRefresh = SCREEN_START.keyLineRefresh;
 }
-
-void Screen_RefreshKeyLine() { KeyLineRefresh = 0; }

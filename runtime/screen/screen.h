@@ -40,5 +40,3 @@ void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32
 void Screen_Init();
 // Puts the screen state back to its start values (tests); call before Image_ShutdownTable.
 void Screen_ResetState();
-// Redraws the function-key line when KEY ON is in force (never here); clears KeyLineRefresh.
-void Screen_RefreshKeyLine();
