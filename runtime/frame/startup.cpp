@@ -37,7 +37,6 @@ SDL_Surface* CompositionSurface = nullptr;
 namespace {
 
 constexpr Uint32 SDL_START_FLAGS = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_CDROM;  // 305
-constexpr int32_t VARIABLE_BLOCK_SIZE = 1048576;
 constexpr int EXIT_SDL_INIT = 100;
 constexpr int EXIT_COMPOSITION_SURFACE = 601;
 constexpr int EXIT_TTF_INIT = 7000;
@@ -117,7 +116,7 @@ void Startup_PrepareRuntime(int argc, char** argv) {
   change_to_program_folder();
   Font_InitTables();
   Image_InitTable();
-  Var_Init(VARIABLE_BLOCK_SIZE);
+  Var_Init(STARTUP_VARIABLE_BLOCK_SIZE);
   std::free(ConventionalMemory);
   ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
   if (ConventionalMemory == nullptr) Error_Raise(ERROR_CONVENTIONAL_MEMORY);

@@ -9,6 +9,9 @@
 // program routine, and becomes the main loop. Returns 0 only when a thread cannot be created.
 int Runtime_Main(int argc, char** argv, ProgramEntry program);
 
+// The first block of variable storage.
+constexpr int32_t STARTUP_VARIABLE_BLOCK_SIZE = 1048576;
+
 // The process state that needs no window: working directory, font tables, image table,
 // variable storage, conventional memory, the permanent strings and the command string.
 void Startup_PrepareRuntime(int argc, char** argv);
