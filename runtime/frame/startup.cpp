@@ -11,7 +11,6 @@
 #include "platform/platform.h"
 #include "runtime/display/main_loop.h"
 #include "runtime/display/mouse_queue.h"
-#include "runtime/display/renderer.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/frame/command_string.h"
 #include "runtime/frame/conventional_memory.h"
