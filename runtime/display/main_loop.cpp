@@ -24,10 +24,10 @@ namespace {
 constexpr uint32_t PASS_SLEEP_MS = 15;
 constexpr uint32_t RETRACE_SLEEP_MS = 1;
 constexpr uint32_t SHELL_WAIT_SLEEP_MS = 64;
+constexpr uint8_t APP_INPUT_AND_ACTIVE = SDL_APPINPUTFOCUS | SDL_APPACTIVE;
+
 // Flipped at every normal pass: 1 marks a render pass, 0 an input pass; the first pass renders.
 int32_t RenderPass = 0;
-
-constexpr uint8_t APP_INPUT_AND_ACTIVE = SDL_APPINPUTFOCUS | SDL_APPACTIVE;
 
 void write_tick_count() {
   const uint32_t ticks = Timer_BiosTicks(SDL_GetTicks(), TimerStartTicks, TimerStartOfDay);
