@@ -17,8 +17,8 @@ struct FullScreenSize {
 };
 // The full-screen modes SDL lists, in its order (start-up fills them).
 extern std::vector<FullScreenSize> FullScreenModes;
-// SDL allows every size in full screen. NOTE: read by the statement that lists the screen
-// modes, which this program does not use; the renderer chooses from FullScreenModes only.
+// SDL allows every size in full screen (start-up sets it). NOTE: nothing in this program reads
+// it; the renderer chooses from FullScreenModes only.
 extern int32_t FullScreenAnySize;
 
 // The result of the last video-mode change; null until one succeeds.
