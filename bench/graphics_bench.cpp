@@ -10,7 +10,6 @@
 #include "runtime/graphics/line.h"
 #include "runtime/graphics/pixel.h"
 #include "runtime/screen/image.h"
-#include "runtime/screen/palette.h"
 #include "runtime/screen/screen.h"
 #include "runtime/text/fonts.h"
 

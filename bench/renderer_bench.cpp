@@ -11,8 +11,8 @@
 
 #include "bench/bench_screen.h"
 #include "runtime/display/renderer.h"
+#include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
-#include "runtime/screen/palette.h"
 #include "runtime/screen/screen.h"
 #include "runtime/text/fonts.h"
 

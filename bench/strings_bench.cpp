@@ -3,22 +3,23 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "runtime/frame/startup.h"
 #include "runtime/strings/number_text.h"
 #include "runtime/strings/string.h"
+#include "tests/support/bring_up.h"
 
 namespace {
 
 const char FIFTEEN_SPACES[] = "               ";
 
+// The string pools over conventional memory, brought up once per process.
 void bring_up_strings() {
-  if (ConventionalMemory == nullptr) {
-    ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
-  }
-  if (EmptyString == nullptr) Str_Init();
+  static const bool up = [] {
+    BringUp_Start(BRING_UP_CONVENTIONAL_MEMORY | BRING_UP_STRINGS);
+    return true;
+  }();
+  (void)up;
 }
 
 // Baseline: one "% .6E" of the value widened to double.

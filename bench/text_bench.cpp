@@ -5,7 +5,6 @@
 
 #include "bench/bench_screen.h"
 #include "runtime/screen/image.h"
-#include "runtime/screen/palette.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/string.h"
 #include "runtime/text/cursor.h"

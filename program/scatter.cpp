@@ -12,7 +12,6 @@
 #include "runtime/frame/chain.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
-#include "runtime/frame/program_thread.h"
 #include "runtime/frame/statement_check.h"
 #include "runtime/frame/variables.h"
 #include "runtime/graphics/line.h"

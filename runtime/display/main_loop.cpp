@@ -8,58 +8,42 @@
 #include "runtime/display/ime_events.h"
 #include "runtime/display/input_state.h"
 #include "runtime/display/key_events.h"
+#include "runtime/display/mouse_queue.h"
 #include "runtime/display/renderer.h"
 #include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/flags.h"
-#include "runtime/frame/startup.h"
+#include "runtime/frame/shutdown.h"
 #include "runtime/numeric/timer.h"
-
-MouseQueueEntry MouseQueue[MOUSE_QUEUE_SIZE] = {};
-std::atomic<uint16_t> MouseQueueWrite{0};
-std::atomic<uint16_t> MouseQueueRead{0};
-int32_t MouseMotionSkip = 1;
 
 std::atomic<uint8_t> RetraceSeen{0};
 std::atomic<uint8_t> RetraceActive{0};
 std::atomic<int32_t> EventLoopPause{0};
 std::atomic<int32_t> ShellWait{0};
 int32_t KeyRepeatOn = 0;
-int32_t RenderPass = 0;
 
 namespace {
 
-constexpr uint32_t MS_PER_DAY = 86400000u;
 constexpr uint32_t PASS_SLEEP_MS = 15;
 constexpr uint32_t RETRACE_SLEEP_MS = 1;
 constexpr uint32_t SHELL_WAIT_SLEEP_MS = 64;
-constexpr int KEY_REPEAT_DELAY_MS = 500;
-constexpr int KEY_REPEAT_INTERVAL_MS = 30;
 constexpr uint8_t APP_INPUT_AND_ACTIVE = SDL_APPINPUTFOCUS | SDL_APPACTIVE;
 
+// Flipped at every normal pass: 1 marks a render pass, 0 an input pass; the first pass renders.
+int32_t RenderPass = 0;
+
 void write_tick_count() {
-  const uint32_t ticks = MainLoop_TicksOfDay(SDL_GetTicks(), TimerStartTicks, TimerStartOfDay);
+  const uint32_t ticks = Timer_BiosTicks(SDL_GetTicks(), TimerStartTicks, TimerStartOfDay);
   if (ConventionalMemory == nullptr) return;
   ConventionalMemory[BIOS_TICK_COUNT] = static_cast<uint8_t>(ticks);
   ConventionalMemory[BIOS_TICK_COUNT + 1] = static_cast<uint8_t>(ticks >> 8);
   ConventionalMemory[BIOS_TICK_COUNT + 2] = static_cast<uint8_t>(ticks >> 16);
 }
 
-void set_key_repeat(bool on) {
-  if (on) {
-    SDL_EnableKeyRepeat(KEY_REPEAT_DELAY_MS, KEY_REPEAT_INTERVAL_MS);
-  } else {
-    SDL_EnableKeyRepeat(0, 0);
-  }
-  KeyRepeatOn = on ? 1 : 0;
-}
-
 void follow_window_focus() {
   const bool focused = (SDL_GetAppState() & APP_INPUT_AND_ACTIVE) == APP_INPUT_AND_ACTIVE;
-  if (focused && !KeyRepeatOn) set_key_repeat(true);
-  if (!focused && KeyRepeatOn) set_key_repeat(false);
+  if (focused && !KeyRepeatOn) MainLoop_SetKeyRepeat(true);
+  if (!focused && KeyRepeatOn) MainLoop_SetKeyRepeat(false);
 }
-
-uint32_t newest_buttons() { return MouseQueue[MouseQueueWrite.load(std::memory_order_relaxed)].buttons; }
 
 void mouse_motion(const SDL_MouseMotionEvent& motion) {
   MouseQueueEntry entry{motion.x, motion.y, motion.state, motion.xrel, motion.yrel};
@@ -75,7 +59,7 @@ void mouse_motion(const SDL_MouseMotionEvent& motion) {
 }
 
 void mouse_button(const SDL_MouseButtonEvent& button, bool down) {
-  uint32_t buttons = newest_buttons();
+  uint32_t buttons = MouseQueue_NewestButtons();
   const uint32_t bit = button.button >= 1 && button.button <= 32 ? 1u << (button.button - 1) : 0;
   buttons = down ? (buttons | bit) : (buttons & ~bit);
   MouseQueue_Append(MouseQueueEntry{button.x, button.y, buttons, 0, 0});
@@ -83,18 +67,13 @@ void mouse_button(const SDL_MouseButtonEvent& button, bool down) {
 
 }  // namespace
 
-uint32_t MainLoop_TicksOfDay(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay) {
-  const uint32_t msOfDay = (sdlTicks - startTicks + startOfDay) % MS_PER_DAY;
-  return static_cast<uint32_t>(msOfDay * 0.0182);
-}
-
-void MouseQueue_Append(const MouseQueueEntry& entry) {
-  const uint16_t write = static_cast<uint16_t>(MouseQueueWrite.load(std::memory_order_relaxed) + 1);
-  if (write == MouseQueueRead.load(std::memory_order_relaxed)) {
-    MouseQueueRead.store(static_cast<uint16_t>(write + 1), std::memory_order_relaxed);
+void MainLoop_SetKeyRepeat(bool on) {
+  if (on) {
+    SDL_EnableKeyRepeat(KEY_REPEAT_DELAY_MS, KEY_REPEAT_INTERVAL_MS);
+  } else {
+    SDL_EnableKeyRepeat(0, 0);
   }
-  MouseQueue[write] = entry;
-  MouseQueueWrite.store(write, std::memory_order_release);
+  KeyRepeatOn = on ? 1 : 0;
 }
 
 void MainLoop_HandleEvent(const SDL_Event& event) {
@@ -139,7 +118,7 @@ void MainLoop_Pass() {
   }
   if (shell != 0) {
     ShellWait.store(-1, std::memory_order_relaxed);
-    if (KeyRepeatOn) set_key_repeat(false);
+    if (KeyRepeatOn) MainLoop_SetKeyRepeat(false);
     if (AutoDisplay.load(std::memory_order_relaxed) != 0) Display_Render();
     RetraceActive.store(0, std::memory_order_relaxed);
     return;

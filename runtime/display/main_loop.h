@@ -9,37 +9,31 @@
 // Entered once by start-up; never returns.
 [[noreturn]] void MainLoop_Run();
 
-// One pass of the loop (tests drive it directly).
+// One pass of the loop.
 void MainLoop_Pass();
 // The input side of a pass: key repeat after the window's focus, the lock keys, SDL's events.
 void MainLoop_InputPass();
 
-struct MouseQueueEntry {
-  uint16_t x;
-  uint16_t y;
-  uint32_t buttons;
-  int16_t movementX;
-  int16_t movementY;
-};
-
-constexpr int32_t MOUSE_QUEUE_SIZE = 65536;
-extern MouseQueueEntry MouseQueue[MOUSE_QUEUE_SIZE];
-extern std::atomic<uint16_t> MouseQueueWrite;
-extern std::atomic<uint16_t> MouseQueueRead;
-extern int32_t MouseMotionSkip;
-
-// Appends a record, dropping the oldest when the ring is full.
-void MouseQueue_Append(const MouseQueueEntry& entry);
-
+// The simulated vertical retrace: RetraceSeen is set on every normal pass, RetraceActive from
+// just before the pass's 1 ms sleep until its render step is done. NOTE: their reader is the
+// statement that reads the video status port (0x3DA), which this program does not use.
 extern std::atomic<uint8_t> RetraceSeen;
 extern std::atomic<uint8_t> RetraceActive;
+// 1 asks the loop to park (it answers 2 and waits for 0). NOTE: set by the game-device
+// enumeration, which this program does not use.
 extern std::atomic<int32_t> EventLoopPause;
+// Non-zero suspends the loop's work (it answers -1). NOTE: set by SHELL, which this program
+// does not use.
 extern std::atomic<int32_t> ShellWait;
+// SDL's key repeat is on; 1 after start-up, off while the window has no focus.
 extern int32_t KeyRepeatOn;
-extern int32_t RenderPass;
 
-// Milliseconds of the day and BIOS ticks (18.2 a second) for an SDL tick count.
-uint32_t MainLoop_TicksOfDay(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay);
+// SDL's key repeat while the window has the focus: the first repeat after this delay, then one
+// every interval.
+constexpr int KEY_REPEAT_DELAY_MS = 500;
+constexpr int KEY_REPEAT_INTERVAL_MS = 30;
+// Turns SDL's key repeat on or off and records it in KeyRepeatOn.
+void MainLoop_SetKeyRepeat(bool on);
 
 // Handles one SDL event; a quit event without an exit trap runs the shutdown.
 void MainLoop_HandleEvent(const SDL_Event& event);

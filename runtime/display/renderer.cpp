@@ -7,77 +7,45 @@
 #include "runtime/display/composition.h"
 #include "runtime/display/display_state.h"
 #include "runtime/display/input_state.h"
-#include "runtime/display/main_loop.h"
+#include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
-#include "runtime/screen/palette.h"
+#include "runtime/screen/palette_tables.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/fonts.h"
 
-std::vector<FullScreenSize> FullScreenModes;
-int32_t FullScreenAnySize = 0;
+namespace {
 
-uint32_t FrameCount = 0;
-SDL_Surface* WindowSurface = nullptr;
-int32_t WindowWidth = 0;
-int32_t WindowHeight = 0;
-int32_t FrameConvert = 0;
-std::vector<uint32_t> ShadowFrame;
-uint32_t* FrameBuffer = nullptr;
-std::atomic<int32_t> FullScreenMode{DISPLAY_WINDOWED};
-std::atomic<int32_t> FullScreenRequest{DISPLAY_NO_REQUEST};
-std::atomic<int32_t> ViewOffsetX{0};
-std::atomic<int32_t> ViewOffsetY{0};
-std::atomic<int32_t> ViewScaleX{1};
-std::atomic<int32_t> ViewScaleY{1};
-std::vector<uint8_t> PrevCells(1);
-uint32_t SavedTextPalette[DISPLAY_PALETTE_ENTRIES] = {};
-std::vector<uint8_t> PrevPixels(1);
-uint32_t SavedPalette[DISPLAY_PALETTE_ENTRIES] = {};
-SavedCursorState SavedCursor{-1, -1, 0, 0};
-uintptr_t WindowHandle = 0;
-uint32_t PresentCount = 0;
-VideoModeSetter DisplayVideoModeHook = nullptr;
+// The start values of the renderer's state, for the definitions below and Display_ResetRenderer.
+struct RendererStart {
+  uint32_t frameCount = 0;
+  // The copies of what was last drawn hold one byte, so that no page matches them.
+  size_t drawnCopySize = 1;
+  SavedCursorState savedCursor{-1, -1, 0, 0};
+  uint32_t presentCount = 0;
+};
+constexpr RendererStart RENDERER_START{};
+
+std::vector<uint8_t> start_copy() { return std::vector<uint8_t>(RENDERER_START.drawnCopySize); }
+
+constexpr int32_t PALETTE_ENTRIES = 256;
+
+// Character and attribute bytes, and palette entries, last drawn for a text page.
+std::vector<uint8_t> PrevCells = start_copy();
+uint32_t SavedTextPalette[PALETTE_ENTRIES] = {};
+// Pixel bytes and palette entries last drawn for a palette page.
+std::vector<uint8_t> PrevPixels = start_copy();
+uint32_t SavedPalette[PALETTE_ENTRIES] = {};
+
+}  // namespace
+
+uint32_t FrameCount = RENDERER_START.frameCount;
+SavedCursorState SavedCursor = RENDERER_START.savedCursor;
+uint32_t PresentCount = RENDERER_START.presentCount;
 
 namespace {
 
-// Pages up to this size are shown doubled in full screen.
-constexpr int32_t DOUBLE_MAX_WIDTH = 512;
-constexpr int32_t DOUBLE_MAX_HEIGHT = 384;
-// Full-screen modes narrower than this are never used.
-constexpr int32_t FULL_SCREEN_MIN_WIDTH = 640;
-constexpr int32_t MOUSE_SKIP_DURING_MODE_CHANGE = 65536;
-constexpr int32_t MOUSE_SKIP_AFTER_MODE_CHANGE = 4;
-constexpr int32_t BYTES_PER_FRAME_PIXEL = 4;
 constexpr uint32_t PSEUDO_COLOR_PHASE_BIT = 512;
 constexpr uint8_t ATTRIBUTE_BLINK = 0x80;
-constexpr int32_t FIRST_LOADED_FONT = 32;
-constexpr uint32_t FRAME_RGB_MASK = 0x00FFFFFF;
-
-// The glyph rows of one character in a built-in font; null pixels for a font without any.
-struct GlyphSource {
-  const uint8_t* pixels;
-  int32_t rows;
-  int32_t doubled;
-};
-
-GlyphSource glyph_source(int32_t font, uint8_t code) {
-  switch (font) {
-    case 8:
-      return {Glyphs8x8 + 64 * code, 8, 0};
-    case 9:
-      return {Glyphs8x8 + 64 * code, 8, 1};
-    case 14:
-      return {Glyphs8x16 + 128 * code + 8, 14, 0};  // rows 1 to 14 of the 16-row glyph
-    case 15:
-      return {Glyphs8x16 + 128 * code + 8, 14, 1};
-    case 16:
-      return {Glyphs8x16 + 128 * code, 16, 0};
-    case 17:
-      return {Glyphs8x16 + 128 * code, 16, 1};
-    default:
-      return {nullptr, 0, 0};
-  }
-}
 
 // The page's size in pixels; 0 by 0 for a text page whose font has no fixed cell.
 void page_pixel_size(const ImageRecord& page, int32_t* width, int32_t* height) {
@@ -97,133 +65,6 @@ void grant_render_lock() {
   if (RenderLock.compare_exchange_strong(requested, RENDER_LOCK_GRANTED, std::memory_order_relaxed)) {
     Platform_Sleep(0);
   }
-}
-
-void release_input_grab() {
-  if (SDL_WM_GrabInput(SDL_GRAB_QUERY) == SDL_GRAB_ON) SDL_WM_GrabInput(SDL_GRAB_OFF);
-}
-
-void enter_full_screen(int32_t mode) {
-  FullScreenMode.store(mode, std::memory_order_relaxed);
-  release_input_grab();
-  FrameValid.store(0, std::memory_order_relaxed);
-  if (MouseHidden.load(std::memory_order_relaxed) == 0) SDL_ShowCursor(0);
-}
-
-void enter_window() {
-  FullScreenMode.store(DISPLAY_WINDOWED, std::memory_order_relaxed);
-  FrameValid.store(0, std::memory_order_relaxed);
-  if (MouseHidden.load(std::memory_order_relaxed) == 0) SDL_ShowCursor(1);
-}
-
-// Serves one full-screen request or one Alt+Enter press; true when the mode changed.
-bool serve_mode_requests(const FullScreenChoice& choice) {
-  int32_t target = FullScreenRequest.exchange(DISPLAY_NO_REQUEST, std::memory_order_relaxed);
-  if (target < DISPLAY_WINDOWED || target > DISPLAY_FULL_NEAREST_4_3) {
-    if (FullScreenToggles.load(std::memory_order_relaxed) <= 0) return false;
-    FullScreenToggles.fetch_sub(1, std::memory_order_relaxed);
-    // Window, then the nearest mode, then the nearest 4:3 mode, then back to the window.
-    const int32_t current = FullScreenMode.load(std::memory_order_relaxed);
-    target = current == DISPLAY_WINDOWED       ? DISPLAY_FULL_NEAREST
-             : current == DISPLAY_FULL_NEAREST ? DISPLAY_FULL_NEAREST_4_3
-                                               : DISPLAY_WINDOWED;
-  }
-  if (target == DISPLAY_FULL_NEAREST) {
-    if (choice.nearest < 0) return false;
-    enter_full_screen(DISPLAY_FULL_NEAREST);
-    return true;
-  }
-  if (target == DISPLAY_FULL_NEAREST_4_3 && choice.nearest43 >= 0 && choice.nearest43 != choice.nearest) {
-    enter_full_screen(DISPLAY_FULL_NEAREST_4_3);
-    return true;
-  }
-  enter_window();
-  return true;
-}
-
-// The window size for the page in the current mode, with the view offset and scale it implies.
-struct WindowLayout {
-  int32_t width;
-  int32_t height;
-  int32_t offsetX;
-  int32_t offsetY;
-  int32_t scale;
-  bool fullScreen;
-};
-
-// False when the page does not fit the full-screen mode in force (it has no mode left).
-bool layout_window(int32_t pageWidth, int32_t pageHeight, const FullScreenChoice& choice, WindowLayout* layout) {
-  *layout = WindowLayout{pageWidth, pageHeight, 0, 0, 1, false};
-  const int32_t mode = FullScreenMode.load(std::memory_order_relaxed);
-  if (mode == DISPLAY_WINDOWED) return true;
-  const int32_t index = mode == DISPLAY_FULL_NEAREST ? choice.nearest : choice.nearest43;
-  if (index < 0) return false;
-  int32_t pictureWidth = pageWidth;
-  int32_t pictureHeight = pageHeight;
-  if (pictureWidth <= DOUBLE_MAX_WIDTH && pictureHeight <= DOUBLE_MAX_HEIGHT) {
-    pictureWidth *= 2;
-    pictureHeight *= 2;
-    layout->scale = 2;
-  }
-  layout->width = FullScreenModes[index].width;
-  layout->height = FullScreenModes[index].height;
-  layout->offsetX = (layout->width - pictureWidth) / 2;
-  layout->offsetY = (layout->height - pictureHeight) / 2;
-  layout->fullScreen = true;
-  return true;
-}
-
-// Starts the mouse queue afresh at the pointer, keeping the newest record's buttons.
-void restart_mouse_queue() {
-  int x = 0;
-  int y = 0;
-  SDL_GetMouseState(&x, &y);
-  const uint32_t buttons = MouseQueue[MouseQueueWrite.load(std::memory_order_relaxed)].buttons;
-  MouseQueue_Append(MouseQueueEntry{static_cast<uint16_t>(x), static_cast<uint16_t>(y), buttons, 0, 0});
-  MouseQueueRead.store(MouseQueueWrite.load(std::memory_order_relaxed), std::memory_order_relaxed);
-}
-
-void forget_surface() {
-  WindowSurface = nullptr;
-  FrameBuffer = nullptr;
-  FrameConvert = 0;
-  WindowWidth = 0;
-  WindowHeight = 0;
-}
-
-// Sets the video mode; false when SDL gives no usable 32-bit surface (nothing is drawn then,
-// and WindowWidth stays 0 so that the next pass asks again).
-bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
-  WindowWidth = width;
-  WindowHeight = height;
-  MouseMotionSkip = MOUSE_SKIP_DURING_MODE_CHANGE;
-  const Uint32 flags = fullScreen ? SDL_FULLSCREEN : 0;
-  SDL_Surface* surface = DisplayVideoModeHook != nullptr ? DisplayVideoModeHook(width, height, 32, flags)
-                                                         : SDL_SetVideoMode(width, height, 32, flags);
-  WindowSurface = surface;
-  if (WindowHandle == 0 && surface != nullptr) Display_FetchWindowHandle();
-  restart_mouse_queue();
-  MouseMotionSkip = MOUSE_SKIP_AFTER_MODE_CHANGE;
-  // A fresh surface holds nothing of the previous frame.
-  FrameValid.store(0, std::memory_order_relaxed);
-  if (surface == nullptr || surface->pixels == nullptr || surface->format->BytesPerPixel != BYTES_PER_FRAME_PIXEL ||
-      surface->w < width || surface->h < height) {
-    forget_surface();
-    return false;
-  }
-  const SDL_PixelFormat& format = *surface->format;
-  const bool ownOrder = format.Rmask == 0xFF0000 && format.Gmask == 0xFF00 && format.Bmask == 0xFF;
-  // NOTE: rows of the frame are WindowWidth pixels apart, so a surface with padded rows is drawn
-  // through the shadow frame as well.
-  if (ownOrder && surface->pitch == width * BYTES_PER_FRAME_PIXEL) {
-    FrameConvert = 0;
-    FrameBuffer = static_cast<uint32_t*>(surface->pixels);
-    return true;
-  }
-  FrameConvert = 1;
-  ShadowFrame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  FrameBuffer = ShadowFrame.data();
-  return true;
 }
 
 // Writes one row of page pixels, already turned into colours by `colour`, at the view offset.
@@ -260,16 +101,17 @@ void put_page(const Source* source, int32_t width, int32_t height, Colour colour
   }
 }
 
-// One text cell: glyph pixels in the foreground colour, the rest in the background colour.
-void draw_cell(uint32_t* target, size_t stride, const GlyphSource& glyph, int32_t cellWidth, int32_t cellHeight,
+// One text cell: glyph pixels in the foreground colour, the rest in the background colour; all
+// background without a glyph. A cell twice the glyph's width shows each glyph column twice.
+void draw_cell(uint32_t* target, size_t stride, const uint8_t* glyph, int32_t cellWidth, int32_t cellHeight,
                uint32_t fore, uint32_t back) {
   for (int32_t row = 0; row < cellHeight; ++row, target += stride) {
-    if (glyph.pixels == nullptr || row >= glyph.rows) {
+    if (glyph == nullptr) {
       std::fill(target, target + cellWidth, back);
       continue;
     }
-    const uint8_t* bits = glyph.pixels + 8 * row;
-    if (glyph.doubled) {
+    const uint8_t* bits = glyph + FONT_GLYPH_WIDTH * row;
+    if (cellWidth > FONT_GLYPH_WIDTH) {
       for (int32_t x = 0; x < cellWidth; ++x) target[x] = bits[x / 2] != 0 ? fore : back;
     } else {
       for (int32_t x = 0; x < cellWidth; ++x) target[x] = bits[x] != 0 ? fore : back;
@@ -289,32 +131,6 @@ void shown_cursor_cell(const ImageRecord& page, int32_t* column, int32_t* row) {
 }
 
 }  // namespace
-
-FullScreenChoice Display_FullScreenChoice(const std::vector<FullScreenSize>& modes, int32_t pageWidth,
-                                          int32_t pageHeight) {
-  if (pageWidth <= DOUBLE_MAX_WIDTH && pageHeight <= DOUBLE_MAX_HEIGHT) {
-    pageWidth *= 2;
-    pageHeight *= 2;
-  }
-  FullScreenChoice choice{-1, -1};
-  int32_t nearestDistance = 0;
-  int32_t nearest43Distance = 0;
-  for (int32_t i = 0; i < static_cast<int32_t>(modes.size()); ++i) {
-    const FullScreenSize& mode = modes[i];
-    if (mode.width < FULL_SCREEN_MIN_WIDTH || mode.width < pageWidth || mode.height < pageHeight) continue;
-    const int32_t distance = (mode.width - pageWidth) + (mode.height - pageHeight);
-    // On equal distance the later mode wins.
-    if (choice.nearest < 0 || distance <= nearestDistance) {
-      choice.nearest = i;
-      nearestDistance = distance;
-    }
-    if (mode.width / 4 == mode.height / 3 && (choice.nearest43 < 0 || distance <= nearest43Distance)) {
-      choice.nearest43 = i;
-      nearest43Distance = distance;
-    }
-  }
-  return choice;
-}
 
 CursorRows Display_CursorRows(int32_t start, int32_t stop, int32_t fontHeight) {
   const int32_t s = start;
@@ -365,7 +181,10 @@ CursorRows Display_CursorRows(int32_t start, int32_t stop, int32_t fontHeight) {
   return {first, end - first + 1};
 }
 
-void Display_DrawText(const ImageRecord& page) {
+namespace {
+
+// A text page, cell by cell (changed cells and the cursor cells only while FrameValid holds).
+void draw_text(const ImageRecord& page) {
   if (page.font >= static_cast<uint32_t>(FONT_TABLE_SIZE) || page.pixels == nullptr || page.palette == nullptr) return;
   const int32_t font = static_cast<int32_t>(page.font);
   const int32_t cellWidth = FontCellWidth[font];
@@ -420,8 +239,7 @@ void Display_DrawText(const ImageRecord& page) {
       uint32_t* target = FrameBuffer + (static_cast<size_t>(offsetY) + static_cast<size_t>(y) * cellHeight) * stride +
                          offsetX + static_cast<size_t>(x) * cellWidth;
       // Loaded fonts are drawn by the facility that loads them; here their cells stay blank.
-      const GlyphSource glyph = font < FIRST_LOADED_FONT ? glyph_source(font, code) : GlyphSource{nullptr, 0, 0};
-      draw_cell(target, stride, glyph, cellWidth, cellHeight, SavedTextPalette[foreground],
+      draw_cell(target, stride, Font_BuiltinGlyph(page.font, code), cellWidth, cellHeight, SavedTextPalette[foreground],
                 SavedTextPalette[background]);
       if (cursorShown && atCursor) {
         const uint32_t colour = SavedTextPalette[attribute & 0x0F];
@@ -435,6 +253,8 @@ void Display_DrawText(const ImageRecord& page) {
   SavedCursor = SavedCursorState{cursorColumn, cursorRow, cursorPhase, textPhase};
   FrameValid.store(1, std::memory_order_relaxed);
 }
+
+}  // namespace
 
 int32_t Display_DrawPalette(const ImageRecord& page) {
   if (page.pixels == nullptr || page.palette == nullptr) return 0;
@@ -511,45 +331,17 @@ void Display_Render() {
     int32_t pageHeight = 0;
     page_pixel_size(page, &pageWidth, &pageHeight);
     if (pageWidth > 0 && pageHeight > 0 && page.pixels != nullptr) {
-      const FullScreenChoice choice = Display_FullScreenChoice(FullScreenModes, pageWidth, pageHeight);
-      bool changed = serve_mode_requests(choice);
-      WindowLayout layout{};
-      if (!layout_window(pageWidth, pageHeight, choice, &layout)) {
-        // The page no longer fits any listed mode.
-        enter_window();
-        changed = true;
-        layout_window(pageWidth, pageHeight, choice, &layout);
-      }
-      ViewOffsetX.store(layout.offsetX, std::memory_order_relaxed);
-      ViewOffsetY.store(layout.offsetY, std::memory_order_relaxed);
-      ViewScaleX.store(layout.scale, std::memory_order_relaxed);
-      ViewScaleY.store(layout.scale, std::memory_order_relaxed);
-
-      bool ready = WindowSurface != nullptr;
-      if (layout.width != WindowWidth || layout.height != WindowHeight || changed || !ready) {
-        ready = set_video_mode(layout.width, layout.height, layout.fullScreen);
-        if (!ready && layout.fullScreen) {
-          // A refused full-screen mode: go back to a window of the page's size.
-          enter_window();
-          layout_window(pageWidth, pageHeight, choice, &layout);
-          ViewOffsetX.store(0, std::memory_order_relaxed);
-          ViewOffsetY.store(0, std::memory_order_relaxed);
-          ViewScaleX.store(1, std::memory_order_relaxed);
-          ViewScaleY.store(1, std::memory_order_relaxed);
-          ready = set_video_mode(layout.width, layout.height, false);
-        }
-      }
-      if (ready) {
+      if (Display_PrepareWindow(pageWidth, pageHeight)) {
         // The composition picture is drawn over every frame while it shows, and the frame after
         // it is drawn whole, so that it leaves no trace.
         const bool composing = CompositionState.load(std::memory_order_relaxed) == COMPOSITION_ACTIVE;
         bool present = true;
         if (FrameValid.load(std::memory_order_relaxed) == 0) {
           std::memset(FrameBuffer, 0,
-                      static_cast<size_t>(WindowWidth) * static_cast<size_t>(WindowHeight) * BYTES_PER_FRAME_PIXEL);
+                      static_cast<size_t>(WindowWidth) * static_cast<size_t>(WindowHeight) * DISPLAY_FRAME_PIXEL_BYTES);
         }
         if (page.compatMode == 0) {
-          Display_DrawText(page);
+          draw_text(page);
         } else if (page.bitsPerPixel == 32) {
           Display_DrawCopy(page);
         } else {
@@ -571,25 +363,13 @@ void Display_Render() {
 }
 
 void Display_ResetRenderer() {
-  FrameCount = 0;
-  forget_surface();
-  ShadowFrame.clear();
-  ShadowFrame.shrink_to_fit();
-  FullScreenMode.store(DISPLAY_WINDOWED);
-  FullScreenRequest.store(DISPLAY_NO_REQUEST);
-  FullScreenToggles.store(0);
-  ViewOffsetX.store(0);
-  ViewOffsetY.store(0);
-  ViewScaleX.store(1);
-  ViewScaleY.store(1);
-  PrevCells.assign(1, 0);
-  PrevCells.shrink_to_fit();
-  std::memset(SavedTextPalette, 0, sizeof(SavedTextPalette));
-  PrevPixels.assign(1, 0);
-  PrevPixels.shrink_to_fit();
-  std::memset(SavedPalette, 0, sizeof(SavedPalette));
-  SavedCursor = SavedCursorState{-1, -1, 0, 0};
-  WindowHandle = 0;
-  PresentCount = 0;
-  FrameValid.store(0);
+  FrameCount = RENDERER_START.frameCount;
+  PrevCells = start_copy();
+  std::fill(std::begin(SavedTextPalette), std::end(SavedTextPalette), 0u);
+  PrevPixels = start_copy();
+  std::fill(std::begin(SavedPalette), std::end(SavedPalette), 0u);
+  SavedCursor = RENDERER_START.savedCursor;
+  PresentCount = RENDERER_START.presentCount;
+  Display_ResetWindow();
+  Display_ResetState();
 }

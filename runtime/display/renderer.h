@@ -3,56 +3,15 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <cstdint>
-#include <vector>
 
 struct ImageRecord;
 
 // One pass: set the video mode when needed, draw the page, present.
 void Display_Render();
 
-struct FullScreenSize {
-  int32_t width;
-  int32_t height;
-};
-// The full-screen modes SDL lists, in its order; FullScreenAnySize when it allows every size.
-extern std::vector<FullScreenSize> FullScreenModes;
-extern int32_t FullScreenAnySize;
-
-constexpr int32_t DISPLAY_WINDOWED = 0;
-constexpr int32_t DISPLAY_FULL_NEAREST = 1;
-constexpr int32_t DISPLAY_FULL_NEAREST_4_3 = 2;
-constexpr int32_t DISPLAY_NO_REQUEST = -1;
-constexpr int32_t DISPLAY_PALETTE_ENTRIES = 256;
-
 // Incremented at the start of every pass; bit 2 is the cursor blink phase, bit 3 the text one.
 extern uint32_t FrameCount;
-// The result of the last video-mode change; null until one succeeds.
-extern SDL_Surface* WindowSurface;
-// The size last passed to the video-mode change; 0 before the first one (and after a refusal).
-extern int32_t WindowWidth;
-extern int32_t WindowHeight;
-// The frame is drawn into ShadowFrame and then converted into the surface's own layout.
-extern int32_t FrameConvert;
-extern std::vector<uint32_t> ShadowFrame;
-// Where the drawing steps write 0x00RRGGBB pixels; rows are WindowWidth pixels apart.
-extern uint32_t* FrameBuffer;
-// DISPLAY_WINDOWED, DISPLAY_FULL_NEAREST or DISPLAY_FULL_NEAREST_4_3.
-extern std::atomic<int32_t> FullScreenMode;
-// A mode asked for by a statement, or DISPLAY_NO_REQUEST.
-extern std::atomic<int32_t> FullScreenRequest;
-// Where the page's picture starts in the window, and window pixels per page pixel (1 or 2).
-extern std::atomic<int32_t> ViewOffsetX;
-extern std::atomic<int32_t> ViewOffsetY;
-extern std::atomic<int32_t> ViewScaleX;
-extern std::atomic<int32_t> ViewScaleY;
-// Character and attribute bytes last drawn for a text page.
-extern std::vector<uint8_t> PrevCells;
-extern uint32_t SavedTextPalette[DISPLAY_PALETTE_ENTRIES];
-// Pixel bytes and palette entries last drawn for a palette page.
-extern std::vector<uint8_t> PrevPixels;
-extern uint32_t SavedPalette[DISPLAY_PALETTE_ENTRIES];
 
 // The text cursor and blink phases last drawn.
 struct SavedCursorState {
@@ -63,24 +22,8 @@ struct SavedCursorState {
 };
 extern SavedCursorState SavedCursor;
 
-// The window's handle from the window manager, fetched after the first video-mode change; 0
-// while unknown.
-extern uintptr_t WindowHandle;
 // Frames presented so far (the tests and the benchmark read it).
 extern uint32_t PresentCount;
-
-// Test seam for the video-mode change: when set it is called instead of SDL_SetVideoMode.
-using VideoModeSetter = SDL_Surface* (*)(int width, int height, int bitsPerPixel, Uint32 flags);
-extern VideoModeSetter DisplayVideoModeHook;
-
-// Indices into a mode list of the nearest full-screen mode and of the nearest 4:3 one for a
-// page of the given size (in pixels); -1 where none qualifies.
-struct FullScreenChoice {
-  int32_t nearest;
-  int32_t nearest43;
-};
-FullScreenChoice Display_FullScreenChoice(const std::vector<FullScreenSize>& modes, int32_t pageWidth,
-                                          int32_t pageHeight);
 
 // The rows of a text cell that the cursor fills for the cursor shape (start, stop) in a font of
 // the given height; count 0 draws nothing.
@@ -92,8 +35,6 @@ CursorRows Display_CursorRows(int32_t start, int32_t stop, int32_t fontHeight);
 
 // The drawing steps, each into FrameBuffer at the view offset and scale. They run inside a
 // pass; tests call them on a FrameBuffer of their own.
-// A text page, cell by cell (changed cells and the cursor cells only while FrameValid holds).
-void Display_DrawText(const ImageRecord& page);
 // A page of one byte per pixel through its palette; 0 when nothing changed and nothing was drawn.
 int32_t Display_DrawPalette(const ImageRecord& page);
 // A 32-bit page, copied whole.
@@ -101,8 +42,5 @@ void Display_DrawCopy(const ImageRecord& page);
 // ShadowFrame into the surface's channel order (WindowWidth x WindowHeight pixels).
 void Display_ConvertFrame(SDL_Surface* surface);
 
-// Fetches WindowHandle from the window manager (once, after the first video-mode change).
-void Display_FetchWindowHandle();
-
-// Puts the renderer back to its start state and forgets the window (tests).
+// Puts the renderer, the window and the shared display words back to their start state (tests).
 void Display_ResetRenderer();

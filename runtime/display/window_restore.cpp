@@ -1,10 +1,13 @@
-// The renderer's dealings with the window manager, kept apart because its headers bring in
-// the X library's names.
+// Kept apart from the renderer because the window manager's headers bring in the X library's
+// names.
+#include "runtime/display/window_restore.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include "runtime/display/renderer.h"
-#include "runtime/display/renderer_link.h"
+#include "runtime/display/display_state.h"
+
+uintptr_t WindowHandle = DISPLAY_NO_WINDOW_HANDLE;
 
 namespace {
 

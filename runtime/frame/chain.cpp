@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/frame/startup.h"
+#include "runtime/frame/command_string.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "runtime/display/renderer_link.h"
+#include "runtime/display/window_restore.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/program_thread.h"
 
@@ -113,14 +113,15 @@ char MemoryCriticalCaption[32];
 char DialogCaption[256];
 char DialogText[256];
 
-}  // namespace
-
-const char* Error_Message(uint32_t number) {
+// The message of an error number, or "Unprintable error".
+const char* message_of(uint32_t number) {
   for (const ErrorMessage& entry : ERROR_MESSAGES) {
     if (entry.number == number) return entry.message;
   }
   return "Unprintable error";
 }
+
+}  // namespace
 
 int32_t Error_CriticalTexts(int32_t number, const char** caption, const char** text) {
   for (const CriticalError& entry : CRITICAL_ERRORS) {
@@ -154,7 +155,7 @@ void Error_Raise(int32_t number) {
 
 int32_t Error_FormatReport(uint32_t number, uint32_t line, char* caption, char* text) {
   const bool critical = number >= 300 && number <= 313;
-  std::snprintf(text, 256, "Line:%u\n%s%s", line, Error_Message(number), critical ? "" : "\nContinue?");
+  std::snprintf(text, 256, "Line:%u\n%s%s", line, message_of(number), critical ? "" : "\nContinue?");
   std::snprintf(caption, 256, "%s%u", critical ? "Critical Error #" : "Unhandled Error #", number);
   return critical ? 1 : 0;
 }
@@ -175,3 +176,5 @@ void Error_Report() {
   }
   PendingError.store(0, std::memory_order_relaxed);
 }
+
+void Program_OnFloatSignal(int) { Error_Raise(ERROR_DIVISION_BY_ZERO); }

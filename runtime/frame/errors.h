@@ -29,8 +29,8 @@ void Error_Report();
 // Returns 1 when the error is critical (OK only, the process ends).
 int32_t Error_FormatReport(uint32_t number, uint32_t line, char* caption, char* text);
 
-// The message of an error number, or "Unprintable error".
-const char* Error_Message(uint32_t number);
-
 // Caption and text of a critical number raised directly; 0 when the number is not critical.
 int32_t Error_CriticalTexts(int32_t number, const char** caption, const char** text);
+
+// Handler of the floating-point-exception signal: raises error 11.
+void Program_OnFloatSignal(int signalNumber);

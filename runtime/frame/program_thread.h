@@ -1,21 +1,13 @@
-// The program thread and the timer thread.
+// The program thread.
 #pragma once
 
-#include <SDL.h>
-
-#include <cstdint>
+struct SDL_Thread;
 
 // Entry point of a program routine, in the shape of an SDL thread function.
 using ProgramEntry = int (*)(void*);
 
+// The program thread, made by start-up and waited for by the shutdown.
 extern SDL_Thread* ProgramThread;
-extern SDL_Thread* TimerThreadHandle;
-
-// The timer thread's function: passes over the timer slots until StopRequested.
-int TimerThread(void* unused);
 
 // Ends the program thread: reports bit 0 of ThreadsEnded, waits for StopRequested, ends itself.
 [[noreturn]] void Program_StopThread();
-
-// Handler of the floating-point-exception signal: raises error 11.
-void Program_OnFloatSignal(int signalNumber);

@@ -14,23 +14,23 @@
 #include "runtime/display/input_method.h"
 #include "runtime/display/keyboard.h"
 #include "runtime/display/main_loop.h"
-#include "runtime/display/renderer.h"
+#include "runtime/display/mouse_queue.h"
+#include "runtime/display/video_mode.h"
+#include "runtime/frame/command_string.h"
 #include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
+#include "runtime/frame/program_thread.h"
+#include "runtime/frame/shutdown.h"
+#include "runtime/frame/timer_events.h"
 #include "runtime/frame/variables.h"
 #include "runtime/frame/window_assets.h"
 #include "runtime/numeric/timer.h"
 #include "runtime/screen/image.h"
-#include "runtime/screen/palette.h"
+#include "runtime/screen/palette_tables.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/string.h"
 #include "runtime/text/fonts.h"
-
-std::string CommandString;
-uint8_t* ConventionalMemory = nullptr;
-
-SDL_Cursor* MainCursor = nullptr;
 
 namespace {
 
@@ -38,13 +38,11 @@ namespace {
 // connects to the sound server, and without a session runtime folder the sound library then
 // writes a runtime link under the home folder, while a run of this program writes no file.
 constexpr Uint32 SDL_START_FLAGS = SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_CDROM;
-constexpr int32_t VARIABLE_BLOCK_SIZE = 1048576;
 constexpr int EXIT_SDL_INIT = 100;
 constexpr int EXIT_COMPOSITION_SURFACE = 601;
 constexpr int EXIT_INPUT_METHOD = 602;
 constexpr int EXIT_TTF_INIT = 7000;
 constexpr int32_t ERROR_CONVENTIONAL_MEMORY = 257;
-constexpr uint32_t SHUTDOWN_POLL_MS = 16;
 
 void change_to_program_folder() {
   std::string directory;
@@ -75,18 +73,9 @@ void set_window_icon_and_caption() {
   SDL_WM_SetCaption("Untitled", nullptr);
 }
 
-void record_mouse_start() {
-  int x = 0;
-  int y = 0;
-  SDL_GetMouseState(&x, &y);
-  MouseQueue[0] = MouseQueueEntry{static_cast<uint16_t>(x), static_cast<uint16_t>(y), 0, 0, 0};
-  MouseQueueWrite.store(0, std::memory_order_relaxed);
-  MouseQueueRead.store(0, std::memory_order_relaxed);
-}
-
 void set_main_cursor() {
   CursorBits bits = Cursor_Bits(CursorPicture);
-  MainCursor = SDL_CreateCursor(bits.data, bits.mask, CURSOR_SIZE, CURSOR_SIZE, 0, 0);
+  MainCursor = SDL_CreateCursor(bits.data, bits.mask, CURSOR_SIZE, CURSOR_SIZE, CURSOR_HOT_SPOT_X, CURSOR_HOT_SPOT_Y);
   if (MainCursor != nullptr) SDL_SetCursor(MainCursor);
 }
 
@@ -127,7 +116,7 @@ void Startup_PrepareRuntime(int argc, char** argv) {
   change_to_program_folder();
   Font_InitTables();
   Image_InitTable();
-  Var_Init(VARIABLE_BLOCK_SIZE);
+  Var_Init(STARTUP_VARIABLE_BLOCK_SIZE);
   std::free(ConventionalMemory);
   ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
   if (ConventionalMemory == nullptr) Error_Raise(ERROR_CONVENTIONAL_MEMORY);
@@ -171,15 +160,14 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
   Composition_SetFontNames(std::getenv("WinDir"));
 
   list_full_screen_modes();
-  SDL_EnableKeyRepeat(500, 30);
-  KeyRepeatOn = 1;
+  MainLoop_SetKeyRepeat(true);
   SDL_EnableUNICODE(1);
   ConventionalMemory[BIOS_KEYBOARD_HEAD] = BIOS_KEYBOARD_EMPTY & 0xFF;
   ConventionalMemory[BIOS_KEYBOARD_HEAD + 1] = BIOS_KEYBOARD_EMPTY >> 8;
   ConventionalMemory[BIOS_KEYBOARD_TAIL] = BIOS_KEYBOARD_EMPTY & 0xFF;
   ConventionalMemory[BIOS_KEYBOARD_TAIL + 1] = BIOS_KEYBOARD_EMPTY >> 8;
   set_window_icon_and_caption();
-  record_mouse_start();
+  MouseQueue_Start();
   set_main_cursor();
   Startup_PrepareScreens();
 
@@ -195,21 +183,4 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
   }
   ProgramThreadStarted.store(1, std::memory_order_relaxed);
   MainLoop_Run();
-}
-
-void Runtime_Shutdown() {
-  StopRequested.store(1, std::memory_order_relaxed);
-  EventPending.store(1, std::memory_order_relaxed);
-  if (ProgramThread != nullptr) SDL_WaitThread(ProgramThread, nullptr);
-  while (ThreadsEnded.load(std::memory_order_relaxed) != (THREADS_ENDED_PROGRAM | THREADS_ENDED_TIMER)) {
-    Platform_Sleep(SHUTDOWN_POLL_MS);
-  }
-  if (TimerThreadHandle != nullptr) SDL_WaitThread(TimerThreadHandle, nullptr);
-  // Pending printer pages and open files belong to facilities this program does not use.
-  SDL_ShowCursor(0);
-  if (MainCursor != nullptr) {
-    SDL_FreeCursor(MainCursor);
-    MainCursor = nullptr;
-  }
-  std::exit(0);
 }

@@ -1,18 +1,16 @@
 // Process start-up and shutdown.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/program_thread.h"
-
-// The arguments after the program name, joined by single spaces.
-extern std::string CommandString;
 
 // The entry routine: prepares the process, starts the program and timer threads with the given
 // program routine, and becomes the main loop. Returns 0 only when a thread cannot be created.
 int Runtime_Main(int argc, char** argv, ProgramEntry program);
+
+// The first block of variable storage.
+constexpr int32_t STARTUP_VARIABLE_BLOCK_SIZE = 1048576;
 
 // The process state that needs no window: working directory, font tables, image table,
 // variable storage, conventional memory, the permanent strings and the command string.
@@ -25,6 +23,3 @@ std::string Startup_BuildCommandString(int argc, char** argv);
 // The working directory for a program path: the path cut at its last "/" (the root stays "/").
 // Returns false when the path holds no "/" (the whole path is then tried).
 bool Startup_WorkingDirectory(const std::string& programPath, std::string* directory);
-
-// The shutdown sequence: stop both threads, wait for them, exit with code 0.
-[[noreturn]] void Runtime_Shutdown();

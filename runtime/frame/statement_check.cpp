@@ -4,11 +4,7 @@
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/program_thread.h"
-
-TimerSlot TimerSlots[TIMER_SLOT_CAPACITY] = {};
-int32_t TimerSlotCount = 1;
-std::atomic<int32_t> TimerLock{0};
-double TimerNow = 0.0;
+#include "runtime/frame/timer_events.h"
 
 namespace {
 
@@ -22,14 +18,20 @@ struct EventSlot {
   uint8_t pending;  // a count
 };
 
+// NOTE: the key slots are filled by ON KEY event trapping and the device slots by the game-device
+// enumeration; this program uses neither, so both stay empty and the scans find nothing.
 EventSlot KeyEventSlots[KEY_EVENT_SLOTS] = {};
 int32_t KeyTakeLock = 0;
 int32_t DeviceTakeLock = 0;
 int32_t AttachedDeviceCount = 0;  // devices of kind 1; none without enumeration
 EventSlot* DeviceEventSlots = nullptr;
 
-// An error handler is never installed by this program, so the scans always run.
+// NOTE: set while an ON ERROR handler runs; this program installs none, so the scans always run.
 bool ErrorHandlerRunning = false;
+
+// Runs a handler number with its argument. NOTE: handlers come with event trapping (ON TIMER,
+// ON KEY and the device events), which this program does not use, so there is none to run.
+void run_handler(int32_t, int64_t) {}
 
 // Takes the first ready slot of a table under its take lock; returns whether one was taken.
 bool take_one(EventSlot* slots, int32_t first, int32_t count, int32_t* takeLock) {
@@ -39,7 +41,7 @@ bool take_one(EventSlot* slots, int32_t first, int32_t count, int32_t* takeLock)
     if (*takeLock != 0) return false;
     *takeLock = 1;
     --slot.pending;
-    Events_RunHandler(slot.handler, slot.argument);
+    run_handler(slot.handler, slot.argument);
     *takeLock = 0;
     return true;
   }
@@ -47,8 +49,6 @@ bool take_one(EventSlot* slots, int32_t first, int32_t count, int32_t* takeLock)
 }
 
 }  // namespace
-
-void Events_RunHandler(int32_t, int64_t) {}
 
 void Events_Poll() {
   if (ErrorHandlerRunning) return;
@@ -61,7 +61,7 @@ void Events_Poll() {
     TimerSlot& slot = TimerSlots[i];
     if (slot.used && slot.handler != 0 && slot.enabled == 1 && slot.pending == 1) {
       slot.pending = 2;
-      Events_RunHandler(slot.handler, slot.argument);
+      run_handler(slot.handler, slot.argument);
       slot.pending = 0;
     }
   }
@@ -82,26 +82,4 @@ void StatementCheck(int32_t line) {
     return;
   }
   Events_Poll();
-}
-
-bool Timer_ScanSlots(double now) {
-  for (int32_t i = 0; i < TimerSlotCount; ++i) {
-    TimerSlot& slot = TimerSlots[i];
-    if (slot.used && slot.handler != 0 && slot.enabled != 0 && slot.pending == 0 && now - slot.last > slot.interval) {
-      if (slot.last == 0.0) {
-        // The first event comes one interval after the timer was first seen.
-        slot.last = now;
-      } else {
-        slot.last += slot.interval;
-        // A timer that fell a whole interval behind drops the missed events.
-        double behind = now - slot.last;
-        if (behind < 0) behind = -behind;
-        if (behind >= slot.interval) slot.last = now;
-        slot.pending = 1;
-        EventPending.store(1, std::memory_order_relaxed);
-      }
-    }
-    if (TimerLock.load(std::memory_order_relaxed) == 1) return false;
-  }
-  return true;
 }

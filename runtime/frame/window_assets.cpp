@@ -74,7 +74,6 @@ const char* const CursorPicture[CURSOR_SIZE] = {
     "                                ", "                                ", "                                ",
     "                                ", "                                ",
 };
-const char CursorHotSpot[] = "0,0";
 
 CursorBits Cursor_Bits(const char* const* picture) {
   CursorBits bits{};

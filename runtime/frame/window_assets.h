@@ -11,7 +11,9 @@ extern const std::array<uint8_t, WINDOW_ICON_SIZE> WindowIconBitmap;
 // The arrow cursor: 32 rows of 32 characters ("X" black, "." white, space transparent).
 constexpr int32_t CURSOR_SIZE = 32;
 extern const char* const CursorPicture[CURSOR_SIZE];
-extern const char CursorHotSpot[];
+// The hot spot, the pixel the pointer's position names: the top left.
+constexpr int32_t CURSOR_HOT_SPOT_X = 0;
+constexpr int32_t CURSOR_HOT_SPOT_Y = 0;
 
 // SDL's cursor form: one bit a pixel, leftmost in the most significant bit of each byte.
 struct CursorBits {

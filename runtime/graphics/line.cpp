@@ -8,6 +8,7 @@
 
 #include "runtime/frame/errors.h"
 #include "runtime/graphics/pixel.h"
+#include "runtime/graphics/rounding.h"
 #include "runtime/screen/image.h"
 
 namespace {
@@ -143,20 +144,28 @@ inline uint32_t style_pattern(int32_t style) {
   return bits << 16 | bits;
 }
 
+// A segment that is a single point, the scatter program's dot: one mapping, and the clip is
+// one inside test.
+inline void plot_point(ImageRecord* image, float lx, float ly, uint32_t color) {
+  int32_t x = 0;
+  int32_t y = 0;
+  map_point(*image, lx, ly, &x, &y);
+  if (inside(x, y, image->viewLeft, image->viewTop, image->viewRight, image->viewBottom)) {
+    Image_PutPixelOn(image, x, y, color);
+  }
+}
+
 void styled_line(ImageRecord* image, float lx1, float ly1, float lx2, float ly2, uint32_t color, int32_t style) {
+  // The only pixel of a single point takes the style's top bit.
+  if (lx1 == lx2 && ly1 == ly2) {
+    if ((style & 0x8000) != 0) plot_point(image, lx1, ly1, color);
+    return;
+  }
   int32_t x1 = 0;
   int32_t y1 = 0;
   int32_t x2 = 0;
   int32_t y2 = 0;
   map_point(*image, lx1, ly1, &x1, &y1);
-  // A single point, the scatter program's dot: one mapping, the clip is one inside test,
-  // and the only pixel takes the style's top bit.
-  if (lx1 == lx2 && ly1 == ly2) {
-    if ((style & 0x8000) != 0 && inside(x1, y1, image->viewLeft, image->viewTop, image->viewRight, image->viewBottom)) {
-      Image_PutPixelOn(image, x1, y1, color);
-    }
-    return;
-  }
   map_point(*image, lx2, ly2, &x2, &y2);
   int32_t skip = 0;
   if (!Graphics_ClipLine(&x1, &y1, &x2, &y2, image->viewLeft, image->viewTop, image->viewRight, image->viewBottom,
@@ -195,15 +204,6 @@ void fill_box(ImageRecord* image, float lx1, float ly1, float lx2, float ly2, ui
 }
 
 }  // namespace
-
-void Graphics_MapPoint(float x, float y, int32_t* px, int32_t* py) {
-  if (WriteImage.record == nullptr) {
-    *px = Number_RoundToLong(x);
-    *py = Number_RoundToLong(y);
-    return;
-  }
-  map_point(*WriteImage.record, x, y, px, py);
-}
 
 int32_t Graphics_ClipLine(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2, int32_t left, int32_t top, int32_t right,
                           int32_t bottom, int32_t* skip) {
@@ -263,17 +263,13 @@ void Graphics_Line(float x1, float y1, float x2, float y2, uint32_t color, int32
     Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
     return;
   }
-  // The scatter program's dot, LINE (X, Y)-(X, Y): one mapping and one inside test.
+  // The scatter program's dot, LINE (X, Y)-(X, Y), in the foreground colour with the solid
+  // style: the graphics cursor and the draw colour are all there is to keep.
   if (flags == LINE_HAS_FIRST && boxType == LINE_BOX_NONE && x1 == x2 && y1 == y2) {
     image->lastX = x2;
     image->lastY = y2;
     image->drawColor = image->foreColor;
-    int32_t x = 0;
-    int32_t y = 0;
-    map_point(*image, x1, y1, &x, &y);
-    if (inside(x, y, image->viewLeft, image->viewTop, image->viewRight, image->viewBottom)) {
-      Image_PutPixelOn(image, x, y, image->foreColor);
-    }
+    plot_point(image, x1, y1, image->foreColor);
     return;
   }
   // The graphics cursor moves before anything is drawn, visible or not.

@@ -28,6 +28,3 @@ int32_t Graphics_ClipLine(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2, in
 void Graphics_FillBox(float x1, float y1, float x2, float y2, uint32_t color);
 // Clips and draws an unstyled segment in physical coordinates.
 void Graphics_PlainLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color);
-
-// A logical point of WriteImage to physical coordinates by its mapping.
-void Graphics_MapPoint(float x, float y, int32_t* px, int32_t* py);

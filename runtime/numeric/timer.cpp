@@ -13,6 +13,8 @@ uint32_t TimerStartOfDay = 0;
 namespace {
 
 constexpr double SECONDS_PER_DAY = 86400.0;
+// The BIOS clock's 18.2 ticks a second, per millisecond.
+constexpr double BIOS_TICKS_PER_MS = 0.0182;
 // Tries at reading the wall clock between two equal tick counts before taking the last reading.
 constexpr int32_t BASE_READ_TRIES = 16;
 
@@ -28,15 +30,23 @@ struct PlainTimerMemo {
 };
 thread_local PlainTimerMemo PlainTimer;
 
-}  // namespace
-
-uint32_t Timer_TimeOfDayMs(int64_t seconds, int64_t nanoseconds) {
+// Milliseconds since local midnight of a calendar time (seconds, nanoseconds); 0 when it cannot
+// be converted.
+uint32_t time_of_day_ms(int64_t seconds, int64_t nanoseconds) {
   const time_t when = static_cast<time_t>(seconds);
   tm local{};
   if (localtime_r(&when, &local) == nullptr) return 0;
   const int64_t ms = (int64_t{local.tm_hour} * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 + nanoseconds / 1000000;
   return static_cast<uint32_t>(ms % TIMER_MS_PER_DAY);
 }
+
+// Milliseconds since local midnight at an SDL tick count for a time base: unsigned 32-bit
+// arithmetic, then modulo one day.
+uint32_t ms_of_day(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay) {
+  return (sdlTicks - startTicks + startOfDay) % TIMER_MS_PER_DAY;
+}
+
+}  // namespace
 
 void Timer_TakeBase() {
   // The wall clock is read between two equal tick counts, so both describe the same millisecond.
@@ -50,7 +60,11 @@ void Timer_TakeBase() {
   }
   TimerStartTicks = ticks;
   // Without a calendar time, time value 0 stands in.
-  TimerStartOfDay = read ? Timer_TimeOfDayMs(now.tv_sec, now.tv_nsec) : Timer_TimeOfDayMs(0, 0);
+  TimerStartOfDay = read ? time_of_day_ms(now.tv_sec, now.tv_nsec) : time_of_day_ms(0, 0);
+}
+
+uint32_t Timer_BiosTicks(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay) {
+  return static_cast<uint32_t>(ms_of_day(sdlTicks, startTicks, startOfDay) * BIOS_TICKS_PER_MS);
 }
 
 double Timer_Seconds(double accuracy, int32_t given) {
@@ -70,8 +84,7 @@ double Timer_Seconds(double accuracy, int32_t given) {
 
 double Timer_SecondsAt(uint32_t sdlTicks, double accuracy, int32_t given) {
   if (Error_IsPending()) return 0.0;
-  const uint32_t msOfDay = (sdlTicks - TimerStartTicks + TimerStartOfDay) % TIMER_MS_PER_DAY;
-  const double seconds = msOfDay / 1000.0;
+  const double seconds = ms_of_day(sdlTicks, TimerStartTicks, TimerStartOfDay) / 1000.0;
   double perSecond = TIMER_TICKS_PER_SECOND;
   if (given != 0) {
     if (accuracy <= 0.0) {

@@ -15,9 +15,9 @@ extern uint32_t TimerStartOfDay;
 // calendar second to turn: TIMER then gives the values a base taken on a second boundary gives.
 void Timer_TakeBase();
 
-// Milliseconds since local midnight of a calendar time (seconds, nanoseconds); 0 when it cannot be
-// converted.
-uint32_t Timer_TimeOfDayMs(int64_t seconds, int64_t nanoseconds);
+// The BIOS clock's ticks since local midnight (18.2 a second, truncated) at an SDL tick count,
+// for the time base (startTicks, startOfDay).
+uint32_t Timer_BiosTicks(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay);
 
 // TIMER or TIMER(accuracy); `given` is 0 without the argument.
 double Timer_Seconds(double accuracy, int32_t given);

@@ -1,21 +1,26 @@
 #include "runtime/screen/image.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
 #include "runtime/frame/errors.h"
 #include "runtime/frame/variables.h"
-#include "runtime/graphics/pixel.h"
+#include "runtime/graphics/blend.h"
+#include "runtime/screen/modes.h"
+#include "runtime/screen/palette_tables.h"
 #include "runtime/text/fonts.h"
 
-ImageTableStore ImageTable = {nullptr, 0};
+// Every table starts empty and every current image at none (index 0); Image_ShutdownTable
+// returns them to these same empty values.
+ImageTableStore ImageTable = {};
 int32_t ImageTableCapacity = 0;
 int32_t ImageCount = 0;
 int32_t* PageTable = nullptr;
 int32_t PageTableSize = 0;
-ImageRef DisplayImage = {0, nullptr};
-ImageRef WriteImage = {0, nullptr};
-ImageRef SourceImage = {0, nullptr};
+ImageRef DisplayImage = {};
+ImageRef WriteImage = {};
+ImageRef SourceImage = {};
 
 namespace {
 
@@ -24,41 +29,9 @@ struct ImageFreeListState {
   int32_t capacity;
   int32_t count;
 };
-ImageFreeListState ImageFreeList = {nullptr, 0, 0};
+ImageFreeListState ImageFreeList = {};
 // Entries allocated for PageTable; PageTableSize is the part in use.
 int32_t PageTableCapacity = 0;
-
-struct ModeDefaults {
-  int32_t mode;
-  uint8_t bitsPerPixel;
-  uint8_t bytesPerPixel;
-  uint32_t font;
-  uint32_t foreColor;
-  uint32_t backColor;
-};
-
-// Applied whenever a record is created for a mode.
-constexpr ModeDefaults MODE_DEFAULTS[] = {
-    {0, 16, 2, 16, 7, 0},
-    {1, 2, 1, 8, 3, 0},
-    {2, 1, 1, 8, 1, 0},
-    {7, 4, 1, 8, 15, 0},
-    {8, 4, 1, 8, 15, 0},
-    {9, 4, 1, 14, 15, 0},
-    {10, 2, 1, 14, 3, 0},
-    {11, 1, 1, 16, 1, 0},
-    {12, 4, 1, 16, 15, 0},
-    {13, 8, 1, 8, 15, 0},
-    {32, 32, 4, 16, 0xFFFFFFFF, 0xFF000000},
-    {256, 8, 1, 16, 15, 0},
-};
-
-const ModeDefaults* mode_defaults(int32_t mode) {
-  for (const ModeDefaults& row : MODE_DEFAULTS) {
-    if (row.mode == mode) return &row;
-  }
-  return nullptr;
-}
 
 // Adds one block of zeroed records; false when memory ran out.
 bool grow_table() {
@@ -87,33 +60,42 @@ bool grow_free_list() {
   return true;
 }
 
+// The mode's colours, which the colour reset also restores.
+void apply_mode_colors(ImageRecord& image, const ScreenModeInfo& row) {
+  image.foreColor = row.foreColor;
+  image.backColor = row.backColor;
+  image.drawColor = image.foreColor;
+}
+
 // The fields creation and Image_Reset both set from the mode's row (and the fixed start values
 // of print mode and DRAW state); allocates nothing.
-void apply_mode_fields(ImageRecord& image, const ModeDefaults& row) {
+void apply_mode_fields(ImageRecord& image, const ScreenModeInfo& row) {
   image.printMode = 3;
   image.drawAngle = 0.0;
   image.drawScale = 1.0;
   image.bitsPerPixel = row.bitsPerPixel;
   image.bytesPerPixel = row.bytesPerPixel;
   image.font = row.font;
-  image.foreColor = row.foreColor;
-  image.backColor = row.backColor;
   if (row.mode == 0) {
     image.isText = 1;
     image.cursorVisible = 0;
     image.cursorStart = 4;
     image.cursorStop = 4;
   }
-  image.drawColor = image.foreColor;
+  apply_mode_colors(image, row);
+}
+
+// The cursor at the top left of the full text window.
+void home_text_cursor(ImageRecord& image) {
+  image.cursorColumn = 1;
+  image.cursorRow = 1;
+  image.textTop = 1;
+  image.textBottom = Image_TextBottom(&image);
 }
 
 void apply_geometry(ImageRecord& image) {
   image.colorMask = image.bitsPerPixel < 32 ? (1u << image.bitsPerPixel) - 1u : 0xFFFFFFFFu;
-  image.cursorColumn = 1;
-  image.cursorRow = 1;
-  image.textTop = 1;
-  const int32_t rows = Image_TextRows(&image);
-  image.textBottom = static_cast<int16_t>(rows - 1 < 1 ? 1 : rows - 1);
+  home_text_cursor(image);
   if (image.compatMode != 0) {
     image.lastX = static_cast<float>(image.width) / 2.0f;
     image.lastY = static_cast<float>(image.height) / 2.0f;
@@ -144,6 +126,13 @@ size_t buffer_bytes(const ImageRecord& image) {
 // The record a current image names, or null for index 0 (no image).
 ImageRecord* record_of(int32_t index) { return index > 0 && index < ImageTableCapacity ? &ImageTable[index] : nullptr; }
 
+// Derives the record references of the three current images from their indices.
+void refresh_current() {
+  DisplayImage.record = record_of(DisplayImage.index);
+  WriteImage.record = record_of(WriteImage.index);
+  SourceImage.record = record_of(SourceImage.index);
+}
+
 }  // namespace
 
 void Image_InitTable() {
@@ -173,16 +162,16 @@ void Image_ShutdownTable() {
   }
   for (int32_t i = 0; i < ImageTable.blockCount; ++i) std::free(ImageTable.blocks[i]);
   std::free(ImageTable.blocks);
-  ImageTable = {nullptr, 0};
+  ImageTable = {};
   ImageTableCapacity = 0;
   ImageCount = 0;
   std::free(ImageFreeList.entries);
-  ImageFreeList = {nullptr, 0, 0};
+  ImageFreeList = {};
   std::free(PageTable);
   PageTable = nullptr;
   PageTableSize = 0;
   PageTableCapacity = 0;
-  DisplayImage = WriteImage = SourceImage = {0, nullptr};
+  DisplayImage = WriteImage = SourceImage = {};
 }
 
 int32_t Image_Allocate() {
@@ -196,7 +185,7 @@ int32_t Image_Allocate() {
         return 0;
       }
       // Records never move, but the references are derived again as after any growth.
-      Image_RefreshCurrent();
+      refresh_current();
     }
     index = ImageCount++;
   }
@@ -220,7 +209,7 @@ int32_t Image_Release(int32_t index) {
 
 int32_t Image_CreateRecord(uint8_t* pixels, int32_t width, int32_t height, int32_t mode) {
   if (width < 1 || height < 1 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE) return 0;
-  const ModeDefaults* row = mode_defaults(mode);
+  const ScreenModeInfo* row = Screen_ModeInfo(mode);
   if (row == nullptr) return 0;
   // Every 32-bit record may be blended into, so the tables exist before the first one.
   if (mode == 32 && Graphics_BuildBlendTables() == 0) return 0;
@@ -261,56 +250,50 @@ int32_t Image_New(int32_t width, int32_t height, int32_t mode) {
   return index;
 }
 
+void Image_SetDefaultPalette(ImageRecord* record) {
+  if (record->palette != nullptr) Palette_LoadDefaults(record->palette, record->compatMode);
+}
+
 int32_t Image_TextRows(const ImageRecord* record) {
   if (record->compatMode == 0) return record->height;
   const int32_t cell = record->font < static_cast<uint32_t>(FONT_TABLE_SIZE) ? FontCellHeight[record->font] : 0;
-  // NOTE: a font without a cell height (tables not loaded) counts as one row per pixel
-  // rather than dividing by zero.
+  // NOTE: a font without a cell height (tables not loaded, or a font id without an entry)
+  // counts as one row per pixel rather than dividing by zero.
   return cell > 0 ? record->height / cell : record->height;
+}
+
+int32_t Image_TextColumns(const ImageRecord* record) {
+  if (record->compatMode == 0) return record->width;
+  const int32_t cell = record->font < static_cast<uint32_t>(FONT_TABLE_SIZE) ? FontCellWidth[record->font] : 0;
+  // NOTE: a font without a fixed cell width counts pixels, as the rows above do.
+  return cell > 0 ? record->width / cell : record->width;
+}
+
+int16_t Image_TextBottom(const ImageRecord* record) {
+  const int32_t rows = Image_TextRows(record);
+  return static_cast<int16_t>(rows - 1 < 1 ? 1 : rows - 1);
 }
 
 int32_t Image_SetFont(int32_t font, ImageRecord* record) {
   record->font = static_cast<uint32_t>(font);
-  record->cursorColumn = 1;
-  record->cursorRow = 1;
-  record->textTop = 1;
-  const int32_t rows = Image_TextRows(record);
-  record->textBottom = static_cast<int16_t>(rows - 1 < 1 ? 1 : rows - 1);
+  home_text_cursor(*record);
   return 1;
 }
 
 void Image_ResetColors() {
   ImageRecord* image = WriteImage.record;
   if (image == nullptr) return;
-  image->foreColor = 15;
-  image->backColor = 0;
-  switch (image->compatMode) {
-    case 0:
-      image->foreColor = 7;
-      break;
-    case 1:
-    case 10:
-      image->foreColor = 3;
-      break;
-    case 2:
-    case 11:
-      image->foreColor = 1;
-      break;
-    case 32:
-      image->foreColor = 0xFFFFFFFF;
-      image->backColor = 0xFF000000;
-      break;
-    default:
-      break;
-  }
-  image->drawColor = image->foreColor;
+  const ScreenModeInfo* row = Screen_ModeInfo(image->compatMode);
+  // Every record was made for a mode of the table.
+  assert(row != nullptr);
+  if (row != nullptr) apply_mode_colors(*image, *row);
 }
 
 void Image_Reset(int32_t index) {
   if (Error_IsPending()) return;
   if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(ImageTableCapacity) || !ImageTable[index].valid) return;
   ImageRecord& image = ImageTable[index];
-  const ModeDefaults* row = mode_defaults(image.compatMode);
+  const ScreenModeInfo* row = Screen_ModeInfo(image.compatMode);
   if (row == nullptr) return;
   apply_mode_fields(image, *row);
   if (image.compatMode != 32 && image.palette != nullptr) {
@@ -407,12 +390,6 @@ void Image_Destroy(int32_t index) {
   image.pixels = nullptr;
   image.palette = nullptr;
   Image_Release(index);
-}
-
-void Image_RefreshCurrent() {
-  DisplayImage.record = record_of(DisplayImage.index);
-  WriteImage.record = record_of(WriteImage.index);
-  SourceImage.record = record_of(SourceImage.index);
 }
 
 void Image_SetCurrent(int32_t index) {

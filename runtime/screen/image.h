@@ -128,7 +128,7 @@ int32_t Image_Release(int32_t index);
 int32_t Image_CreateRecord(uint8_t* pixels, int32_t width, int32_t height, int32_t mode);
 // Image_CreateRecord with an owned, cleared buffer; 0 on failure.
 int32_t Image_New(int32_t width, int32_t height, int32_t mode);
-// Loads the default palette of the record's compatMode (defined with the palettes).
+// Loads the default palette of the record's compatMode.
 void Image_SetDefaultPalette(ImageRecord* record);
 // Sets the font and resets the text cursor and window. Returns 1.
 int32_t Image_SetFont(int32_t font, ImageRecord* record);
@@ -145,11 +145,14 @@ int32_t Image_Resolve(int32_t handle);
 // The statement that frees an image: WriteImage without a handle.
 void Image_Free(int32_t handle, int32_t handleGiven);
 
-// Text rows of a record: height for a text page, else height over its font's cell height.
+// Text rows and columns of a record: its size for a text page, else its size in pixels over its
+// font's cell size; a font without a cell size counts one row or column per pixel.
 int32_t Image_TextRows(const ImageRecord* record);
+int32_t Image_TextColumns(const ImageRecord* record);
+// The bottom row of the text window that creation, a new font and a page change set: the row
+// above the last one, and at least 1.
+int16_t Image_TextBottom(const ImageRecord* record);
 // Frees what the record owns (buffer, palette) and releases it.
 void Image_Destroy(int32_t index);
-// Derives the record references of the three current images from their indices.
-void Image_RefreshCurrent();
 // Makes index the display, write and source image.
 void Image_SetCurrent(int32_t index);

@@ -1,103 +1,11 @@
 #include "runtime/screen/palette.h"
 
-#include <cassert>
-
 #include "runtime/frame/errors.h"
-#include "runtime/graphics/pixel.h"
+#include "runtime/graphics/rounding.h"
+#include "runtime/screen/image.h"
+#include "runtime/screen/palette_tables.h"
 
 namespace {
-
-constexpr uint32_t OPAQUE = 0xFF000000u;
-
-// Entry n: bits 0-2 are the strong blue, green and red (0xAA), bits 3-5 the weak ones (0x55).
-template <int32_t N>
-struct ColorTable {
-  uint32_t entries[N];
-  constexpr uint32_t& operator[](int32_t i) { return entries[i]; }
-  constexpr const uint32_t& operator[](int32_t i) const { return entries[i]; }
-};
-
-constexpr ColorTable<PALETTE_EGA_SIZE> build_ega_palette() {
-  ColorTable<PALETTE_EGA_SIZE> table{};
-  for (int32_t n = 0; n < PALETTE_EGA_SIZE; ++n) {
-    const uint32_t red = 0xAA * ((n >> 2) & 1) + 0x55 * ((n >> 5) & 1);
-    const uint32_t green = 0xAA * ((n >> 1) & 1) + 0x55 * ((n >> 4) & 1);
-    const uint32_t blue = 0xAA * (n & 1) + 0x55 * ((n >> 3) & 1);
-    table[n] = OPAQUE | red << 16 | green << 8 | blue;
-  }
-  return table;
-}
-
-constexpr uint32_t VGA_FIRST_16[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-constexpr uint32_t VGA_GREYS[16] = {
-    0x00, 0x14, 0x20, 0x2D, 0x39, 0x45, 0x51, 0x61, 0x71, 0x82, 0x92, 0xA2, 0xB6, 0xCA, 0xE3, 0xFF,
-};
-
-struct HueLevels {
-  uint8_t red;
-  uint8_t green;
-  uint8_t blue;
-};
-// The 24 hues of each block as (red, green, blue) level numbers.
-constexpr HueLevels VGA_HUES[24] = {
-    {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
-    {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
-    {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4},
-};
-// Levels L0 to L4 of the nine blocks starting at 32, 56, ... 224.
-constexpr uint8_t VGA_BLOCK_LEVELS[9][5] = {
-    {0x00, 0x41, 0x7D, 0xBE, 0xFF}, {0x7D, 0x9E, 0xBE, 0xDF, 0xFF}, {0xB6, 0xC6, 0xDB, 0xEB, 0xFF},
-    {0x00, 0x1C, 0x39, 0x55, 0x71}, {0x39, 0x45, 0x55, 0x61, 0x71}, {0x51, 0x59, 0x61, 0x69, 0x71},
-    {0x00, 0x10, 0x20, 0x31, 0x41}, {0x20, 0x28, 0x31, 0x39, 0x41}, {0x2D, 0x31, 0x35, 0x3D, 0x41},
-};
-
-constexpr ColorTable<PALETTE_DEFAULT_SIZE> build_default_palette() {
-  ColorTable<PALETTE_DEFAULT_SIZE> table{};
-  for (int32_t i = 0; i < 16; ++i) table[i] = OPAQUE | VGA_FIRST_16[i];
-  for (int32_t i = 0; i < 16; ++i) table[16 + i] = OPAQUE | VGA_GREYS[i] * 0x010101u;
-  for (int32_t block = 0; block < 9; ++block) {
-    const uint8_t* level = VGA_BLOCK_LEVELS[block];
-    for (int32_t hue = 0; hue < 24; ++hue) {
-      const HueLevels& h = VGA_HUES[hue];
-      table[32 + block * 24 + hue] =
-          OPAQUE | uint32_t{level[h.red]} << 16 | uint32_t{level[h.green]} << 8 | uint32_t{level[h.blue]};
-    }
-  }
-  for (int32_t i = 248; i < 256; ++i) table[i] = OPAQUE;
-  return table;
-}
-
-constexpr ColorTable<PALETTE_EGA_SIZE> EGA = build_ega_palette();
-constexpr ColorTable<PALETTE_DEFAULT_SIZE> VGA = build_default_palette();
-
-constexpr uint32_t PSEUDO_GREY = 0x808080;
-constexpr uint32_t PSEUDO_WHITE = 0xFFFFFF;
-constexpr ColorTable<PALETTE_PSEUDO_SIZE> PSEUDO = {{
-    0,
-    0,
-    0,
-    PSEUDO_GREY,
-    PSEUDO_GREY,
-    PSEUDO_GREY,
-    PSEUDO_WHITE,
-    PSEUDO_WHITE,
-    PSEUDO_WHITE,
-    0,
-    PSEUDO_GREY,
-    PSEUDO_WHITE,
-    0,
-    PSEUDO_GREY,
-    PSEUDO_WHITE,
-    0,
-    PSEUDO_GREY,
-    PSEUDO_WHITE,
-}};
-
-// SCREEN 9 shows attributes 0 to 15 through these EGA entries.
-constexpr uint8_t MODE_9_EGA_ENTRIES[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 // A 6-bit VGA component widened to 8 bits the way PALETTE does it.
 uint32_t widen_vga_component(uint32_t value) {
@@ -166,22 +74,22 @@ void apply_background(ImageRecord& image, uint32_t back) {
       break;
     case 1:
       if (back & 1) {
-        image.palette[1] = VGA[3];
-        image.palette[2] = VGA[5];
-        image.palette[3] = VGA[7];
+        image.palette[1] = DefaultPalette256[3];
+        image.palette[2] = DefaultPalette256[5];
+        image.palette[3] = DefaultPalette256[7];
       } else {
-        image.palette[1] = VGA[2];
-        image.palette[2] = VGA[4];
-        image.palette[3] = VGA[6];
+        image.palette[1] = DefaultPalette256[2];
+        image.palette[2] = DefaultPalette256[4];
+        image.palette[3] = DefaultPalette256[6];
       }
       break;
     case 2:
     case 7:
     case 8:
-      image.palette[0] = VGA[back];
+      image.palette[0] = DefaultPalette256[back];
       break;
     case 9:
-      image.palette[0] = EGA[back];
+      image.palette[0] = EgaPalette64[back];
       break;
     case 10:
       image.palette[PALETTE_PSEUDO_FIRST_ENTRY] = back;
@@ -193,55 +101,6 @@ void apply_background(ImageRecord& image, uint32_t back) {
 }
 
 }  // namespace
-
-// Bound to the compile-time tables, so they hold their values before any code runs.
-const uint32_t (&EgaPalette64)[PALETTE_EGA_SIZE] = EGA.entries;
-const uint32_t (&DefaultPalette256)[PALETTE_DEFAULT_SIZE] = VGA.entries;
-const uint32_t (&PseudoColorTable)[PALETTE_PSEUDO_SIZE] = PSEUDO.entries;
-
-void Palette_InitDefaults() {
-  static_assert(EGA[7] == 0xFFAAAAAA && EGA[20] == 0xFFAA5500 && EGA[56] == 0xFF555555 && EGA[63] == 0xFFFFFFFF);
-  static_assert(VGA[33] == 0xFF4100FF);
-}
-
-void Image_SetDefaultPalette(ImageRecord* record) {
-  uint32_t* palette = record->palette;
-  if (palette == nullptr) return;
-  switch (record->compatMode) {
-    case 1:
-      palette[0] = VGA[0];
-      palette[1] = VGA[3];
-      palette[2] = VGA[5];
-      palette[3] = VGA[7];
-      break;
-    case 2:
-    case 11:
-      palette[0] = 0x00000000;
-      palette[1] = 0x00FFFFFF;
-      break;
-    case 9:
-      for (int32_t i = 0; i < 16; ++i) palette[i] = EGA[MODE_9_EGA_ENTRIES[i]];
-      break;
-    case 10:
-      palette[4] = 0;
-      palette[5] = 4;
-      palette[6] = 6;
-      palette[7] = 8;
-      break;
-    case 13:
-    case 256:
-      for (int32_t i = 0; i < PALETTE_DEFAULT_SIZE; ++i) palette[i] = VGA[i];
-      break;
-    case 0:
-    case 7:
-    case 8:
-    case 12:
-      for (int32_t i = 0; i < 16; ++i) palette[i] = VGA[i];
-      break;
-    default:
-      break;
-  }
-}
 
 void Color_Set(uint32_t fore, uint32_t back, uint32_t border, int32_t flags) {
   (void)border;
@@ -261,7 +120,7 @@ void Color_Set(uint32_t fore, uint32_t back, uint32_t border, int32_t flags) {
   if (hasFore) {
     // NOTE: in mode 1 the first argument picks the background colour, palette entry 0.
     if (image->compatMode == 1) {
-      image->palette[0] = VGA[fore];
+      image->palette[0] = DefaultPalette256[fore];
     } else {
       image->foreColor = fore;
     }
@@ -303,7 +162,7 @@ void Palette_Set(int32_t attribute, uint32_t color, int32_t given) {
     case 0:
       attributeMax = 15;
       accepted = color <= 63;
-      value = accepted ? EGA[static_cast<int32_t>(color)] : 0;
+      value = accepted ? EgaPalette64[static_cast<int32_t>(color)] : 0;
       break;
     case 7:
     case 8:
@@ -311,7 +170,7 @@ void Palette_Set(int32_t attribute, uint32_t color, int32_t given) {
     case 2:
       attributeMax = image->compatMode == 2 ? 1 : 15;
       accepted = color <= 15;
-      value = accepted ? VGA[static_cast<int32_t>(color)] : 0;
+      value = accepted ? DefaultPalette256[static_cast<int32_t>(color)] : 0;
       break;
     default:
       break;

@@ -1,30 +1,11 @@
-// Built-in colour tables, default palettes, COLOR and PALETTE.
+// COLOR and PALETTE: the statements that choose the colours of WriteImage.
 #pragma once
 
 #include <cstdint>
 
-#include "runtime/screen/image.h"
-
 constexpr int32_t COLOR_HAS_FORE = 1;
 constexpr int32_t COLOR_HAS_BACK = 2;
 constexpr int32_t COLOR_HAS_BORDER = 4;
-
-constexpr int32_t PALETTE_EGA_SIZE = 64;
-constexpr int32_t PALETTE_DEFAULT_SIZE = 256;
-constexpr int32_t PALETTE_PSEUDO_SIZE = 18;
-// Mode 10: entries 4 to 7 hold the pseudo-colour numbers of attributes 0 to 3.
-constexpr int32_t PALETTE_PSEUDO_FIRST_ENTRY = 4;
-constexpr int32_t PALETTE_PSEUDO_PHASE_SIZE = 9;
-
-// 0xAARRGGBB, alpha 0xFF. Constant from the start of the process.
-extern const uint32_t (&EgaPalette64)[PALETTE_EGA_SIZE];
-extern const uint32_t (&DefaultPalette256)[PALETTE_DEFAULT_SIZE];
-// Two phases of nine pseudo-colours for mode 10, no alpha byte.
-extern const uint32_t (&PseudoColorTable)[PALETTE_PSEUDO_SIZE];
-
-// Start-up hook for the built-in tables. They are built at compile time, so this only
-// checks them in debug builds; call it before the first SCREEN.
-void Palette_InitDefaults();
 
 // COLOR fore, back, border on WriteImage; flags = COLOR_HAS_*.
 void Color_Set(uint32_t fore, uint32_t back, uint32_t border, int32_t flags);

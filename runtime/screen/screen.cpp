@@ -7,17 +7,31 @@
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
 #include "runtime/screen/image.h"
-#include "runtime/text/fonts.h"
+#include "runtime/screen/modes.h"
 
 uint8_t TextVideoMemory[SCREEN_TEXT_MEMORY_SIZE] = {};
 uint8_t GraphicsVideoMemory[SCREEN_GRAPHICS_MEMORY_SIZE] = {};
-int32_t ScreenIsUserImage = 0;
-int32_t LastActivePage = 0;
-int32_t TextAutoResizeAllowed = 1;
-int32_t PendingTextColumns = -1;
-int32_t PendingTextRows = -1;
-int32_t PendingTextFont = -1;
-int32_t KeyLineRefresh = 0;
+namespace {
+
+// The start values of the screen state, for the definitions below and Screen_ResetState.
+struct ScreenStart {
+  int32_t isUserImage = 0;
+  int32_t lastActivePage = 0;
+  int32_t textAutoResizeAllowed = 1;
+  int32_t pendingText = SCREEN_NO_PENDING_TEXT;
+  int32_t keyLineRefresh = 0;
+};
+constexpr ScreenStart SCREEN_START{};
+
+}  // namespace
+
+int32_t ScreenIsUserImage = SCREEN_START.isUserImage;
+int32_t LastActivePage = SCREEN_START.lastActivePage;
+int32_t TextAutoResizeAllowed = SCREEN_START.textAutoResizeAllowed;
+int32_t PendingTextColumns = SCREEN_START.pendingText;
+int32_t PendingTextRows = SCREEN_START.pendingText;
+int32_t PendingTextFont = SCREEN_START.pendingText;
+int32_t KeyLineRefresh = SCREEN_START.keyLineRefresh;
 
 namespace {
 
@@ -26,21 +40,6 @@ constexpr int32_t CHANGE_PAGE = 2;
 // A screen page that cannot be allocated ends the process: nothing may draw into a
 // screen without a buffer.
 constexpr int32_t ERROR_SCREEN_PAGE_MEMORY = 505;
-
-struct GraphicsMode {
-  int32_t mode;
-  int32_t width;
-  int32_t height;
-  // The old text size that makes the page use font 8 (0 rows: never).
-  int32_t font8Columns;
-  int32_t font8Rows;
-};
-
-// The graphics modes SCREEN builds with its own page buffer (13 uses GraphicsVideoMemory).
-constexpr GraphicsMode GRAPHICS_MODES[] = {
-    {1, 320, 200, 0, 0},   {2, 640, 200, 0, 0},    {7, 320, 200, 0, 0},    {8, 640, 200, 0, 0},
-    {9, 640, 350, 80, 43}, {10, 640, 350, 80, 43}, {11, 640, 480, 80, 60}, {12, 640, 480, 80, 60},
-};
 
 struct TextSize {
   int32_t columns;
@@ -57,7 +56,10 @@ constexpr TextSize DEFAULT_TEXT_SIZE = {80, 25, 16};
 constexpr int32_t PAGE_BYTES_40X25 = 2048;
 constexpr int32_t PAGE_BYTES_80X25 = 4096;
 
-bool mode_exists(int32_t mode) { return mode >= 0 && mode <= 13 && (mode < 3 || mode > 6); }
+// Redraws the function-key line when KEY ON is in force and clears KeyLineRefresh. NOTE: the
+// key line belongs to the KEY statement, which this program does not use, so there is never a
+// line to draw.
+void refresh_key_line() { KeyLineRefresh = 0; }
 
 bool render_handshake_on() {
   return AutoDisplay.load(std::memory_order_relaxed) != 0 && ProgramThreadStarted.load(std::memory_order_relaxed) != 0;
@@ -80,17 +82,8 @@ void old_text_size(int32_t current, int32_t* columns, int32_t* rows) {
   *columns = 0;
   *rows = 0;
   if (current == 0) return;
-  const ImageRecord& page = ImageTable[current];
-  if (page.compatMode == 0) {
-    *columns = page.width;
-    *rows = page.height;
-    return;
-  }
-  const int32_t font = page.font < static_cast<uint32_t>(FONT_TABLE_SIZE) ? static_cast<int32_t>(page.font) : 0;
-  const int32_t cellWidth = FontCellWidth[font] > 0 ? FontCellWidth[font] : 1;
-  const int32_t cellHeight = FontCellHeight[font] > 0 ? FontCellHeight[font] : 1;
-  *columns = page.width / cellWidth;
-  *rows = page.height / cellHeight;
+  *columns = Image_TextColumns(&ImageTable[current]);
+  *rows = Image_TextRows(&ImageTable[current]);
 }
 
 void free_old_pages() {
@@ -114,12 +107,13 @@ void free_old_pages() {
 
 TextSize choose_text_size(int32_t oldColumns, int32_t oldRows) {
   TextSize size = DEFAULT_TEXT_SIZE;
-  if (PendingTextColumns != -1 && PendingTextRows != -1 && PendingTextFont != -1) {
+  if (PendingTextColumns != SCREEN_NO_PENDING_TEXT && PendingTextRows != SCREEN_NO_PENDING_TEXT &&
+      PendingTextFont != SCREEN_NO_PENDING_TEXT) {
     size = {PendingTextColumns, PendingTextRows, PendingTextFont};
-    PendingTextColumns = PendingTextRows = PendingTextFont = -1;
-  } else if (PendingTextColumns != -1) {
+    PendingTextColumns = PendingTextRows = PendingTextFont = SCREEN_NO_PENDING_TEXT;
+  } else if (PendingTextColumns != SCREEN_NO_PENDING_TEXT) {
     size.columns = PendingTextColumns;
-    PendingTextColumns = -1;
+    PendingTextColumns = SCREEN_NO_PENDING_TEXT;
     size.rows = 25;
     size.font = 16;
     if (oldRows == 43) {
@@ -130,9 +124,9 @@ TextSize choose_text_size(int32_t oldColumns, int32_t oldRows) {
       size.font = 8;
     }
     if (size.columns == 40) ++size.font;
-  } else if (PendingTextRows != -1) {
+  } else if (PendingTextRows != SCREEN_NO_PENDING_TEXT) {
     size.rows = PendingTextRows;
-    PendingTextRows = -1;
+    PendingTextRows = SCREEN_NO_PENDING_TEXT;
     size.font = size.rows == 43 ? 14 : size.rows == 50 ? 8 : 16;
     size.columns = 80;
     if (oldColumns == 40) {
@@ -193,13 +187,14 @@ void change_mode(int32_t mode) {
       return;
     }
     index = PageTable[0];
-  } else if (mode == 13) {
-    index = Image_CreateRecord(GraphicsVideoMemory, 320, 200, 13);
-    if (index != 0) std::memset(GraphicsVideoMemory, 0, SCREEN_MODE_13_BYTES);
   } else {
-    for (const GraphicsMode& row : GRAPHICS_MODES) {
-      if (row.mode != mode) continue;
-      index = Image_New(row.width, row.height, mode);
+    // Screen_SetMode accepted the mode, so it has a row.
+    const ScreenModeInfo& row = *Screen_ModeInfo(mode);
+    if (row.fixedStore) {
+      index = Image_CreateRecord(GraphicsVideoMemory, row.screenWidth, row.screenHeight, mode);
+      if (index != 0) std::memset(GraphicsVideoMemory, 0, SCREEN_MODE_13_BYTES);
+    } else {
+      index = Image_New(row.screenWidth, row.screenHeight, mode);
       if (index != 0 && row.font8Rows != 0 && oldColumns == row.font8Columns && oldRows == row.font8Rows) {
         Image_SetFont(8, &ImageTable[index]);
       }
@@ -216,24 +211,40 @@ void change_mode(int32_t mode) {
   WriteImage.record->drawScale = 1.0;
   LastActivePage = 0;
   KeyLineRefresh = 1;
-  Screen_RefreshKeyLine();
+  refresh_key_line();
 }
 
 // The text window of WriteImage after a page change; the cursor row stays where it fits.
 void reset_text_window() {
   ImageRecord* image = WriteImage.record;
-  const int32_t rows = Image_TextRows(image);
   image->textTop = 1;
-  if (rows < image->cursorRow) image->cursorRow = 1;
-  image->textBottom = static_cast<int16_t>(rows - 1 < 1 ? 1 : rows - 1);
+  if (Image_TextRows(image) < image->cursorRow) image->cursorRow = 1;
+  image->textBottom = Image_TextBottom(image);
+}
+
+// Page_Get, raising "Out of memory" when the page cannot be made; 0 then.
+int32_t existing_page(int32_t page) {
+  const int32_t index = Page_Get(page);
+  if (index == 0) Error_Raise(ERROR_OUT_OF_MEMORY);
+  return index;
+}
+
+// SCREEN's test of an active or visual page number: false after raising an error. Without a
+// mode change the page is made to exist and *index is its image; with one, *index is 0.
+bool check_page(int32_t page, bool modeChanges, int32_t* index) {
+  *index = 0;
+  if (page < 0) {
+    Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+    return false;
+  }
+  if (modeChanges) return true;
+  *index = existing_page(page);
+  return *index != 0;
 }
 
 void activate_page(int32_t activePage) {
-  const int32_t index = Page_Get(activePage);
-  if (index == 0) {
-    Error_Raise(ERROR_OUT_OF_MEMORY);
-    return;
-  }
+  const int32_t index = existing_page(activePage);
+  if (index == 0) return;
   if (index == WriteImage.index && index == SourceImage.index) return;
   WriteImage = {index, &ImageTable[index]};
   SourceImage = WriteImage;
@@ -252,11 +263,8 @@ void activate_page(int32_t activePage) {
 }
 
 void show_page(int32_t visualPage) {
-  const int32_t index = Page_Get(visualPage);
-  if (index == 0) {
-    Error_Raise(ERROR_OUT_OF_MEMORY);
-    return;
-  }
+  const int32_t index = existing_page(visualPage);
+  if (index == 0) return;
   if (index == DisplayImage.index) return;
   DisplayImage = {index, &ImageTable[index]};
   Image_ResetColors();
@@ -291,47 +299,30 @@ void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32
         changes |= CHANGE_MODE;
       }
     } else {
-      if (!mode_exists(mode)) {
+      const ScreenModeInfo* row = Screen_ModeInfo(mode);
+      if (row == nullptr || !row->screen) {
         Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
       }
-      if (current == 0 || ImageTable[current].compatMode != mode || PendingTextColumns != -1 || PendingTextRows != -1 ||
-          PendingTextFont != -1) {
+      if (current == 0 || ImageTable[current].compatMode != mode || PendingTextColumns != SCREEN_NO_PENDING_TEXT ||
+          PendingTextRows != SCREEN_NO_PENDING_TEXT || PendingTextFont != SCREEN_NO_PENDING_TEXT) {
         changes |= CHANGE_MODE;
       }
     }
   }
   if (flags & SCREEN_HAS_ACTIVE_PAGE) {
-    if (activePage < 0) {
-      Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
-      return;
-    }
+    int32_t index = 0;
+    if (!check_page(activePage, (changes & CHANGE_MODE) != 0, &index)) return;
     if (!(flags & SCREEN_HAS_VISUAL_PAGE)) {
       flags |= SCREEN_HAS_VISUAL_PAGE;
       visualPage = activePage;
     }
-    if (!(changes & CHANGE_MODE)) {
-      const int32_t index = Page_Get(activePage);
-      if (index == 0) {
-        Error_Raise(ERROR_OUT_OF_MEMORY);
-        return;
-      }
-      if (index != WriteImage.index || index != SourceImage.index) changes |= CHANGE_PAGE;
-    }
+    if (index != 0 && (index != WriteImage.index || index != SourceImage.index)) changes |= CHANGE_PAGE;
   }
   if (flags & SCREEN_HAS_VISUAL_PAGE) {
-    if (visualPage < 0) {
-      Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
-      return;
-    }
-    if (!(changes & CHANGE_MODE)) {
-      const int32_t index = Page_Get(visualPage);
-      if (index == 0) {
-        Error_Raise(ERROR_OUT_OF_MEMORY);
-        return;
-      }
-      if (index != DisplayImage.index) changes |= CHANGE_PAGE;
-    }
+    int32_t index = 0;
+    if (!check_page(visualPage, (changes & CHANGE_MODE) != 0, &index)) return;
+    if (index != 0 && index != DisplayImage.index) changes |= CHANGE_PAGE;
   }
   if (changes == 0) return;
 
@@ -352,13 +343,11 @@ void Screen_Init() {
 }
 
 void Screen_ResetState() {
-  ScreenIsUserImage = 0;
-  LastActivePage = 0;
-  TextAutoResizeAllowed = 1;
-  PendingTextColumns = -1;
-  PendingTextRows = -1;
-  PendingTextFont = -1;
-  KeyLineRefresh = 0;
+  ScreenIsUserImage = SCREEN_START.isUserImage;
+  LastActivePage = SCREEN_START.lastActivePage;
+  TextAutoResizeAllowed = SCREEN_START.textAutoResizeAllowed;
+  PendingTextColumns = SCREEN_START.pendingText;
+  PendingTextRows = SCREEN_START.pendingText;
+  PendingTextFont = SCREEN_START.pendingText;
+  KeyLineRefresh = SCREEN_START.keyLineRefresh;
 }
-
-void Screen_RefreshKeyLine() { KeyLineRefresh = 0; }

@@ -24,7 +24,8 @@ extern int32_t ScreenIsUserImage;
 extern int32_t LastActivePage;
 // The start-up text screen is untouched, so LOCATE may enlarge it.
 extern int32_t TextAutoResizeAllowed;
-// The text size WIDTH asks the next SCREEN 0 to use; -1 = none.
+// The text size WIDTH asks the next SCREEN 0 to use; SCREEN_NO_PENDING_TEXT = none.
+constexpr int32_t SCREEN_NO_PENDING_TEXT = -1;
 extern int32_t PendingTextColumns;
 extern int32_t PendingTextRows;
 extern int32_t PendingTextFont;
@@ -39,5 +40,3 @@ void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32
 void Screen_Init();
 // Puts the screen state back to its start values (tests); call before Image_ShutdownTable.
 void Screen_ResetState();
-// Redraws the function-key line when KEY ON is in force (never here); clears KeyLineRefresh.
-void Screen_RefreshKeyLine();

@@ -16,7 +16,7 @@ struct StringRecordChunk {
 StringState Strings{};
 BasicString* EmptyString = nullptr;
 BasicString* SpaceString = nullptr;
-uint32_t TempCount = 1;
+uint32_t TempCount = STR_FIRST_TEMP_INDEX;
 void (*StrFieldRelease)(BasicString* s) = nullptr;
 
 namespace {
@@ -274,7 +274,6 @@ void Str_Init() {
 
   st.temps = allocate_entries(STR_TEMP_INITIAL_CAPACITY + 1, STR_ERROR_TEMP_LIST);
   st.tempCapacity = STR_TEMP_INITIAL_CAPACITY;
-  TempCount = 1;
 
   st.low.area = ConventionalMemory + STR_LOW_AREA_OFFSET;
   st.low.textTop = STR_LOW_TEXT_START;
@@ -302,7 +301,7 @@ void Str_Shutdown() {
   st = StringState{};
   EmptyString = nullptr;
   SpaceString = nullptr;
-  TempCount = 1;
+  TempCount = STR_FIRST_TEMP_INDEX;
 }
 
 BasicString* Str_New(int32_t length, uint8_t temporary) {

@@ -91,9 +91,11 @@ extern StringState Strings;
 extern BasicString* EmptyString;
 // The permanent one-character string holding a space (text pool).
 extern BasicString* SpaceString;
-// Mark of the temporary list: the next temp index. Starts at 1.
+// Mark of the temporary list: the next temp index. Entry 0 is never used, so it starts at 1.
+constexpr uint32_t STR_FIRST_TEMP_INDEX = 1;
 extern uint32_t TempCount;
-// Set by the FIELD facility: told when a string bound to a record buffer is freed.
+// Told when a string bound to a record buffer is freed. NOTE: set by the FIELD facility, which
+// this program does not use; null until then.
 extern void (*StrFieldRelease)(BasicString* s);
 
 // Creates the pools and lists, then EmptyString and SpaceString. ConventionalMemory must exist.

@@ -11,8 +11,8 @@ namespace {
 
 bool in_range(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
-// Row and column tests without the divisions of Text_Rows and Text_Columns (LOCATE runs before
-// every PRINT of the scatter loop): with cells of h pixels, row r is the last row when
+// Row and column tests without the divisions of Image_TextRows and Image_TextColumns (LOCATE
+// runs before every PRINT of the scatter loop): with cells of h pixels, row r is the last row when
 // r * h <= height < (r + 1) * h, and column c exists when 1 <= c and c * w <= width.
 int64_t cell_height(const ImageRecord* image) { return image->isText ? 1 : FontCellHeight[image->font]; }
 
@@ -63,17 +63,6 @@ void share_cursor_with_pages(bool visibility, bool shape) {
 }
 
 }  // namespace
-
-int32_t Text_Rows(const ImageRecord* image) {
-  if (image->isText) return image->height;
-  return image->height / FontCellHeight[image->font];
-}
-
-int32_t Text_Columns(const ImageRecord* image) {
-  if (image->isText) return image->width;
-  const int32_t cellWidth = FontCellWidth[image->font];
-  return cellWidth != 0 ? image->width / cellWidth : image->width;
-}
 
 void Text_Locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int32_t stop, int32_t present) {
   if (Error_IsPending()) return;
@@ -130,7 +119,7 @@ void Text_Locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int
 void Text_ViewPrint(int32_t top, int32_t bottom, int32_t present) {
   if (Error_IsPending()) return;
   ImageRecord* image = WriteImage.record;
-  const int32_t rows = Text_Rows(image);
+  const int32_t rows = Image_TextRows(image);
   if (present == 0) {
     top = 1;
     bottom = rows;

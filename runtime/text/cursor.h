@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-struct ImageRecord;
-
 // Presence bits of Text_Locate, one per argument the statement gave.
 constexpr int32_t LOCATE_ROW = 1;
 constexpr int32_t LOCATE_COLUMN = 2;
@@ -26,10 +24,6 @@ constexpr int32_t TEXT_AUTO_FONT = 8;
 // The part of TextVideoMemory kept across that growth: 80 x 25 cells of two bytes.
 constexpr int32_t TEXT_AUTO_KEPT_BYTES = 4000;
 constexpr int32_t TEXT_CURSOR_LINE_MAX = 31;
-
-// Text rows and columns of a page; columns count pixels for a font without a fixed cell width.
-int32_t Text_Rows(const ImageRecord* image);
-int32_t Text_Columns(const ImageRecord* image);
 
 // LOCATE row, column, cursor, start, stop; present = LOCATE_* bits of the arguments given.
 void Text_Locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int32_t stop, int32_t present);

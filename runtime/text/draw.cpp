@@ -12,10 +12,9 @@
 
 namespace {
 
-constexpr int32_t GLYPH_WIDTH = 8;
+constexpr int32_t GLYPH_WIDTH = FONT_GLYPH_WIDTH;
 constexpr uint32_t FONT_8X14 = 14;
 constexpr int32_t FONT_8X14_HEIGHT = 14;
-constexpr size_t TALL_GLYPH_BYTES = 128;
 constexpr uint64_t BYTE_LOW_BITS = 0x7F7F7F7F7F7F7F7FULL;
 constexpr uint64_t BYTE_HIGH_BIT = 0x8080808080808080ULL;
 constexpr uint64_t BYTE_ONES = 0x0101010101010101ULL;
@@ -123,21 +122,20 @@ void Text_DrawChar(int32_t code) {
   }
   const uint8_t mode = image->printMode;
   const uint32_t font = image->font;
+  // Loaded fonts (ids 32 and up) are drawn by the loaded-font facility, not here.
+  const uint8_t* glyph = Font_BuiltinGlyph(font, static_cast<uint32_t>(code) & 0xFF);
+  if (glyph == nullptr) return;
   // SCREEN 9's case, every character the scatter program prints: an 8 x 14 cell filled whole.
   if (font == FONT_8X14 && mode == PRINT_MODE_FILL_BACKGROUND && image->bytesPerPixel == 1) {
     const size_t stride = image->width;
     const size_t x0 = static_cast<size_t>(image->cursorColumn - 1) * GLYPH_WIDTH;
     const size_t y0 = static_cast<size_t>(image->cursorRow - 1) * FONT_8X14_HEIGHT;
-    fill_narrow_cell<FONT_8X14_HEIGHT>(image->pixels + x0 + y0 * stride, stride,
-                                       Glyphs8x16 + TALL_GLYPH_BYTES * static_cast<size_t>(code & 0xFF) + GLYPH_WIDTH,
+    fill_narrow_cell<FONT_8X14_HEIGHT>(image->pixels + x0 + y0 * stride, stride, glyph,
                                        static_cast<uint8_t>(image->foreColor & image->colorMask),
                                        static_cast<uint8_t>(image->backColor & image->colorMask));
     return;
   }
   if (mode < PRINT_MODE_KEEP_BACKGROUND || mode > PRINT_MODE_FILL_BACKGROUND) return;
-  // Loaded fonts (ids 32 and up) are drawn by the loaded-font facility, not here.
-  const uint8_t* glyph = Font_BuiltinGlyph(font, static_cast<uint32_t>(code) & 0xFF);
-  if (glyph == nullptr) return;
   const int32_t height = FontCellHeight[font];
   const int32_t cellWidth = FontCellWidth[font];
   const int32_t x0 = (image->cursorColumn - 1) * cellWidth;

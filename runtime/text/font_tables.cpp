@@ -32,10 +32,6 @@ constexpr BuiltinFont BUILTIN_FONTS[] = {
     {9, 16, 8, GlyphSet::SMALL, 0}, {15, 16, 14, GlyphSet::TALL, 1}, {17, 16, 16, GlyphSet::TALL, 0},
 };
 
-constexpr int32_t GLYPH_ROW_BYTES = 8;
-constexpr int32_t SMALL_GLYPH_BYTES = 64;
-constexpr int32_t TALL_GLYPH_BYTES = 128;
-
 }  // namespace
 
 // Codes 1 to 31 and 127 are the PC's graphic symbols, 128 to 254 code page 437's characters.
@@ -81,8 +77,8 @@ void Font_InitTables() {
     FontCellHeight[font.id] = font.cellHeight;
     FontFlags[font.id] = FONT_FIXED_WIDTH;
     const bool small = font.glyphs == GlyphSet::SMALL;
-    FontGlyphSources[font.id] = FontGlyphSource{(small ? Glyphs8x8 : Glyphs8x16) + font.firstRow * GLYPH_ROW_BYTES,
-                                                small ? SMALL_GLYPH_BYTES : TALL_GLYPH_BYTES};
+    FontGlyphSources[font.id] = FontGlyphSource{(small ? Glyphs8x8 : Glyphs8x16) + font.firstRow * FONT_GLYPH_WIDTH,
+                                                small ? FONT_SMALL_GLYPH_BYTES : FONT_TALL_GLYPH_BYTES};
   }
 }
 

@@ -13,7 +13,11 @@ extern int32_t FontCellWidth[FONT_TABLE_SIZE];
 extern int32_t FontCellHeight[FONT_TABLE_SIZE];
 extern int32_t FontFlags[FONT_TABLE_SIZE];
 
-// One byte per pixel (0 or 255), 8 bytes a row; glyph c at 64 * c and 128 * c.
+// One byte per pixel (0 or 255), FONT_GLYPH_WIDTH bytes a row; glyph c at
+// FONT_SMALL_GLYPH_BYTES * c and FONT_TALL_GLYPH_BYTES * c.
+constexpr int32_t FONT_GLYPH_WIDTH = 8;
+constexpr int32_t FONT_SMALL_GLYPH_BYTES = 64;
+constexpr int32_t FONT_TALL_GLYPH_BYTES = 128;
 constexpr int32_t GLYPHS_8X8_SIZE = 16384;
 constexpr int32_t GLYPHS_8X16_SIZE = 32768;
 extern uint8_t Glyphs8x8[GLYPHS_8X8_SIZE];

@@ -108,7 +108,7 @@ void scroll_window(ImageRecord* image) {
   const size_t rowCount = row_elements(image);
   const size_t rowBytes = rowCount * element_bytes(image);
   // The window lies within the page's text rows (every writer of textBottom keeps it so).
-  assert(top >= 1 && top <= bottom && bottom <= Text_Rows(image));
+  assert(top >= 1 && top <= bottom && bottom <= Image_TextRows(image));
   uint8_t* windowStart = image->pixels + static_cast<size_t>(top - 1) * rowBytes;
   std::memmove(windowStart, windowStart + rowBytes, static_cast<size_t>(bottom - top) * rowBytes);
   blank_elements(image, static_cast<size_t>(bottom - 1) * rowCount, rowCount);
@@ -140,7 +140,7 @@ bool put_char(const PrintContext& print, int32_t code, bool last) {
   ++image->cursorColumn;
   if (!past_right_edge(print)) return false;
   if (print.lineEnd == 0 && last) {
-    image->cursorColumn = static_cast<int16_t>(Text_Columns(image));
+    image->cursorColumn = static_cast<int16_t>(Image_TextColumns(image));
     image->pendingWrap = TEXT_WRAP_PENDING;
     return false;
   }
@@ -164,7 +164,7 @@ bool put_tab(const PrintContext& print, bool last) {
 
 void cursor_right(const PrintContext& print) {
   ImageRecord* image = print.image;
-  const int32_t columns = Text_Columns(image);
+  const int32_t columns = Image_TextColumns(image);
   if (image->cursorRow < image->textBottom) {
     if (++image->cursorColumn > columns) {
       ++image->cursorRow;
@@ -183,7 +183,7 @@ void cursor_left(const PrintContext& print) {
   }
   if (image->cursorRow == image->textTop || image->cursorRow > image->textBottom) return;
   --image->cursorRow;
-  image->cursorColumn = static_cast<int16_t>(Text_Columns(image));
+  image->cursorColumn = static_cast<int16_t>(Image_TextColumns(image));
 }
 
 // Carries out a control code; returns the wrap mark it leaves (only a tab can set it).

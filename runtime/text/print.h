@@ -7,7 +7,8 @@ struct BasicString;
 
 // While either is non-zero every code prints as a glyph, none as a control code: the first is
 // set by the statement that turns control-character handling off, the second is held by the
-// function-key line while it prints its labels.
+// function-key line while it prints its labels. NOTE: neither the statement nor the key line
+// (KEY ON) is here, so both stay 0.
 extern int32_t TextControlCharsOff;
 extern int32_t TextKeyLinePrinting;
 

@@ -14,6 +14,7 @@
 #include "runtime/display/input_method.h"
 #include "runtime/display/input_state.h"
 #include "runtime/display/renderer.h"
+#include "runtime/display/video_mode.h"
 #include "tests/support/ime_fixture.h"
 #include "tests/support/render_fixture.h"
 

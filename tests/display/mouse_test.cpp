@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/display/main_loop.h"
+#include "runtime/display/mouse_queue.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 
 #include "runtime/display/display_state.h"
 #include "runtime/display/renderer.h"
-#include "runtime/display/renderer_link.h"
+#include "runtime/display/video_mode.h"
+#include "runtime/display/window_restore.h"
 #include "runtime/screen/image.h"
 #include "tests/support/render_fixture.h"
 

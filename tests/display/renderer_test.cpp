@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "runtime/display/display_state.h"
-#include "runtime/display/main_loop.h"
+#include "runtime/display/mouse_queue.h"
+#include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
 #include "tests/support/render_fixture.h"

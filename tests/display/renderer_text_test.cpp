@@ -5,6 +5,7 @@
 
 #include "runtime/display/display_state.h"
 #include "runtime/display/renderer.h"
+#include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
 #include "runtime/text/cursor.h"
 #include "tests/support/render_fixture.h"

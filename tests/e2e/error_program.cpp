@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "runtime/frame/command_string.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/startup.h"

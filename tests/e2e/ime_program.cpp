@@ -21,6 +21,7 @@
 
 #include "runtime/display/ime_window_proc.h"
 #include "runtime/display/keyboard.h"
+#include "runtime/frame/command_string.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/startup.h"
 #include "runtime/frame/statement_check.h"

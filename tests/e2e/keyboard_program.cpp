@@ -15,6 +15,8 @@
 
 #include "runtime/display/keyboard.h"
 #include "runtime/display/renderer.h"
+#include "runtime/display/video_mode.h"
+#include "runtime/frame/command_string.h"
 #include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/startup.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/frame/startup.h"
+#include "runtime/frame/command_string.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/display/main_loop.h"
 #include "runtime/frame/window_assets.h"
+#include "runtime/numeric/timer.h"
 
 namespace {
 
@@ -51,12 +51,12 @@ TEST(StartupTest, WorkingDirectoryCut) {
 }
 
 TEST(StartupTest, TickCountRunsAtEighteenPointTwoPerSecondAndWrapsAtMidnight) {
-  EXPECT_EQ(MainLoop_TicksOfDay(1000, 1000, 0), 0u);
-  EXPECT_EQ(MainLoop_TicksOfDay(11000, 1000, 0), 182u);
-  EXPECT_EQ(MainLoop_TicksOfDay(1000, 1000, 3600000), 65520u);
+  EXPECT_EQ(Timer_BiosTicks(1000, 1000, 0), 0u);
+  EXPECT_EQ(Timer_BiosTicks(11000, 1000, 0), 182u);
+  EXPECT_EQ(Timer_BiosTicks(1000, 1000, 3600000), 65520u);
   // One second before midnight, then two seconds later: the day starts again.
-  EXPECT_EQ(MainLoop_TicksOfDay(0, 0, 86399000), static_cast<uint32_t>(86399000 * 0.0182));
-  EXPECT_EQ(MainLoop_TicksOfDay(2000, 0, 86399000), static_cast<uint32_t>(1000 * 0.0182));
+  EXPECT_EQ(Timer_BiosTicks(0, 0, 86399000), static_cast<uint32_t>(86399000 * 0.0182));
+  EXPECT_EQ(Timer_BiosTicks(2000, 0, 86399000), static_cast<uint32_t>(1000 * 0.0182));
 }
 
 TEST(StartupTest, WindowIconIsA32By32EightBitBitmap) {

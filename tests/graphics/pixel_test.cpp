@@ -5,7 +5,9 @@
 #include <limits>
 #include <random>
 
+#include "runtime/graphics/blend.h"
 #include "runtime/graphics/line.h"
+#include "runtime/graphics/rounding.h"
 #include "runtime/screen/image.h"
 #include "tests/support/screen_fixture.h"
 

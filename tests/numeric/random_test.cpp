@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/errors.h"
-#include "runtime/frame/startup.h"
 #include "runtime/numeric/timer.h"
 #include "runtime/screen/image.h"
 #include "runtime/strings/string.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "runtime/frame/errors.h"
-#include "runtime/screen/palette.h"
+#include "runtime/screen/palette_tables.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/screen_fixture.h"
 

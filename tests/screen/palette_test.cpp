@@ -4,6 +4,7 @@
 
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
+#include "runtime/screen/palette_tables.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/screen_fixture.h"
 

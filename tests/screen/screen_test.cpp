@@ -8,7 +8,6 @@
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
 #include "runtime/screen/image.h"
-#include "runtime/screen/palette.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/errors.h"
-#include "runtime/frame/startup.h"
 #include "runtime/strings/number_text.h"
 #include "tests/support/strings_fixture.h"
 

@@ -3,15 +3,9 @@
 #include <SDL.h>
 #include <pthread.h>
 
-#include <cstdlib>
-
-#include "platform/platform.h"
 #include "runtime/frame/flags.h"
-#include "runtime/frame/startup.h"
 #include "runtime/numeric/timer.h"
-#include "runtime/screen/image.h"
-#include "runtime/screen/screen.h"
-#include "runtime/strings/string.h"
+#include "tests/support/bring_up.h"
 
 namespace {
 
@@ -28,24 +22,13 @@ void* run_program(void*) {
 
 void ProgramRuntime_Start() {
   SDL_Init(SDL_INIT_TIMER);
-  EventPending.store(0);
-  StopRequested.store(0);
-  ThreadsEnded.store(0);
-  ProgramEnded.store(0);
-  char name[] = "scatter";
-  char* argv[] = {name, nullptr};
-  Startup_PrepareRuntime(1, argv);
+  BringUp_Start(BRING_UP_RUNTIME);
   TimerStartTicks = SDL_GetTicks();
   TimerStartOfDay = 0;
-  Startup_PrepareScreens();
 }
 
 void ProgramRuntime_Stop() {
-  Screen_ResetState();
-  Image_ShutdownTable();
-  Str_Shutdown();
-  std::free(ConventionalMemory);
-  ConventionalMemory = nullptr;
+  BringUp_Stop(BRING_UP_RUNTIME);
   SDL_Quit();
 }
 

@@ -2,19 +2,17 @@
 
 #include <cstdlib>
 
-#include "runtime/display/display_state.h"
-#include "runtime/display/main_loop.h"
-#include "runtime/display/renderer.h"
+#include "runtime/display/video_mode.h"
 #include "runtime/frame/errors.h"
-#include "runtime/frame/flags.h"
-#include "runtime/screen/palette.h"
 #include "runtime/screen/screen.h"
-#include "runtime/text/fonts.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/bring_up.h"
 
 TestVideoMode TestVideo;
 
 namespace {
+
+constexpr uint32_t RENDER_TEST_MODULES = BRING_UP_FRAME | BRING_UP_FONT_TABLES | BRING_UP_IMAGES | BRING_UP_PALETTES |
+                                         BRING_UP_GLYPHS | BRING_UP_SCREEN | BRING_UP_RENDERER;
 
 SDL_Surface* TestSurface = nullptr;
 
@@ -42,43 +40,28 @@ void RenderTest::SetUp() {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   }
-  TestRuntime_ResetFrame();
-  ProgramThreadStarted.store(0);
-  RenderLock.store(RENDER_LOCK_FREE);
-  AutoDisplay.store(1);
-  ScreenHidden.store(0);
-  MouseHidden.store(0);
-  Font_InitTables();
-  Font_LoadGlyphs();
-  Palette_InitDefaults();
-  Screen_ResetState();
-  Image_InitTable();
-  Screen_Init();
+  BringUp_Start(RENDER_TEST_MODULES);
   ASSERT_FALSE(Error_IsPending());
-  Display_ResetRenderer();
-  FullScreenModes.clear();
   TestVideo = TestVideoMode{};
   UseTestVideo();
 }
 
 void RenderTest::TearDown() {
   DisplayVideoModeHook = nullptr;
-  Display_ResetRenderer();
+  BringUp_Stop(RENDER_TEST_MODULES);
   free_test_surface();
-  FullScreenModes.clear();
   TestVideo = TestVideoMode{};
-  Screen_ResetState();
-  Image_ShutdownTable();
-  RenderLock.store(RENDER_LOCK_FREE);
-  AutoDisplay.store(1);
-  TestRuntime_ResetFrame();
 }
 
 void RenderTest::UseTestVideo() { DisplayVideoModeHook = test_video_mode; }
 
 void RenderTest::UseSdlVideo() { DisplayVideoModeHook = nullptr; }
 
-ImageRecord& RenderTest::ScreenNine() { return Screen(9); }
+ImageRecord& RenderTest::ScreenNine() {
+  ImageRecord* page = BringUp_ScreenNine();
+  EXPECT_FALSE(Error_IsPending());
+  return *page;
+}
 
 ImageRecord& RenderTest::Screen(int32_t mode) {
   Screen_SetMode(mode, 0, 0, 0, 0, SCREEN_HAS_MODE);

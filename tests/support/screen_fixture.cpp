@@ -1,36 +1,21 @@
 #include "tests/support/screen_fixture.h"
 
-#include "runtime/display/display_state.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
-#include "runtime/screen/palette.h"
-#include "runtime/screen/screen.h"
-#include "runtime/text/fonts.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/bring_up.h"
 
-void TestScreen_Start() {
-  TestRuntime_ResetFrame();
-  ProgramThreadStarted.store(0);
-  RenderLock.store(RENDER_LOCK_FREE);
-  AutoDisplay.store(1);
-  FrameValid.store(1);
-  Font_InitTables();
-  Screen_ResetState();
-  Image_InitTable();
-  Palette_InitDefaults();
-  Screen_Init();
-}
+namespace {
 
-void TestScreen_Stop() {
-  Screen_ResetState();
-  Image_ShutdownTable();
-  TestRuntime_ResetFrame();
-}
+constexpr uint32_t SCREEN_TEST_MODULES =
+    BRING_UP_FRAME | BRING_UP_FONT_TABLES | BRING_UP_IMAGES | BRING_UP_PALETTES | BRING_UP_SCREEN;
 
-ImageRecord& ScreenTest::ScreenNine() {
-  Screen_SetMode(9, 0, 0, 0, 0, SCREEN_HAS_MODE);
-  return *WriteImage.record;
-}
+}  // namespace
+
+void TestScreen_Start() { BringUp_Start(SCREEN_TEST_MODULES); }
+
+void TestScreen_Stop() { BringUp_Stop(SCREEN_TEST_MODULES); }
+
+ImageRecord& ScreenTest::ScreenNine() { return *BringUp_ScreenNine(); }
 
 uint8_t ScreenTest::PixelAt(int32_t x, int32_t y) const {
   const ImageRecord& image = *WriteImage.record;

@@ -9,7 +9,8 @@
 
 #include "runtime/screen/image.h"
 
-// Start-up's order: fonts, image table with its reserved indices, palettes, SCREEN 0.
+// Through the shared bring-up: the frame at rest, font tables, image table with its reserved
+// indices, palettes, SCREEN 0.
 void TestScreen_Start();
 // Frees every image and puts the screen and frame state back.
 void TestScreen_Stop();

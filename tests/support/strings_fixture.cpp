@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "runtime/frame/startup.h"
+#include "runtime/frame/conventional_memory.h"
 #include "tests/support/runtime_fixture.h"
 
 void StringsTest::SetUp() {

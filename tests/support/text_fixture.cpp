@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "runtime/display/display_state.h"
 #include "runtime/frame/errors.h"
-#include "runtime/frame/flags.h"
 #include "runtime/screen/image.h"
-#include "runtime/screen/palette.h"
 #include "runtime/screen/screen.h"
 #include "runtime/text/cursor.h"
-#include "runtime/text/fonts.h"
 #include "runtime/text/print.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/support/bring_up.h"
 
 namespace {
 
@@ -26,6 +22,10 @@ std::vector<uint8_t> read_font_file(const char* name) {
   std::fclose(file);
   return bytes;
 }
+
+// The screen comes from each test: SCREEN 9 or the start-up text screen.
+constexpr uint32_t TEXT_TEST_MODULES =
+    BRING_UP_FRAME | BRING_UP_FONT_TABLES | BRING_UP_IMAGES | BRING_UP_PALETTES | BRING_UP_GLYPHS;
 
 constexpr int32_t CELL_WIDTH = 8;
 constexpr int32_t CELL_HEIGHT = 14;
@@ -49,28 +49,18 @@ TestText::TestText(std::string text) : bytes(std::move(text)) {
 }
 
 void TextTest::SetUp() {
-  TestRuntime_ResetFrame();
-  ProgramThreadStarted.store(0);
-  Font_InitTables();
-  Font_LoadGlyphs();
-  Palette_InitDefaults();
-  Screen_ResetState();
-  Image_InitTable();
+  BringUp_Start(TEXT_TEST_MODULES);
   TextControlCharsOff = 0;
   TextKeyLinePrinting = 0;
   ASSERT_EQ(Reference_Font().small.size(), 2048u);
   ASSERT_EQ(Reference_Font().tall.size(), 4096u);
 }
 
-void TextTest::TearDown() {
-  Screen_ResetState();
-  Image_ShutdownTable();
-  TestRuntime_ResetFrame();
-}
+void TextTest::TearDown() { BringUp_Stop(TEXT_TEST_MODULES); }
 
 void TextTest::ScreenNine() {
   Screen_Init();
-  Screen_SetMode(9, 0, 0, 0, 0, SCREEN_HAS_MODE);
+  BringUp_ScreenNine();
   ASSERT_FALSE(Error_IsPending());
   ASSERT_NE(WriteImage.record, nullptr);
   ASSERT_EQ(WriteImage.record->width, 640);

@@ -1,0 +1,238 @@
+#include "runtime/display/video_mode.h"
+
+#include "runtime/display/display_state.h"
+#include "runtime/display/mouse_queue.h"
+#include "runtime/display/window_restore.h"
+
+namespace {
+
+// The start values of the window state: no surface, the view at the window's top left at one
+// window pixel per page pixel (which is also the view in a window). For the definitions below,
+// the windowed layout and Display_ResetWindow.
+struct WindowStart {
+  SDL_Surface* surface = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t frameConvert = 0;
+  uint32_t* frameBuffer = nullptr;
+  int32_t viewOffset = 0;
+  int32_t viewScale = 1;
+};
+constexpr WindowStart WINDOW_START{};
+
+}  // namespace
+
+std::vector<FullScreenSize> FullScreenModes;
+int32_t FullScreenAnySize = 0;
+SDL_Surface* WindowSurface = WINDOW_START.surface;
+int32_t WindowWidth = WINDOW_START.width;
+int32_t WindowHeight = WINDOW_START.height;
+int32_t FrameConvert = WINDOW_START.frameConvert;
+std::vector<uint32_t> ShadowFrame;
+uint32_t* FrameBuffer = WINDOW_START.frameBuffer;
+std::atomic<int32_t> ViewOffsetX{WINDOW_START.viewOffset};
+std::atomic<int32_t> ViewOffsetY{WINDOW_START.viewOffset};
+std::atomic<int32_t> ViewScaleX{WINDOW_START.viewScale};
+std::atomic<int32_t> ViewScaleY{WINDOW_START.viewScale};
+VideoModeSetter DisplayVideoModeHook = nullptr;
+
+namespace {
+
+// Pages up to this size are shown doubled in full screen.
+constexpr int32_t DOUBLE_MAX_WIDTH = 512;
+constexpr int32_t DOUBLE_MAX_HEIGHT = 384;
+// Full-screen modes narrower than this are never used.
+constexpr int32_t FULL_SCREEN_MIN_WIDTH = 640;
+constexpr int32_t MOUSE_SKIP_DURING_MODE_CHANGE = 65536;
+constexpr int32_t MOUSE_SKIP_AFTER_MODE_CHANGE = 4;
+
+void release_input_grab() {
+  if (SDL_WM_GrabInput(SDL_GRAB_QUERY) == SDL_GRAB_ON) SDL_WM_GrabInput(SDL_GRAB_OFF);
+}
+
+void enter_full_screen(int32_t mode) {
+  FullScreenMode.store(mode, std::memory_order_relaxed);
+  release_input_grab();
+  FrameValid.store(0, std::memory_order_relaxed);
+  if (MouseHidden.load(std::memory_order_relaxed) == 0) SDL_ShowCursor(0);
+}
+
+void enter_window() {
+  FullScreenMode.store(DISPLAY_WINDOWED, std::memory_order_relaxed);
+  FrameValid.store(0, std::memory_order_relaxed);
+  if (MouseHidden.load(std::memory_order_relaxed) == 0) SDL_ShowCursor(1);
+}
+
+// Serves one full-screen request or one Alt+Enter press; true when the mode changed.
+bool serve_mode_requests(const FullScreenChoice& choice) {
+  int32_t target = FullScreenRequest.exchange(DISPLAY_NO_REQUEST, std::memory_order_relaxed);
+  if (target < DISPLAY_WINDOWED || target > DISPLAY_FULL_NEAREST_4_3) {
+    if (FullScreenToggles.load(std::memory_order_relaxed) <= 0) return false;
+    FullScreenToggles.fetch_sub(1, std::memory_order_relaxed);
+    // Window, then the nearest mode, then the nearest 4:3 mode, then back to the window.
+    const int32_t current = FullScreenMode.load(std::memory_order_relaxed);
+    target = current == DISPLAY_WINDOWED       ? DISPLAY_FULL_NEAREST
+             : current == DISPLAY_FULL_NEAREST ? DISPLAY_FULL_NEAREST_4_3
+                                               : DISPLAY_WINDOWED;
+  }
+  if (target == DISPLAY_FULL_NEAREST) {
+    if (choice.nearest < 0) return false;
+    enter_full_screen(DISPLAY_FULL_NEAREST);
+    return true;
+  }
+  if (target == DISPLAY_FULL_NEAREST_4_3 && choice.nearest43 >= 0 && choice.nearest43 != choice.nearest) {
+    enter_full_screen(DISPLAY_FULL_NEAREST_4_3);
+    return true;
+  }
+  enter_window();
+  return true;
+}
+
+// The window size for the page in the current mode, with the view offset and scale it implies.
+struct WindowLayout {
+  int32_t width;
+  int32_t height;
+  int32_t offsetX;
+  int32_t offsetY;
+  int32_t scale;
+  bool fullScreen;
+};
+
+// In a window the window is the page's size and the view has no offset and no enlargement.
+WindowLayout windowed_layout(int32_t pageWidth, int32_t pageHeight) {
+  return WindowLayout{pageWidth, pageHeight, WINDOW_START.viewOffset, WINDOW_START.viewOffset, WINDOW_START.viewScale,
+                      false};
+}
+
+// False when the page does not fit the full-screen mode in force (it has no mode left).
+bool layout_window(int32_t pageWidth, int32_t pageHeight, const FullScreenChoice& choice, WindowLayout* layout) {
+  *layout = windowed_layout(pageWidth, pageHeight);
+  const int32_t mode = FullScreenMode.load(std::memory_order_relaxed);
+  if (mode == DISPLAY_WINDOWED) return true;
+  const int32_t index = mode == DISPLAY_FULL_NEAREST ? choice.nearest : choice.nearest43;
+  if (index < 0) return false;
+  int32_t pictureWidth = pageWidth;
+  int32_t pictureHeight = pageHeight;
+  if (pictureWidth <= DOUBLE_MAX_WIDTH && pictureHeight <= DOUBLE_MAX_HEIGHT) {
+    pictureWidth *= 2;
+    pictureHeight *= 2;
+    layout->scale = 2;
+  }
+  layout->width = FullScreenModes[index].width;
+  layout->height = FullScreenModes[index].height;
+  layout->offsetX = (layout->width - pictureWidth) / 2;
+  layout->offsetY = (layout->height - pictureHeight) / 2;
+  layout->fullScreen = true;
+  return true;
+}
+
+void store_view(const WindowLayout& layout) {
+  ViewOffsetX.store(layout.offsetX, std::memory_order_relaxed);
+  ViewOffsetY.store(layout.offsetY, std::memory_order_relaxed);
+  ViewScaleX.store(layout.scale, std::memory_order_relaxed);
+  ViewScaleY.store(layout.scale, std::memory_order_relaxed);
+}
+
+void forget_surface() {
+  WindowSurface = WINDOW_START.surface;
+  FrameBuffer = WINDOW_START.frameBuffer;
+  FrameConvert = WINDOW_START.frameConvert;
+  WindowWidth = WINDOW_START.width;
+  WindowHeight = WINDOW_START.height;
+}
+
+// Sets the video mode; false when SDL gives no usable 32-bit surface (nothing is drawn then,
+// and WindowWidth stays 0 so that the next pass asks again).
+bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
+  WindowWidth = width;
+  WindowHeight = height;
+  MouseMotionSkip = MOUSE_SKIP_DURING_MODE_CHANGE;
+  const Uint32 flags = fullScreen ? SDL_FULLSCREEN : 0;
+  SDL_Surface* surface = DisplayVideoModeHook != nullptr ? DisplayVideoModeHook(width, height, 32, flags)
+                                                         : SDL_SetVideoMode(width, height, 32, flags);
+  WindowSurface = surface;
+  if (WindowHandle == DISPLAY_NO_WINDOW_HANDLE && surface != nullptr) Display_FetchWindowHandle();
+  MouseQueue_Restart();
+  MouseMotionSkip = MOUSE_SKIP_AFTER_MODE_CHANGE;
+  // A fresh surface holds nothing of the previous frame.
+  FrameValid.store(0, std::memory_order_relaxed);
+  if (surface == nullptr || surface->pixels == nullptr || surface->format->BytesPerPixel != DISPLAY_FRAME_PIXEL_BYTES ||
+      surface->w < width || surface->h < height) {
+    forget_surface();
+    return false;
+  }
+  const SDL_PixelFormat& format = *surface->format;
+  const bool ownOrder = format.Rmask == 0xFF0000 && format.Gmask == 0xFF00 && format.Bmask == 0xFF;
+  // NOTE: rows of the frame are WindowWidth pixels apart, so a surface with padded rows is drawn
+  // through the shadow frame as well.
+  if (ownOrder && surface->pitch == width * DISPLAY_FRAME_PIXEL_BYTES) {
+    FrameConvert = 0;
+    FrameBuffer = static_cast<uint32_t*>(surface->pixels);
+    return true;
+  }
+  FrameConvert = 1;
+  ShadowFrame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  FrameBuffer = ShadowFrame.data();
+  return true;
+}
+
+}  // namespace
+
+FullScreenChoice Display_FullScreenChoice(const std::vector<FullScreenSize>& modes, int32_t pageWidth,
+                                          int32_t pageHeight) {
+  if (pageWidth <= DOUBLE_MAX_WIDTH && pageHeight <= DOUBLE_MAX_HEIGHT) {
+    pageWidth *= 2;
+    pageHeight *= 2;
+  }
+  FullScreenChoice choice{-1, -1};
+  int32_t nearestDistance = 0;
+  int32_t nearest43Distance = 0;
+  for (int32_t i = 0; i < static_cast<int32_t>(modes.size()); ++i) {
+    const FullScreenSize& mode = modes[i];
+    if (mode.width < FULL_SCREEN_MIN_WIDTH || mode.width < pageWidth || mode.height < pageHeight) continue;
+    const int32_t distance = (mode.width - pageWidth) + (mode.height - pageHeight);
+    // On equal distance the later mode wins.
+    if (choice.nearest < 0 || distance <= nearestDistance) {
+      choice.nearest = i;
+      nearestDistance = distance;
+    }
+    if (mode.width / 4 == mode.height / 3 && (choice.nearest43 < 0 || distance <= nearest43Distance)) {
+      choice.nearest43 = i;
+      nearest43Distance = distance;
+    }
+  }
+  return choice;
+}
+
+bool Display_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
+  const FullScreenChoice choice = Display_FullScreenChoice(FullScreenModes, pageWidth, pageHeight);
+  bool changed = serve_mode_requests(choice);
+  WindowLayout layout{};
+  if (!layout_window(pageWidth, pageHeight, choice, &layout)) {
+    // The page no longer fits any listed mode.
+    enter_window();
+    changed = true;
+    layout_window(pageWidth, pageHeight, choice, &layout);
+  }
+  store_view(layout);
+
+  bool ready = WindowSurface != nullptr;
+  if (layout.width != WindowWidth || layout.height != WindowHeight || changed || !ready) {
+    ready = set_video_mode(layout.width, layout.height, layout.fullScreen);
+    if (!ready && layout.fullScreen) {
+      // A refused full-screen mode: go back to a window of the page's size.
+      enter_window();
+      layout_window(pageWidth, pageHeight, choice, &layout);
+      store_view(layout);
+      ready = set_video_mode(layout.width, layout.height, false);
+    }
+  }
+  return ready;
+}
+
+void Display_ResetWindow() {
+  forget_surface();
+  ShadowFrame = std::vector<uint32_t>();
+  store_view(windowed_layout(0, 0));
+  WindowHandle = DISPLAY_NO_WINDOW_HANDLE;
+}

@@ -1,0 +1,59 @@
+// The renderer's video-mode and full-screen policy: which window or full-screen mode shows the
+// page, at which offset and scale, and the surface the drawing steps write into.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// Bytes of one frame pixel (0x00RRGGBB).
+constexpr int32_t DISPLAY_FRAME_PIXEL_BYTES = 4;
+
+struct FullScreenSize {
+  int32_t width;
+  int32_t height;
+};
+// The full-screen modes SDL lists, in its order (start-up fills them).
+extern std::vector<FullScreenSize> FullScreenModes;
+// SDL allows every size in full screen (start-up sets it). NOTE: nothing in this program reads
+// it; the renderer chooses from FullScreenModes only.
+extern int32_t FullScreenAnySize;
+
+// The result of the last video-mode change; null until one succeeds.
+extern SDL_Surface* WindowSurface;
+// The size last passed to the video-mode change; 0 before the first one (and after a refusal).
+extern int32_t WindowWidth;
+extern int32_t WindowHeight;
+// The frame is drawn into ShadowFrame and then converted into the surface's own layout.
+extern int32_t FrameConvert;
+extern std::vector<uint32_t> ShadowFrame;
+// Where the drawing steps write 0x00RRGGBB pixels; rows are WindowWidth pixels apart.
+extern uint32_t* FrameBuffer;
+// Where the page's picture starts in the window, and window pixels per page pixel (1 or 2).
+extern std::atomic<int32_t> ViewOffsetX;
+extern std::atomic<int32_t> ViewOffsetY;
+extern std::atomic<int32_t> ViewScaleX;
+extern std::atomic<int32_t> ViewScaleY;
+
+// Test seam for the video-mode change: when set it is called instead of SDL_SetVideoMode.
+using VideoModeSetter = SDL_Surface* (*)(int width, int height, int bitsPerPixel, Uint32 flags);
+extern VideoModeSetter DisplayVideoModeHook;
+
+// Indices into a mode list of the nearest full-screen mode and of the nearest 4:3 one for a
+// page of the given size (in pixels); -1 where none qualifies.
+struct FullScreenChoice {
+  int32_t nearest;
+  int32_t nearest43;
+};
+FullScreenChoice Display_FullScreenChoice(const std::vector<FullScreenSize>& modes, int32_t pageWidth,
+                                          int32_t pageHeight);
+
+// Serves a pending full-screen request or Alt+Enter press, lays the page of the given size (in
+// pixels) out in the window or full-screen mode, and sets the video mode when the size or the
+// mode changed. True when FrameBuffer is ready for drawing.
+bool Display_PrepareWindow(int32_t pageWidth, int32_t pageHeight);
+
+// Forgets the window, its surface and its handle; the view goes back to offset 0, scale 1 (tests).
+void Display_ResetWindow();

@@ -1,0 +1,15 @@
+// The renderer's dealings with the window manager.
+#pragma once
+
+#include <cstdint>
+
+// The window's handle from the window manager, fetched after the first video-mode change;
+// DISPLAY_NO_WINDOW_HANDLE while unknown.
+constexpr uintptr_t DISPLAY_NO_WINDOW_HANDLE = 0;
+extern uintptr_t WindowHandle;
+
+// Fetches WindowHandle from the window manager (once, after the first video-mode change).
+void Display_FetchWindowHandle();
+
+// After the error dialog's Yes: in full screen, show the window maximised again.
+void Display_RestoreAfterDialog();

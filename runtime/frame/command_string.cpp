@@ -1,0 +1,3 @@
+#include "runtime/frame/command_string.h"
+
+std::string CommandString;

@@ -1,0 +1,3 @@
+#include "runtime/frame/conventional_memory.h"
+
+uint8_t* ConventionalMemory = nullptr;

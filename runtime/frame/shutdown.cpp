@@ -1,0 +1,35 @@
+#include "runtime/frame/shutdown.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "platform/platform.h"
+#include "runtime/frame/flags.h"
+#include "runtime/frame/program_thread.h"
+#include "runtime/frame/timer_events.h"
+
+SDL_Cursor* MainCursor = nullptr;
+
+namespace {
+
+constexpr uint32_t SHUTDOWN_POLL_MS = 16;
+
+}  // namespace
+
+void Runtime_Shutdown() {
+  StopRequested.store(1, std::memory_order_relaxed);
+  EventPending.store(1, std::memory_order_relaxed);
+  if (ProgramThread != nullptr) SDL_WaitThread(ProgramThread, nullptr);
+  while (ThreadsEnded.load(std::memory_order_relaxed) != (THREADS_ENDED_PROGRAM | THREADS_ENDED_TIMER)) {
+    Platform_Sleep(SHUTDOWN_POLL_MS);
+  }
+  if (TimerThreadHandle != nullptr) SDL_WaitThread(TimerThreadHandle, nullptr);
+  // Pending printer pages and open files belong to facilities this program does not use.
+  SDL_ShowCursor(0);
+  if (MainCursor != nullptr) {
+    SDL_FreeCursor(MainCursor);
+    MainCursor = nullptr;
+  }
+  std::exit(0);
+}

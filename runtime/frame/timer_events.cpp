@@ -1,0 +1,68 @@
+#include "runtime/frame/timer_events.h"
+
+#include <SDL.h>
+
+#include "platform/platform.h"
+#include "runtime/frame/flags.h"
+
+TimerSlot TimerSlots[TIMER_SLOT_CAPACITY] = {};
+int32_t TimerSlotCount = 1;
+std::atomic<int32_t> TimerLock{0};
+SDL_Thread* TimerThreadHandle = nullptr;
+
+namespace {
+
+constexpr int32_t PASSES_PER_REST = 4;
+
+// The timer clock of the last pass, in seconds.
+double TimerNow = 0.0;
+
+}  // namespace
+
+int TimerThread(void*) {
+  int32_t passes = 0;
+  for (;;) {
+    if (TimerLock.load(std::memory_order_relaxed) == 1) TimerLock.store(2, std::memory_order_relaxed);
+    if (TimerLock.load(std::memory_order_relaxed) != 0) {
+      // The table is being grown: leave it alone until the allocator frees the lock.
+      Platform_Sleep(0);
+    } else {
+      TimerNow = SDL_GetTicks() * 0.001;
+      // A lock request mid-scan starts the pass again at once, so the allocator is answered
+      // without waiting for this pass's rest.
+      if (!Timer_ScanSlots(TimerNow)) continue;
+      if (++passes == PASSES_PER_REST) {
+        passes = 0;
+        Platform_Sleep(1);
+      } else {
+        Platform_Sleep(0);
+      }
+    }
+    if (StopRequested.load(std::memory_order_relaxed) != 0) {
+      ThreadsEnded.fetch_or(THREADS_ENDED_TIMER, std::memory_order_relaxed);
+      return 0;
+    }
+  }
+}
+
+bool Timer_ScanSlots(double now) {
+  for (int32_t i = 0; i < TimerSlotCount; ++i) {
+    TimerSlot& slot = TimerSlots[i];
+    if (slot.used && slot.handler != 0 && slot.enabled != 0 && slot.pending == 0 && now - slot.last > slot.interval) {
+      if (slot.last == 0.0) {
+        // The first event comes one interval after the timer was first seen.
+        slot.last = now;
+      } else {
+        slot.last += slot.interval;
+        // A timer that fell a whole interval behind drops the missed events.
+        double behind = now - slot.last;
+        if (behind < 0) behind = -behind;
+        if (behind >= slot.interval) slot.last = now;
+        slot.pending = 1;
+        EventPending.store(1, std::memory_order_relaxed);
+      }
+    }
+    if (TimerLock.load(std::memory_order_relaxed) == 1) return false;
+  }
+  return true;
+}

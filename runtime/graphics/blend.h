@@ -1,0 +1,21 @@
+// The tables behind blending into 32-bit images, built when the first such image is made.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// [alpha][source component][destination component], 256 x 256 x 256 bytes; null until the
+// first 32-bit image exists.
+extern uint8_t* BlendTable;
+// [destination alpha][source alpha], 256 x 256 bytes.
+extern uint8_t* AlphaTable;
+constexpr size_t BLEND_TABLE_SIZE = 256u * 256u * 256u;
+constexpr size_t ALPHA_TABLE_SIZE = 256u * 256u;
+
+// The index of entry [alpha][source][destination] of BlendTable.
+inline size_t Graphics_BlendIndex(uint32_t alpha, uint32_t source, uint32_t destination) {
+  return (static_cast<size_t>(alpha) << 16) | (source << 8) | destination;
+}
+
+// Builds BlendTable and AlphaTable if they do not exist yet; 0 when memory ran out.
+int32_t Graphics_BuildBlendTables();

@@ -1,0 +1,98 @@
+#include "tests/support/bring_up.h"
+
+#include <cstdlib>
+
+#include "runtime/display/display_state.h"
+#include "runtime/display/renderer.h"
+#include "runtime/display/video_mode.h"
+#include "runtime/frame/conventional_memory.h"
+#include "runtime/frame/flags.h"
+#include "runtime/frame/startup.h"
+#include "runtime/frame/variables.h"
+#include "runtime/screen/image.h"
+#include "runtime/screen/palette_tables.h"
+#include "runtime/screen/screen.h"
+#include "runtime/strings/string.h"
+#include "runtime/text/fonts.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace {
+
+void start_frame() {
+  TestRuntime_ResetFrame();
+  ProgramThreadStarted.store(0);
+  Display_ResetState();
+}
+
+void stop_frame() {
+  TestRuntime_ResetFrame();
+  Display_ResetState();
+}
+
+void start_images() {
+  Screen_ResetState();
+  Image_InitTable();
+}
+
+void stop_images() {
+  Screen_ResetState();
+  Image_ShutdownTable();
+}
+
+void start_variables() { Var_Init(STARTUP_VARIABLE_BLOCK_SIZE); }
+
+void start_conventional_memory() {
+  std::free(ConventionalMemory);
+  ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
+}
+
+void stop_conventional_memory() {
+  std::free(ConventionalMemory);
+  ConventionalMemory = nullptr;
+}
+
+void reset_renderer() {
+  Display_ResetRenderer();
+  FullScreenModes.clear();
+}
+
+struct BringUpStep {
+  uint32_t module;
+  void (*start)();
+  void (*stop)();  // null: nothing to give back
+};
+
+// Start-up's order: Startup_PrepareRuntime (font tables, images, variables, conventional memory,
+// strings), then Startup_PrepareScreens (palettes, glyphs, SCREEN 0); the renderer's first pass
+// comes after, from the main loop.
+constexpr BringUpStep STEPS[] = {
+    {BRING_UP_FRAME, start_frame, stop_frame},
+    {BRING_UP_FONT_TABLES, Font_InitTables, nullptr},
+    {BRING_UP_IMAGES, start_images, stop_images},
+    {BRING_UP_VARIABLES, start_variables, nullptr},
+    {BRING_UP_CONVENTIONAL_MEMORY, start_conventional_memory, stop_conventional_memory},
+    {BRING_UP_STRINGS, Str_Init, Str_Shutdown},
+    {BRING_UP_PALETTES, Palette_InitDefaults, nullptr},
+    {BRING_UP_GLYPHS, Font_LoadGlyphs, nullptr},
+    {BRING_UP_SCREEN, Screen_Init, nullptr},
+    {BRING_UP_RENDERER, reset_renderer, reset_renderer},
+};
+
+}  // namespace
+
+void BringUp_Start(uint32_t modules) {
+  for (const BringUpStep& step : STEPS) {
+    if ((modules & step.module) != 0) step.start();
+  }
+}
+
+void BringUp_Stop(uint32_t modules) {
+  for (int32_t i = static_cast<int32_t>(std::size(STEPS)) - 1; i >= 0; --i) {
+    if ((modules & STEPS[i].module) != 0 && STEPS[i].stop != nullptr) STEPS[i].stop();
+  }
+}
+
+ImageRecord* BringUp_ScreenNine() {
+  Screen_SetMode(9, 0, 0, 0, 0, SCREEN_HAS_MODE);
+  return WriteImage.record;
+}
