@@ -83,6 +83,7 @@ struct Dialog {
   bool focusTaken = false;
   bool unmanaged = false;  // no window manager runs on this screen
   bool keyboardHeld = false;
+  bool pointerHeld = false;
   Window previousFocus = None;  // given back when the dialog closes
   int32_t reclaims = 0;
   Atom wmProtocols = None;
@@ -327,9 +328,12 @@ int32_t button_at(const Dialog& dialog, int x, int y) {
 // can be focused (a focus request on a window that is not viewable is a protocol error). It also
 // holds the keyboard while it is open: the program's own window forces the focus onto itself when
 // it is shown, which may happen at any moment from the main thread, and a key typed meanwhile
-// would be lost to it.
+// would be lost to it. For the same reason it holds the pointer: the program's window may be shown
+// over it until it raises itself again, and a click on a button meanwhile would go to that window.
+// Held with the events of its own windows reported as usual, a click anywhere else reaches the
+// dialog at the same place relative to it.
 void take_focus(Dialog* dialog) {
-  if (dialog->focusTaken && (dialog->keyboardHeld || !dialog->unmanaged)) return;
+  if (dialog->focusTaken && ((dialog->keyboardHeld && dialog->pointerHeld) || !dialog->unmanaged)) return;
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(dialog->display, dialog->window, &attributes) == 0) return;
   if (attributes.map_state != IsViewable) return;
@@ -340,6 +344,10 @@ void take_focus(Dialog* dialog) {
   if (dialog->unmanaged && !dialog->keyboardHeld) {
     dialog->keyboardHeld =
         XGrabKeyboard(dialog->display, dialog->window, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+  }
+  if (dialog->unmanaged && !dialog->pointerHeld) {
+    dialog->pointerHeld = XGrabPointer(dialog->display, dialog->window, True, ButtonPressMask | ButtonReleaseMask,
+                                       GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
   }
   XFlush(dialog->display);
 }
@@ -442,6 +450,7 @@ int32_t run_dialog(Dialog* dialog, int32_t buttons) {
 
 void close_dialog(Dialog* dialog) {
   if (dialog->keyboardHeld) XUngrabKeyboard(dialog->display, CurrentTime);
+  if (dialog->pointerHeld) XUngrabPointer(dialog->display, CurrentTime);
   // With no window manager the keyboard would otherwise fall to whatever is under the pointer.
   if (dialog->unmanaged && dialog->window != 0 && dialog->previousFocus != None &&
       viewable_top_level(dialog->display, dialog->previousFocus)) {
