@@ -229,6 +229,9 @@ void answer_dialog(const XvfbServer& server, Window dialog, Answer answer, size_
     case Answer::CLICK_FIRST:
     case Answer::CLICK_SECOND: {
       const size_t which = answer == Answer::CLICK_FIRST ? 0 : 1;
+      // As for a key: until the dialog has taken the keyboard (and with it the pointer), a
+      // window shown over it may take the click.
+      ASSERT_TRUE(Window_WaitFocused(server.display, dialog, HARNESS_WINDOW_TIMEOUT_MS));
       const std::vector<ButtonBox> boxes = buttons_on(wait_for_drawn(server.display, dialog, buttons, -1));
       ASSERT_GT(boxes.size(), which) << "no button frames drawn";
       const WindowGeometry where = Window_Geometry(server.display, dialog);

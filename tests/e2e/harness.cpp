@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -131,6 +132,19 @@ int channel_value(unsigned long pixel, unsigned long mask) {
   return static_cast<int>(((pixel & mask) >> shift) * 255 / max);
 }
 
+// Where every thread of a stuck process stands, for the failure message (gdb, when there is one).
+std::string thread_stacks(pid_t pid) {
+  const std::string command = "timeout 30 gdb -p " + std::to_string(pid) +
+                              " -batch -ex 'thread apply all bt' 2>/dev/null | grep -E '^(Thread|#)'";
+  std::FILE* output = popen(command.c_str(), "r");
+  if (output == nullptr) return "";
+  std::string stacks;
+  char line[512];
+  while (std::fgets(line, sizeof line, output) != nullptr) stacks += line;
+  pclose(output);
+  return stacks.empty() ? "" : "its threads:\n" + stacks;
+}
+
 }  // namespace
 
 int64_t Clock_Ms() {
@@ -231,7 +245,8 @@ int32_t Process_WaitExit(ChildProcess* child, int32_t timeoutMs) {
   if (child->reaped) return child->exitCode;
   int status = 0;
   if (!wait_child(child->pid, timeoutMs, &status)) {
-    ADD_FAILURE() << "process " << child->pid << " still running after " << timeoutMs << " ms; killed";
+    ADD_FAILURE() << "process " << child->pid << " still running after " << timeoutMs << " ms; killed\n"
+                  << thread_stacks(child->pid);
     Process_Kill(child);
     return -1;
   }
