@@ -235,9 +235,20 @@ void answer_dialog(const XvfbServer& server, Window dialog, Answer answer, size_
       const std::vector<ButtonBox> boxes = buttons_on(wait_for_drawn(server.display, dialog, buttons, -1));
       ASSERT_GT(boxes.size(), which) << "no button frames drawn";
       const WindowGeometry where = Window_Geometry(server.display, dialog);
-      ASSERT_EQ(Xdotool_Run(server, {"mousemove", std::to_string(where.x + boxes[which].x),
-                                     std::to_string(where.y + boxes[which].y), "click", "1"}),
-                0);
+      const int32_t x = where.x + boxes[which].x;
+      const int32_t y = where.y + boxes[which].y;
+      ASSERT_EQ(Xdotool_Run(server, {"mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
+      // What the click met, for the failure message when the dialog does not answer it.
+      const PointerPlace place = Window_PointerPlace(server.display);
+      const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS / 4;
+      while (Window_Exists(server.display, dialog) && Clock_Ms() < deadline) Clock_SleepMs(HARNESS_POLL_MS);
+      EXPECT_FALSE(Window_Exists(server.display, dialog))
+          << "the click at " << x << "," << y << " (button " << which << " at " << boxes[which].x << ","
+          << boxes[which].y << " in the dialog at " << where.x << "," << where.y << ", " << where.width << "x"
+          << where.height << ") left the dialog open; the pointer is at " << place.x << "," << place.y
+          << " over window " << place.topLevel << " (the dialog is " << dialog << ", the program's window "
+          << Window_FindByTitle(server.display, "Untitled", 0) << "); titles: "
+          << describe_titles(server.display);
       break;
     }
     case Answer::CLOSE_WINDOW:

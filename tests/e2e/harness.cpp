@@ -311,6 +311,23 @@ std::vector<std::string> Window_AllTitles(Display* display) {
   return titles;
 }
 
+PointerPlace Window_PointerPlace(Display* display) {
+  PointerPlace place;
+  Window root = 0;
+  Window child = 0;
+  int x = 0;
+  int y = 0;
+  int windowX = 0;
+  int windowY = 0;
+  unsigned int mask = 0;
+  if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &mask)) {
+    place.x = x;
+    place.y = y;
+    place.topLevel = child;
+  }
+  return place;
+}
+
 Window Window_Focus(Display* display) {
   Window focus = 0;
   int revert = 0;

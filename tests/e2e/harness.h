@@ -86,6 +86,13 @@ int64_t Process_StatusValue(pid_t pid, const std::string& field);
 Window Window_FindByTitle(Display* display, const std::string& title, int32_t timeoutMs);
 // Every window title on the display, for failure messages.
 std::vector<std::string> Window_AllTitles(Display* display);
+// Where the pointer is on the root window, and the top-level window it is over (0 for none).
+struct PointerPlace {
+  int32_t x = 0;
+  int32_t y = 0;
+  Window topLevel = 0;
+};
+PointerPlace Window_PointerPlace(Display* display);
 // The window that has the keyboard focus now.
 Window Window_Focus(Display* display);
 // Waits until the window has the keyboard focus; false after the timeout.
