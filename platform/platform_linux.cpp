@@ -115,6 +115,15 @@ KeyLockToggles read_toggles(const LockWatch& watch) {
   return KeyLockToggles{lit(watch, watch.capsIndex), lit(watch, watch.numIndex), lit(watch, watch.scrollIndex)};
 }
 
+// The X server has gone (the session ended, the server died): every connection of the process
+// is dead and any thread may be the one that notices. The exit-time shutdowns would run under
+// threads still inside SDL and crash, so the process ends at once, as after a critical error.
+int display_lost(Display* display) {
+  std::fprintf(stderr, "Lost the connection to the X server %s\n", display != nullptr ? DisplayString(display) : "");
+  std::fflush(nullptr);
+  _exit(PLATFORM_DISPLAY_LOST_EXIT_CODE);
+}
+
 }  // namespace
 
 std::string Platform_ProgramPath() {
@@ -201,6 +210,7 @@ KeyLockToggles Platform_KeyLockToggles() {
 
 void Platform_Init() {
   XInitThreads();
+  XSetIOErrorHandler(display_lost);
   MainThreadId = pthread_self();
   MainThreadKnown = true;
 }

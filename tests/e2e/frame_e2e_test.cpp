@@ -99,8 +99,12 @@ Screenshot wait_for_drawn(Display* display, Window dialog, size_t buttons, int32
   Screenshot shot;
   const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
   for (;;) {
+    // A window shown over the dialog (the program's own, before the dialog raises itself again)
+    // would be read as the dialog's pixels.
+    const bool shown = Window_Unobscured(display, dialog);
     shot = Window_Screenshot(display, dialog);
-    const bool drawn = buttons_on(shot).size() == buttons && (textLines < 0 || text_bands(shot) == textLines);
+    const bool drawn = shown && Window_Unobscured(display, dialog) && buttons_on(shot).size() == buttons &&
+                       (textLines < 0 || text_bands(shot) == textLines);
     if (drawn || Clock_Ms() >= deadline) return shot;
     Clock_SleepMs(HARNESS_POLL_MS * 5);
   }
@@ -247,8 +251,7 @@ void answer_dialog(const XvfbServer& server, Window dialog, Answer answer, size_
           << boxes[which].y << " in the dialog at " << where.x << "," << where.y << ", " << where.width << "x"
           << where.height << ") left the dialog open; the pointer is at " << place.x << "," << place.y
           << " over window " << place.topLevel << " (the dialog is " << dialog << ", the program's window "
-          << Window_FindByTitle(server.display, "Untitled", 0) << "); titles: "
-          << describe_titles(server.display);
+          << Window_FindByTitle(server.display, "Untitled", 0) << "); titles: " << describe_titles(server.display);
       break;
     }
     case Answer::CLOSE_WINDOW:

@@ -356,6 +356,42 @@ bool Window_Exists(Display* display, Window window) {
   return XGetWindowAttributes(display, window, &attributes) != 0;
 }
 
+bool Window_Unobscured(Display* display, Window window) {
+  const WindowGeometry mine = Window_Geometry(display, window);
+  if (mine.width == 0) return false;
+  Window root = 0;
+  Window parent = 0;
+  Window* kids = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &kids, &count) == 0) return false;
+  // Children come bottom first; everything after the window's own top-level is above it.
+  bool above = false;
+  bool covered = false;
+  for (unsigned int i = 0; i < count && !covered; ++i) {
+    if (!above) {
+      Window top = window;
+      for (;;) {
+        Window topRoot = 0;
+        Window topParent = 0;
+        Window* topKids = nullptr;
+        unsigned int topCount = 0;
+        if (XQueryTree(display, top, &topRoot, &topParent, &topKids, &topCount) == 0) break;
+        if (topKids != nullptr) XFree(topKids);
+        if (topParent == topRoot || topParent == 0) break;
+        top = topParent;
+      }
+      above = kids[i] == top;
+      continue;
+    }
+    if (!viewable(display, kids[i])) continue;
+    const WindowGeometry other = Window_Geometry(display, kids[i]);
+    covered = other.x < mine.x + mine.width && mine.x < other.x + other.width && other.y < mine.y + mine.height &&
+              mine.y < other.y + other.height;
+  }
+  if (kids != nullptr) XFree(kids);
+  return above && !covered;
+}
+
 WindowGeometry Window_Geometry(Display* display, Window window) {
   WindowGeometry geometry;
   XWindowAttributes attributes{};

@@ -98,6 +98,9 @@ Window Window_Focus(Display* display);
 // Waits until the window has the keyboard focus; false after the timeout.
 bool Window_WaitFocused(Display* display, Window window, int32_t timeoutMs);
 bool Window_Exists(Display* display, Window window);
+// Whether no viewable top-level window above this one (in the root's stacking order) overlaps
+// it, so that a screenshot of it shows its own pixels.
+bool Window_Unobscured(Display* display, Window window);
 WindowGeometry Window_Geometry(Display* display, Window window);
 // The names of the atoms in a window's ATOM-list property (e.g. "_NET_WM_STATE").
 std::vector<std::string> Window_AtomNames(Display* display, Window window, const char* property);

@@ -115,4 +115,17 @@ TEST_F(StartupE2eTest, NoDisplayIsAnErrorOfOneLine) {
   }
 }
 
+// The X server going away under the running program (the session ends) ends it at once with the
+// X library's exit code and one line, whichever thread notices first; it used to crash in the
+// exit-time shutdowns that ran under threads still inside SDL.
+TEST_F(StartupE2eTest, LosingTheDisplayEndsTheProgramWithoutACrash) {
+  ChildProcess scatter;
+  Start(&scatter, SCATTER_EXE, {}, {});
+  ASSERT_NE(Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS), 0u) << Process_Stderr(scatter);
+  const std::string name = server.name;
+  Xvfb_Stop(&server);
+  EXPECT_EQ(Process_WaitExit(&scatter, HARNESS_EXIT_TIMEOUT_MS), 1) << Process_Stderr(scatter);
+  EXPECT_EQ(Process_Stderr(scatter), "Lost the connection to the X server " + name + "\n");
+}
+
 }  // namespace
