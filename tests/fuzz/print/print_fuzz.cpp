@@ -79,10 +79,15 @@ class StoreSnapshot {
 
  private:
   static void check(const uint8_t* store, const std::vector<uint8_t>& before, const ImageRecord& image, size_t bytes) {
-    const uint8_t* start = image.pixels;
-    for (size_t i = 0; i < before.size(); ++i) {
-      const bool inside = start != nullptr && store + i >= start && store + i < start + bytes;
-      if (!inside && store[i] != before[i]) Fuzz_Fail("PRINT wrote outside its page");
+    // The part of the store before the page's buffer and the part after it.
+    const uint8_t* end = store + before.size();
+    const uint8_t* from = image.pixels >= store && image.pixels < end ? image.pixels : end;
+    const uint8_t* to = from == end ? end : (from + bytes < end ? from + bytes : end);
+    const auto cut = static_cast<size_t>(from - store);
+    const auto resume = static_cast<size_t>(to - store);
+    if (std::memcmp(store, before.data(), cut) != 0 ||
+        std::memcmp(to, before.data() + resume, before.size() - resume) != 0) {
+      Fuzz_Fail("PRINT wrote outside its page");
     }
   }
   std::vector<uint8_t> text_;

@@ -31,6 +31,8 @@ constexpr uint32_t MODULES = BRING_UP_FRAME | BRING_UP_FONT_TABLES | BRING_UP_IM
 constexpr uint32_t SCREEN_MODULES = BRING_UP_IMAGES | BRING_UP_SCREEN | BRING_UP_RENDERER;
 constexpr int32_t IMAGE_MODES[] = {0, 1, 2, 7, 8, 9, 10, 11, 12, 13, 32, 256};
 constexpr int32_t MAX_OPERATIONS = 40;
+// Renderer passes are by far the slowest step; a few an input show every page it made.
+constexpr int32_t MAX_RENDERS = 3;
 // NOTE: page numbers stay below this: far larger ones only ask for a page table of that size.
 constexpr int32_t MAX_PAGE = 4096;
 constexpr FullScreenSize LISTED_MODES[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}};
@@ -141,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DisplayVideoModeHook = test_video_mode;
   if (input.ConsumeBool()) FullScreenModes.assign(std::begin(LISTED_MODES), std::end(LISTED_MODES));
   std::vector<int32_t> images;
+  int32_t renders = 0;
   for (int32_t step = 0; step < MAX_OPERATIONS && input.remaining_bytes() > 0; ++step) {
     switch (input.ConsumeIntegralInRange<int32_t>(0, 9)) {
       case 0:
@@ -163,11 +166,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         break;
       case 5:
-        // The next pass switches between the window and full screen.
-        FullScreenToggles.fetch_add(1);
-        Display_Render();
-        break;
       case 6:
+        if (renders++ >= MAX_RENDERS) break;
+        // The pass may switch between the window and full screen first.
+        if (input.ConsumeBool()) FullScreenToggles.fetch_add(1);
         Display_Render();
         break;
       default:
