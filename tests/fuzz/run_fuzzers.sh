@@ -4,7 +4,7 @@
 # into the committed corpus; a crash leaves its input under <build>/fuzz-artifacts and fails.
 #   tests/fuzz/run_fuzzers.sh BUILD_DIR [SECONDS_PER_TARGET]
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 seconds=${2:-15}
 source_dir=$(cd "$(dirname "$0")" && pwd)
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy

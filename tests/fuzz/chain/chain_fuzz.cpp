@@ -29,6 +29,8 @@ constexpr size_t GUARD_BYTES = 64;
 enum Kind : int32_t { REGULAR, NOTHING, DIRECTORY, FIFO, LINK_TO_FILE, DANGLING_LINK, KINDS };
 
 std::string Folder;
+// Where the fuzzer was started: its own paths are relative to it.
+std::string Started;
 
 std::string here() {
   char buffer[8192];
@@ -110,6 +112,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/chain_fuzz_XXXXXX";
   Fuzz_Check(mkdtemp(pattern) != nullptr, "cannot make the folder");
   Folder = pattern;
+  Started = here();
   return 0;
 }
 
@@ -165,5 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   remove_entries(created);
   CommandString.clear();
+  Fuzz_Check(chdir(Started.c_str()) == 0, "cannot go back to where the fuzzer started");
   return 0;
 }

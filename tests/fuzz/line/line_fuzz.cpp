@@ -21,6 +21,7 @@ constexpr int32_t MODES[] = {0, 1, 2, 7, 8, 9, 10, 11, 12, 13, 32, 256};
 constexpr int32_t MAX_WIDTH = 720;
 constexpr int32_t MAX_HEIGHT = 520;
 constexpr int32_t MAX_OPERATIONS = 64;
+constexpr int32_t THIN_SIDE = 8;
 
 // Near the page, far outside it, or any bit pattern at all (infinities and NaN included).
 float coordinate(FuzzedDataProvider& input, int32_t size) {
@@ -99,8 +100,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   const int32_t mode = input.PickValueInArray(MODES);
-  const int32_t width = input.ConsumeIntegralInRange<int32_t>(1, MAX_WIDTH);
-  const int32_t height = input.ConsumeIntegralInRange<int32_t>(1, MAX_HEIGHT);
+  int32_t width = input.ConsumeIntegralInRange<int32_t>(1, MAX_WIDTH);
+  int32_t height = input.ConsumeIntegralInRange<int32_t>(1, MAX_HEIGHT);
+  // Now and then a page as long as an image may be, and a few pixels across.
+  switch (input.ConsumeIntegralInRange<int32_t>(0, 15)) {
+    case 0:
+      width = input.ConsumeIntegralInRange<int32_t>(1, IMAGE_MAX_SIDE);
+      height = input.ConsumeIntegralInRange<int32_t>(1, THIN_SIDE);
+      break;
+    case 1:
+      height = input.ConsumeIntegralInRange<int32_t>(1, IMAGE_MAX_SIDE);
+      width = input.ConsumeIntegralInRange<int32_t>(1, THIN_SIDE);
+      break;
+    default:
+      break;
+  }
   GuardedPage guarded(width, height, mode);
   ImageRecord& page = guarded.record();
   Fuzz_Check(WriteImage.record == &page, "no image to draw on");
