@@ -1,12 +1,15 @@
 # Thin front over the CMake presets.
 #   make run    install what is missing, build optimised, start the program
 #   make test   install what is missing, run the unit tests under the sanitizers,
-#               then the end-to-end tests on the optimised build, then build, install,
-#               run and remove the Debian package
+#               then the end-to-end tests on the optimised build, then the fuzz targets,
+#               then build, install, run and remove the Debian package
+#   make fuzz   build the fuzz targets (clang, libFuzzer, the sanitizers) and run each for
+#               FUZZ_SECONDS from its committed seed inputs
 #   make bench  build optimised and run every benchmark
 WERROR := $(if $(CI),-DSCATTER_WERROR=ON,)
+FUZZ_SECONDS ?= 15
 
-.PHONY: deps run test unit e2e bench build format clean
+.PHONY: deps run test unit e2e fuzz bench build format clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -26,7 +29,12 @@ unit: deps
 e2e: build
 	ctest --preset e2e
 
-test: unit e2e
+fuzz: deps
+	cmake --preset fuzz $(WERROR) >/dev/null
+	cmake --build --preset fuzz
+	bash tests/fuzz/run_fuzzers.sh build/fuzz $(FUZZ_SECONDS)
+
+test: unit e2e fuzz
 	bash tests/package/package_test.sh build/release
 
 bench: build

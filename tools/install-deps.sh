@@ -9,6 +9,7 @@ packages=(
   xvfb xdotool x11-utils xfonts-base
   dpkg-dev desktop-file-utils
   fonts-dejavu-core dbus dbus-daemon ibus ibus-hangul ibus-anthy
+  clang-14 libclang-rt-14-dev llvm-14
 )
 missing=()
 for p in "${packages[@]}"; do

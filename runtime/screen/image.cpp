@@ -259,14 +259,19 @@ int32_t Image_TextRows(const ImageRecord* record) {
   const int32_t cell = record->font < static_cast<uint32_t>(FONT_TABLE_SIZE) ? FontCellHeight[record->font] : 0;
   // NOTE: a font without a cell height (tables not loaded, or a font id without an entry)
   // counts as one row per pixel rather than dividing by zero.
-  return cell > 0 ? record->height / cell : record->height;
+  if (cell <= 0) return record->height;
+  // NOTE: an image lower than one cell holds one row, cut off at its bottom edge, rather than
+  // none: a text position then always lies on the image.
+  return record->height >= cell ? record->height / cell : 1;
 }
 
 int32_t Image_TextColumns(const ImageRecord* record) {
   if (record->compatMode == 0) return record->width;
   const int32_t cell = record->font < static_cast<uint32_t>(FONT_TABLE_SIZE) ? FontCellWidth[record->font] : 0;
-  // NOTE: a font without a fixed cell width counts pixels, as the rows above do.
-  return cell > 0 ? record->width / cell : record->width;
+  // NOTE: a font without a fixed cell width counts pixels, as the rows above do; an image
+  // narrower than one cell holds one column.
+  if (cell <= 0) return record->width;
+  return record->width >= cell ? record->width / cell : 1;
 }
 
 int16_t Image_TextBottom(const ImageRecord* record) {

@@ -146,7 +146,8 @@ int32_t Image_Resolve(int32_t handle);
 void Image_Free(int32_t handle, int32_t handleGiven);
 
 // Text rows and columns of a record: its size for a text page, else its size in pixels over its
-// font's cell size; a font without a cell size counts one row or column per pixel.
+// font's cell size, and at least 1 (an image smaller than a cell holds one cut-off cell); a font
+// without a cell size counts one row or column per pixel.
 int32_t Image_TextRows(const ImageRecord* record);
 int32_t Image_TextColumns(const ImageRecord* record);
 // The bottom row of the text window that creation, a new font and a page change set: the row

@@ -13,7 +13,8 @@ bool in_range(int32_t value, int32_t low, int32_t high) { return value >= low &&
 
 // Row and column tests without the divisions of Image_TextRows and Image_TextColumns (LOCATE
 // runs before every PRINT of the scatter loop): with cells of h pixels, row r is the last row when
-// r * h <= height < (r + 1) * h, and column c exists when 1 <= c and c * w <= width.
+// r * h <= height < (r + 1) * h, and column c exists when 1 <= c and c * w <= width; an image
+// smaller than a cell has its one cut-off row and column 1.
 int64_t cell_height(const ImageRecord* image) { return image->isText ? 1 : FontCellHeight[image->font]; }
 
 int64_t cell_width(const ImageRecord* image) {
@@ -24,11 +25,12 @@ int64_t cell_width(const ImageRecord* image) {
 
 bool is_last_row(const ImageRecord* image, int32_t row) {
   const int64_t h = cell_height(image);
+  if (image->height < h) return row == 1;
   return row >= 1 && row * h <= image->height && (row + 1) * h > image->height;
 }
 
 bool column_exists(const ImageRecord* image, int32_t column) {
-  return column >= 1 && column * cell_width(image) <= image->width;
+  return column >= 1 && (column == 1 || column * cell_width(image) <= image->width);
 }
 
 // WIDTH 80, 50 on the start-up screen, keeping its first 25 rows of text and its colours.

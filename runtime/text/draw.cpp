@@ -42,8 +42,9 @@ void fill_narrow_cell(uint8_t* target, size_t stride, const uint8_t* glyph, uint
     const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyph));
     const __m128i background = _mm_cmpeq_epi8(rows, zero);
     const __m128i pixels = _mm_xor_si128(fores, _mm_and_si128(flip, background));
+    // Both halves through the unaligned 64-bit store: a row of an odd-width image may start anywhere.
     _mm_storel_epi64(reinterpret_cast<__m128i*>(target), pixels);
-    _mm_storeh_pd(reinterpret_cast<double*>(target + stride), _mm_castsi128_pd(pixels));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target + stride), _mm_unpackhi_epi64(pixels, pixels));
   }
 #else
   uint8_t cell[HEIGHT * GLYPH_WIDTH];
@@ -93,21 +94,28 @@ void merge_narrow_cell(uint8_t* target, size_t stride, const uint8_t* glyph, int
 }
 
 // Any page and cell width: pixel by pixel through Image_PutPixel's writer, each glyph column
-// repeated `repeat` times across.
+// repeated `repeat` times across, and only the pixels that lie on the page (a page smaller than
+// a cell holds the cell's top-left part).
 [[gnu::noinline]] void draw_pixels(ImageRecord* image, const uint8_t* glyph, int32_t height, int32_t x0, int32_t y0,
                                    int32_t repeat) {
   const uint32_t fore = image->foreColor;
   const uint32_t back = image->backColor;
   const uint8_t mode = image->printMode;
-  for (int32_t r = 0; r < height; ++r, glyph += GLYPH_WIDTH) {
+  const int32_t rows = height < image->height - y0 ? height : image->height - y0;
+  const int32_t across = image->width - x0;
+  for (int32_t r = 0; r < rows; ++r, glyph += GLYPH_WIDTH) {
     for (int32_t k = 0; k < GLYPH_WIDTH; ++k) {
       const bool foreground = glyph[k] != 0;
       if (foreground ? mode == PRINT_MODE_ONLY_BACKGROUND : mode == PRINT_MODE_KEEP_BACKGROUND) continue;
-      for (int32_t copy = 0; copy < repeat; ++copy) {
+      for (int32_t copy = 0; copy < repeat && k * repeat + copy < across; ++copy) {
         Image_PutPixelOn(image, x0 + k * repeat + copy, y0 + r, foreground ? fore : back);
       }
     }
   }
+}
+
+bool cell_fits(const ImageRecord* image, int32_t x0, int32_t y0, int32_t cellWidth, int32_t height) {
+  return x0 + cellWidth <= image->width && y0 + height <= image->height;
 }
 
 }  // namespace
@@ -125,22 +133,22 @@ void Text_DrawChar(int32_t code) {
   // Loaded fonts (ids 32 and up) are drawn by the loaded-font facility, not here.
   const uint8_t* glyph = Font_BuiltinGlyph(font, static_cast<uint32_t>(code) & 0xFF);
   if (glyph == nullptr) return;
-  // SCREEN 9's case, every character the scatter program prints: an 8 x 14 cell filled whole.
-  if (font == FONT_8X14 && mode == PRINT_MODE_FILL_BACKGROUND && image->bytesPerPixel == 1) {
-    const size_t stride = image->width;
-    const size_t x0 = static_cast<size_t>(image->cursorColumn - 1) * GLYPH_WIDTH;
-    const size_t y0 = static_cast<size_t>(image->cursorRow - 1) * FONT_8X14_HEIGHT;
-    fill_narrow_cell<FONT_8X14_HEIGHT>(image->pixels + x0 + y0 * stride, stride, glyph,
-                                       static_cast<uint8_t>(image->foreColor & image->colorMask),
-                                       static_cast<uint8_t>(image->backColor & image->colorMask));
-    return;
-  }
-  if (mode < PRINT_MODE_KEEP_BACKGROUND || mode > PRINT_MODE_FILL_BACKGROUND) return;
   const int32_t height = FontCellHeight[font];
   const int32_t cellWidth = FontCellWidth[font];
   const int32_t x0 = (image->cursorColumn - 1) * cellWidth;
   const int32_t y0 = (image->cursorRow - 1) * height;
-  if (image->bytesPerPixel == 1 && cellWidth == GLYPH_WIDTH) {
+  // Only a page smaller than one cell cuts its cell off; every other cell lies on the page.
+  const bool fits = cell_fits(image, x0, y0, cellWidth, height);
+  // SCREEN 9's case, every character the scatter program prints: an 8 x 14 cell filled whole.
+  if (font == FONT_8X14 && mode == PRINT_MODE_FILL_BACKGROUND && image->bytesPerPixel == 1 && fits) {
+    const size_t stride = image->width;
+    fill_narrow_cell<FONT_8X14_HEIGHT>(image->pixels + static_cast<size_t>(x0) + static_cast<size_t>(y0) * stride,
+                                       stride, glyph, static_cast<uint8_t>(image->foreColor & image->colorMask),
+                                       static_cast<uint8_t>(image->backColor & image->colorMask));
+    return;
+  }
+  if (mode < PRINT_MODE_KEEP_BACKGROUND || mode > PRINT_MODE_FILL_BACKGROUND) return;
+  if (image->bytesPerPixel == 1 && cellWidth == GLYPH_WIDTH && fits) {
     draw_narrow_bytes(image, glyph, height, x0, y0);
   } else {
     draw_pixels(image, glyph, height, x0, y0, cellWidth / GLYPH_WIDTH);

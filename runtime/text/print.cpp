@@ -111,7 +111,10 @@ void scroll_window(ImageRecord* image) {
   assert(top >= 1 && top <= bottom && bottom <= Image_TextRows(image));
   uint8_t* windowStart = image->pixels + static_cast<size_t>(top - 1) * rowBytes;
   std::memmove(windowStart, windowStart + rowBytes, static_cast<size_t>(bottom - top) * rowBytes);
-  blank_elements(image, static_cast<size_t>(bottom - 1) * rowCount, rowCount);
+  // The bottom row of a page lower than one cell is the part of it the page has.
+  const size_t first = static_cast<size_t>(bottom - 1) * rowCount;
+  const size_t elements = static_cast<size_t>(image->width) * image->height;
+  blank_elements(image, first, rowCount < elements - first ? rowCount : elements - first);
 }
 
 // The form feed: clears the whole page as CLS does and puts the cursor at the window's top.
@@ -152,13 +155,16 @@ bool put_char(const PrintContext& print, int32_t code, bool last) {
 // wrap mark.
 bool put_tab(const PrintContext& print, bool last) {
   ImageRecord* image = print.image;
+  // NOTE: a row of fewer than 8 columns has no tab stop, and the spaces would go on for ever;
+  // there the tab ends at its line advance.
+  const bool stopless = Image_TextColumns(image) < TEXT_TAB_COLUMNS;
   bool wrapped = false;
   int32_t before = 0;
   do {
     before = image->cursorColumn;
     wrapped = put_char(print, SPACE, last);
     // A held line advance keeps the cursor on the last column: the tab ends there.
-  } while (before % TEXT_TAB_COLUMNS != 0 && image->pendingWrap == TEXT_WRAP_NONE);
+  } while (before % TEXT_TAB_COLUMNS != 0 && image->pendingWrap == TEXT_WRAP_NONE && !(wrapped && stopless));
   return wrapped;
 }
 

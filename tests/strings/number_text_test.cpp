@@ -6,7 +6,6 @@
 
 #include <cinttypes>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "runtime/strings/string.h"
+#include "tests/support/number_text_reference.h"
 #include "tests/support/strings_fixture.h"
 
 namespace {
@@ -111,59 +111,6 @@ TEST_F(NumberTextTest, DocumentedCasesGiveTheirTexts) {
   }
 }
 
-// The documented steps written with snprintf: the independent formulation.
-std::string reference_text(double value, bool single) {
-  const int32_t digits = single ? 7 : 16;
-  char sci[64];
-  std::snprintf(sci, sizeof sci, single ? "% .6E" : "% .15E", value);
-  std::string text = sci;
-  const size_t full = single ? 14 : 23;
-  // Libraries that write two exponent digits get a '0' in front of them.
-  if (text.size() == full - 1) text = text.substr(0, full - 3) + "0" + text.substr(full - 3);
-  if (!single && text[17] == '9') {
-    std::snprintf(sci, sizeof sci, "% .14E", value);
-    std::string again = sci;
-    if (again.size() == full - 2) again = again.substr(0, full - 4) + "0" + again.substr(full - 4);
-    // "% .14E" has one digit fewer: put a '0' in the 16th place.
-    text = again.substr(0, 17) + "0" + again.substr(17);
-  }
-  int32_t n = digits;
-  for (int32_t i = digits + 1; i >= 1; --i) {
-    if (text[static_cast<size_t>(i)] == '.') continue;
-    if (text[static_cast<size_t>(i)] != '0') break;
-    --n;
-  }
-  if (n == 0) return " 0";
-  const size_t signAt = single ? 10 : 19;
-  int32_t e = std::stoi(text.substr(signAt + 1, 3));
-  if (text[signAt] == '-') e = -e;
-  if (e <= (single ? 6 : 15) && e - n >= (single ? -8 : -17)) {
-    int32_t k = n - e - 1;
-    if (k < 0) k = 0;
-    char format[16];
-    if (single) {
-      std::snprintf(format, sizeof format, "%% .%df", k);
-    } else {
-      std::snprintf(format, sizeof format, "%% .%02df", k);
-    }
-    char fixed[512];
-    std::snprintf(fixed, sizeof fixed, format, value);
-    std::string out = fixed;
-    if (out[1] == '0') out = out.substr(0, 1) + out.substr(2);
-    return out;
-  }
-  std::string out = text.substr(0, 2);
-  if (n > 1) {
-    out += '.';
-    out.append(text, 3, static_cast<size_t>(n - 1));
-  }
-  out += single ? 'E' : 'D';
-  out += text[signAt];
-  const std::string exponent = text.substr(signAt + 1, 3);
-  out += std::abs(e) <= 99 ? exponent.substr(1) : exponent;
-  return out;
-}
-
 std::string single_text(float value) {
   char out[32];
   return std::string(out, static_cast<size_t>(NumberText_Single(value, out)));
@@ -214,7 +161,7 @@ TEST(NumberTextProperty, SinglesMatchTheLibraryFormulation) {
   for (int32_t i = 0; i < 20000; ++i) values.push_back(static_cast<float>(rng() % 20000000));
   int32_t mismatches = 0;
   for (float v : values) {
-    const std::string expected = reference_text(static_cast<double>(v), true);
+    const std::string expected = NumberTextReference(static_cast<double>(v), true);
     const std::string actual = single_text(v);
     if (actual != expected && ++mismatches <= 10) {
       ADD_FAILURE() << std::hexfloat << v << " gives '" << actual << "', expected '" << expected << "'";
@@ -273,7 +220,7 @@ TEST(NumberTextProperty, DoublesMatchTheLibraryFormulation) {
   int32_t mismatches = 0;
   int32_t rerounded = 0;
   for (double v : values) {
-    const std::string expected = reference_text(v, false);
+    const std::string expected = NumberTextReference(v, false);
     const std::string actual = double_text(v);
     if (actual != expected && ++mismatches <= 10) {
       ADD_FAILURE() << std::hexfloat << v << " gives '" << actual << "', expected '" << expected << "'";
@@ -287,16 +234,6 @@ TEST(NumberTextProperty, DoublesMatchTheLibraryFormulation) {
   EXPECT_GT(rerounded, 1000);  // the re-rounding boundary was well exercised
 }
 
-std::string library_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string library_text(const char* format, ...) {
-  char text[64];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
 TEST_F(NumberTextTest, IntegersMatchTheLibraryFormats) {
   std::mt19937_64 rng(5);
   for (int32_t i = 0; i < 20000; ++i) {
@@ -305,14 +242,16 @@ TEST_F(NumberTextTest, IntegersMatchTheLibraryFormats) {
     const uint64_t u = i % 2 == 0 ? bits : ~bits;
     const auto v = static_cast<int64_t>(u);
     const uint32_t mark = TempCount;
-    ASSERT_EQ(StrTest_Text(Str_FromInt64(v)), library_text("% " PRId64, v));
-    ASSERT_EQ(StrTest_Text(Str_FromInt32(static_cast<int32_t>(v))), library_text("% d", static_cast<int32_t>(v)));
-    ASSERT_EQ(StrTest_Text(Str_FromInt16(static_cast<int16_t>(v))), library_text("% d", static_cast<int16_t>(v)));
-    ASSERT_EQ(StrTest_Text(Str_FromInt8(static_cast<int8_t>(v))), library_text("% d", static_cast<int8_t>(v)));
-    ASSERT_EQ(StrTest_Text(Str_FromUInt64(u)), library_text(" %" PRIu64, u));
-    ASSERT_EQ(StrTest_Text(Str_FromUInt32(static_cast<uint32_t>(u))), library_text(" %u", static_cast<uint32_t>(u)));
-    ASSERT_EQ(StrTest_Text(Str_FromUInt16(static_cast<uint16_t>(u))), library_text(" %u", static_cast<uint16_t>(u)));
-    ASSERT_EQ(StrTest_Text(Str_FromUInt8(static_cast<uint8_t>(u))), library_text(" %u", static_cast<uint8_t>(u)));
+    ASSERT_EQ(StrTest_Text(Str_FromInt64(v)), NumberTextLibrary("% " PRId64, v));
+    ASSERT_EQ(StrTest_Text(Str_FromInt32(static_cast<int32_t>(v))), NumberTextLibrary("% d", static_cast<int32_t>(v)));
+    ASSERT_EQ(StrTest_Text(Str_FromInt16(static_cast<int16_t>(v))), NumberTextLibrary("% d", static_cast<int16_t>(v)));
+    ASSERT_EQ(StrTest_Text(Str_FromInt8(static_cast<int8_t>(v))), NumberTextLibrary("% d", static_cast<int8_t>(v)));
+    ASSERT_EQ(StrTest_Text(Str_FromUInt64(u)), NumberTextLibrary(" %" PRIu64, u));
+    ASSERT_EQ(StrTest_Text(Str_FromUInt32(static_cast<uint32_t>(u))),
+              NumberTextLibrary(" %u", static_cast<uint32_t>(u)));
+    ASSERT_EQ(StrTest_Text(Str_FromUInt16(static_cast<uint16_t>(u))),
+              NumberTextLibrary(" %u", static_cast<uint16_t>(u)));
+    ASSERT_EQ(StrTest_Text(Str_FromUInt8(static_cast<uint8_t>(u))), NumberTextLibrary(" %u", static_cast<uint8_t>(u)));
     Str_FreeTemps(mark, 0);
   }
 }

@@ -2,6 +2,7 @@
 
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
+#include "runtime/screen/modes.h"
 #include "tests/support/bring_up.h"
 
 namespace {
@@ -30,7 +31,8 @@ uint32_t ScreenTest::TakeError() {
 }
 
 GuardedPage::GuardedPage(int32_t width, int32_t height, int32_t mode)
-    : storage_(static_cast<size_t>(width) * height + 2 * GUARD_BYTES, GUARD_VALUE) {
+    : storage_(static_cast<size_t>(width) * height * Screen_ModeInfo(mode)->bytesPerPixel + 2 * GUARD_BYTES,
+               GUARD_VALUE) {
   std::fill(storage_.begin() + GUARD_BYTES, storage_.end() - GUARD_BYTES, 0);
   index_ = Image_CreateRecord(pixels(), width, height, mode);
   previous_ = WriteImage;

@@ -28,7 +28,8 @@ class ScreenTest : public ::testing::Test {
   uint32_t TakeError();
 };
 
-// A palette image whose pixel buffer is surrounded by guard bytes; it becomes WriteImage.
+// An image of any mode whose buffer (its mode's bytes a pixel or cell) is surrounded by guard
+// bytes; it becomes WriteImage.
 class GuardedPage {
  public:
   static constexpr uint8_t GUARD_VALUE = 0xA5;

@@ -2,6 +2,9 @@
 // wrapping and the owed line advance, control codes and scrolling, checked on page contents.
 #include "runtime/text/print.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "runtime/screen/screen.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/fonts.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/text_fixture.h"
 
 namespace {
@@ -368,6 +372,77 @@ TEST_F(PrintTest, ThirtyTwoBitImageScrollsWholePixels) {
   }
   EXPECT_EQ(pixels[24 * 64], 0u);
   WriteImage = DisplayImage;
+}
+
+// NOTE: an image smaller than one character cell holds one cell, cut off at the image's edges,
+// rather than none; PRINT and its line advance keep to the image's buffer.
+TEST_F(PrintTest, ImageSmallerThanACellHoldsOneCutOffCell) {
+  const std::vector<uint8_t>& small = Reference_Font().small;
+  ASSERT_FALSE(small.empty());
+  GuardedPage tiny(5, 3, 13);
+  ImageRecord& image = tiny.record();
+  ASSERT_EQ(image.font, 8u);
+  EXPECT_EQ(Image_TextRows(&image), 1);
+  EXPECT_EQ(Image_TextColumns(&image), 1);
+  image.foreColor = 15;
+  image.backColor = 1;
+  Print("A", 0);
+  ASSERT_TRUE(tiny.GuardsIntact());
+  for (int32_t y = 0; y < 3; ++y) {
+    for (int32_t x = 0; x < 5; ++x) {
+      EXPECT_EQ(Pixel(x, y), Reference_Pixel(small, 8, 'A', y, x) ? 15 : 1) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(Text_CursorColumn(), 1);
+  // The owed advance, a wrap after each character and the line end all scroll the one row.
+  Print("BC", 1);
+  ASSERT_TRUE(tiny.GuardsIntact());
+  EXPECT_EQ(CountNot(0, 0, 4, 2, 1), 0);
+  EXPECT_EQ(Row(), 1);
+  EXPECT_EQ(Column(), 1);
+  Text_ViewPrint(0, 0, 0);
+  Text_Locate(1, 1, 0, 0, 0, ROW_COLUMN);
+  EXPECT_FALSE(Error_IsPending());
+  EXPECT_EQ(image.textTop, 1);
+  EXPECT_EQ(image.textBottom, 1);
+
+  // A 32-bit image narrower than its 8 x 16 cell.
+  GuardedPage narrow(3, 40, 32);
+  ASSERT_EQ(Image_TextColumns(&narrow.record()), 1);
+  Print("WW", 1);
+  Text_Locate(2, 1, 0, 0, 0, ROW_COLUMN);
+  Print("W", 1);
+  EXPECT_FALSE(Error_IsPending());
+  EXPECT_TRUE(narrow.GuardsIntact());
+}
+
+// Rows of an odd-width image start at any address; the 8 x 14 cell is written unaligned.
+TEST_F(PrintTest, OddWidthImageTakesWholeCells) {
+  for (const int32_t width : {9, 13, 17}) {
+    GuardedPage odd(width, 28, 9);
+    odd.record().foreColor = 14;
+    Text_Locate(2, 1, 0, 0, 0, ROW_COLUMN);
+    Print("A", 0);
+    EXPECT_TRUE(odd.GuardsIntact()) << width;
+    EXPECT_EQ(CellMismatches(2, 1, 'A', 14, 0), 0) << width;
+  }
+}
+
+// NOTE: a row of fewer than 8 columns has no tab stop; the tab ends at its line advance instead
+// of printing spaces for ever.
+TEST_F(PrintTest, TabOnARowWithoutATabStopEndsAtItsLineAdvance) {
+  for (const int32_t mode : {13, 0}) {
+    // Five columns: 40 pixels of 8 x 8 cells, or five text cells.
+    GuardedPage narrow(mode == 0 ? 5 : 40, mode == 0 ? 4 : 32, mode);
+    EXPECT_EXIT(
+        {
+          alarm(10);
+          Print("\tx", 0);
+          std::exit(Row() == 2 && Column() == 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "mode " << mode;
+  }
 }
 
 TEST_F(PrintTest, NewLineIfNoRoom) {
