@@ -76,9 +76,7 @@ void grant_render_lock() {
 // draws into them, so a frame may show a page in the middle of a change. These two are the only
 // reads of them; the thread checker's suppressions name them.
 void copy_from_page(void* to, const void* page, size_t bytes) { std::memcpy(to, page, bytes); }
-bool page_differs_from(const void* page, const void* copy, size_t bytes) {
-  return std::memcmp(page, copy, bytes) != 0;
-}
+bool page_differs_from(const void* page, const void* copy, size_t bytes) { return std::memcmp(page, copy, bytes) != 0; }
 
 // Writes one row of source elements, turned into colours by `colour`, scale pixels each.
 template <typename Source, typename Colour>
