@@ -1,12 +1,13 @@
 # Thin front over the CMake presets.
 #   make run    install what is missing, build optimised, start the program
 #   make test   install what is missing, run the unit tests under the sanitizers,
-#               then the end-to-end tests on the optimised build, then build, install,
-#               run and remove the Debian package
+#               then the end-to-end tests on the optimised build, then both again built
+#               with the thread checker, then build, install, run and remove the Debian
+#               package
 #   make bench  build optimised and run every benchmark
 WERROR := $(if $(CI),-DSCATTER_WERROR=ON,)
 
-.PHONY: deps run test unit e2e bench build format clean
+.PHONY: deps run test unit e2e tsan bench build format clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -26,7 +27,15 @@ unit: deps
 e2e: build
 	ctest --preset e2e
 
-test: unit e2e
+# The unit and end-to-end tests built with ThreadSanitizer; its reports fail the tests, apart
+# from the few that tests/thread_sanitizer.supp names (and says why).
+tsan: deps
+	cmake --preset tsan $(WERROR) >/dev/null
+	cmake --build --preset tsan
+	ctest --preset unit-tsan
+	ctest --preset e2e-tsan
+
+test: unit e2e tsan
 	bash tests/package/package_test.sh build/release
 
 bench: build

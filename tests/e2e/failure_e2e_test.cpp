@@ -98,8 +98,9 @@ class FailureE2eTest : public E2eTest {
     } else if (page) {
       outcome.exitCode = CloseAndWait(&child);
     } else {
-      ADD_FAILURE() << "refusing " << variable << " call " << call << ": neither a box nor the page; titles:"
-                    << ::testing::PrintToString(titles_of(server.display)) << "\n"
+      ADD_FAILURE() << "refusing " << variable << " call " << call
+                    << ": neither a box nor the page; titles:" << ::testing::PrintToString(titles_of(server.display))
+                    << "\n"
                     << Process_Stderr(child);
       outcome.exitCode = Process_Running(&child) ? CloseAndWait(&child) : Process_WaitExit(&child, 0);
     }

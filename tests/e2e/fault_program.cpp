@@ -60,9 +60,7 @@ void* __real_realloc(void* block, size_t bytes);
 SDL_Thread* __real_SDL_CreateThread(int (*entry)(void*), void* data);
 
 void* __wrap_malloc(size_t bytes) { return Allocations.Refuse() ? nullptr : __real_malloc(bytes); }
-void* __wrap_calloc(size_t count, size_t bytes) {
-  return Allocations.Refuse() ? nullptr : __real_calloc(count, bytes);
-}
+void* __wrap_calloc(size_t count, size_t bytes) { return Allocations.Refuse() ? nullptr : __real_calloc(count, bytes); }
 void* __wrap_realloc(void* block, size_t bytes) {
   return Allocations.Refuse() ? nullptr : __real_realloc(block, bytes);
 }
