@@ -1,15 +1,17 @@
 # Thin front over the CMake presets.
 #   make run    install what is missing, build optimised, start the program
 #   make test   install what is missing, run the unit tests under the sanitizers,
-#               then the end-to-end tests on the optimised build, then the fuzz targets,
-#               then build, install, run and remove the Debian package
+#               then the end-to-end tests on the optimised build, then both again built
+#               with the thread checker, then the fuzz targets, then build, install, run
+#               and remove the Debian package
+#   make tsan   the unit and end-to-end tests built with the thread checker
 #   make fuzz   build the fuzz targets (clang, libFuzzer, the sanitizers) and run each for
 #               FUZZ_SECONDS from its committed seed inputs
 #   make bench  build optimised and run every benchmark
 WERROR := $(if $(CI),-DSCATTER_WERROR=ON,)
 FUZZ_SECONDS ?= 15
 
-.PHONY: deps run test unit e2e fuzz bench build format clean
+.PHONY: deps run test unit e2e tsan fuzz bench build format clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -34,7 +36,15 @@ fuzz: deps
 	cmake --build --preset fuzz
 	bash tests/fuzz/run_fuzzers.sh build/fuzz $(FUZZ_SECONDS)
 
-test: unit e2e fuzz
+# The unit and end-to-end tests built with ThreadSanitizer; its reports fail the tests, apart
+# from the few that tests/thread_sanitizer.supp names (and says why).
+tsan: deps
+	cmake --preset tsan $(WERROR) >/dev/null
+	cmake --build --preset tsan
+	ctest --preset unit-tsan
+	ctest --preset e2e-tsan
+
+test: unit e2e tsan fuzz
 	bash tests/package/package_test.sh build/release
 
 bench: build

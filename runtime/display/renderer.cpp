@@ -20,7 +20,7 @@ struct RendererStart {
   uint32_t frameCount = 0;
   // The copies of what was last drawn hold one byte, so that no page matches them.
   size_t drawnCopySize = 1;
-  SavedCursorState savedCursor{-1, -1, 0, 0};
+  SavedCursorState savedCursor{-1, -1, 0, 0, 0, 0};
   uint32_t presentCount = 0;
 };
 constexpr RendererStart RENDERER_START{};
@@ -35,6 +35,9 @@ uint32_t SavedTextPalette[PALETTE_ENTRIES] = {};
 // Pixel bytes and palette entries last drawn for a palette page.
 std::vector<uint8_t> PrevPixels = start_copy();
 uint32_t SavedPalette[PALETTE_ENTRIES] = {};
+// What this pass read of the shown page: a text page's cells, a row of a 32-bit page.
+std::vector<uint8_t> ShownCells;
+std::vector<uint32_t> ShownRow;
 
 }  // namespace
 
@@ -59,15 +62,23 @@ void page_pixel_size(const ImageRecord& page, int32_t* width, int32_t* height) {
   *height = known ? page.height * FontCellHeight[page.font] : 0;
 }
 
-// Turns a pending render-lock request into a grant and lets the program thread run.
+// Turns a pending render-lock request into a grant and lets the program thread run. The grant
+// is a release: every read this pass made of the page happens before the program thread frees it.
 void grant_render_lock() {
   int32_t requested = RENDER_LOCK_REQUESTED;
-  if (RenderLock.compare_exchange_strong(requested, RENDER_LOCK_GRANTED, std::memory_order_relaxed)) {
+  if (RenderLock.compare_exchange_strong(requested, RENDER_LOCK_GRANTED, std::memory_order_release,
+                                         std::memory_order_relaxed)) {
     Platform_Sleep(0);
   }
 }
 
-// Writes one row of page pixels, already turned into colours by `colour`, at the view offset.
+// NOTE: the shown page's pixels and palette are read without a lock while the program thread
+// draws into them, so a frame may show a page in the middle of a change. These two are the only
+// reads of them; the thread checker's suppressions name them.
+void copy_from_page(void* to, const void* page, size_t bytes) { std::memcpy(to, page, bytes); }
+bool page_differs_from(const void* page, const void* copy, size_t bytes) { return std::memcmp(page, copy, bytes) != 0; }
+
+// Writes one row of source elements, turned into colours by `colour`, scale pixels each.
 template <typename Source, typename Colour>
 void put_row(uint32_t* target, const Source* source, int32_t width, int32_t scale, Colour colour) {
   if (scale == 1) {
@@ -81,9 +92,10 @@ void put_row(uint32_t* target, const Source* source, int32_t width, int32_t scal
   }
 }
 
-// Writes a page of width x height source elements into FrameBuffer, doubled by the scales.
-template <typename Source, typename Colour>
-void put_page(const Source* source, int32_t width, int32_t height, Colour colour) {
+// Writes width x height source elements into FrameBuffer at the view offset, doubled by the
+// scales; row(y) gives the elements of row y.
+template <typename Row, typename Colour>
+void put_page(int32_t width, int32_t height, Row row, Colour colour) {
   const int32_t offsetX = ViewOffsetX.load(std::memory_order_relaxed);
   const int32_t offsetY = ViewOffsetY.load(std::memory_order_relaxed);
   const int32_t scaleX = ViewScaleX.load(std::memory_order_relaxed);
@@ -91,31 +103,34 @@ void put_page(const Source* source, int32_t width, int32_t height, Colour colour
   const size_t stride = static_cast<size_t>(WindowWidth);
   uint32_t* target = FrameBuffer + static_cast<size_t>(offsetY) * stride + offsetX;
   for (int32_t y = 0; y < height; ++y) {
-    put_row(target, source, width, scaleX, colour);
+    put_row(target, row(y), width, scaleX, colour);
     if (scaleY == 2) {
       std::memcpy(target + stride, target, static_cast<size_t>(width) * scaleX * sizeof(uint32_t));
       target += stride;
     }
     target += stride;
-    source += width;
   }
 }
 
-// One text cell: glyph pixels in the foreground colour, the rest in the background colour; all
-// background without a glyph. A cell twice the glyph's width shows each glyph column twice.
+// One text cell at window scale (scaleX, scaleY): glyph pixels in the foreground colour, the
+// rest in the background colour; all background without a glyph. A cell twice the glyph's width
+// shows each glyph column twice; every cell pixel is a scaleX by scaleY block of the window.
 void draw_cell(uint32_t* target, size_t stride, const uint8_t* glyph, int32_t cellWidth, int32_t cellHeight,
-               uint32_t fore, uint32_t back) {
-  for (int32_t row = 0; row < cellHeight; ++row, target += stride) {
+               int32_t scaleX, int32_t scaleY, uint32_t fore, uint32_t back) {
+  const int32_t glyphStep = cellWidth > FONT_GLYPH_WIDTH ? 2 : 1;
+  const size_t rowPixels = static_cast<size_t>(cellWidth) * scaleX;
+  for (int32_t row = 0; row < cellHeight; ++row) {
     if (glyph == nullptr) {
-      std::fill(target, target + cellWidth, back);
-      continue;
-    }
-    const uint8_t* bits = glyph + FONT_GLYPH_WIDTH * row;
-    if (cellWidth > FONT_GLYPH_WIDTH) {
-      for (int32_t x = 0; x < cellWidth; ++x) target[x] = bits[x / 2] != 0 ? fore : back;
+      std::fill(target, target + rowPixels, back);
     } else {
-      for (int32_t x = 0; x < cellWidth; ++x) target[x] = bits[x] != 0 ? fore : back;
+      const uint8_t* bits = glyph + FONT_GLYPH_WIDTH * row;
+      for (int32_t x = 0; x < cellWidth; ++x) {
+        const uint32_t value = bits[x / glyphStep] != 0 ? fore : back;
+        for (int32_t k = 0; k < scaleX; ++k) target[x * scaleX + k] = value;
+      }
     }
+    for (int32_t k = 1; k < scaleY; ++k) std::copy(target, target + rowPixels, target + k * stride);
+    target += stride * scaleY;
   }
 }
 
@@ -127,6 +142,20 @@ void shown_cursor_cell(const ImageRecord& page, int32_t* column, int32_t* row) {
   if (page.pendingWrap == TEXT_WRAP_PENDING_LOCATED && *row < page.height - 1) {
     *column = 0;
     *row += 1;
+  }
+}
+
+// Mode 10's attributes 0 to 3 show pseudo-colours that blink every 512 ms: the renderer writes
+// them into the page's palette. NOTE: a write into the page's palette without a lock, by design.
+void refresh_pseudo_colours(uint32_t* palette) {
+  const uint32_t phase = (SDL_GetTicks() & PSEUDO_COLOR_PHASE_BIT) != 0 ? 1 : 0;
+  for (int32_t i = 0; i < 4; ++i) {
+    const uint32_t pseudo = palette[PALETTE_PSEUDO_FIRST_ENTRY + i];
+    // A pseudo-colour number past the table (only a program's own PALETTE can put one there)
+    // is skipped rather than read beyond it.
+    if (pseudo < static_cast<uint32_t>(PALETTE_PSEUDO_PHASE_SIZE)) {
+      palette[i] = PseudoColorTable[phase * PALETTE_PSEUDO_PHASE_SIZE + pseudo];
+    }
   }
 }
 
@@ -183,7 +212,8 @@ CursorRows Display_CursorRows(int32_t start, int32_t stop, int32_t fontHeight) {
 
 namespace {
 
-// A text page, cell by cell (changed cells and the cursor cells only while FrameValid holds).
+// A text page, cell by cell (changed cells and the cursor cells only while FrameValid holds),
+// at the view's offset and scale like every other page.
 void draw_text(const ImageRecord& page) {
   if (page.font >= static_cast<uint32_t>(FONT_TABLE_SIZE) || page.pixels == nullptr || page.palette == nullptr) return;
   const int32_t font = static_cast<int32_t>(page.font);
@@ -200,26 +230,33 @@ void draw_text(const ImageRecord& page) {
     changedCellsOnly = false;
   }
   const size_t paletteBytes = sizeof(SavedTextPalette);
-  if (!changedCellsOnly || std::memcmp(page.palette, SavedTextPalette, paletteBytes) != 0) {
-    std::memcpy(SavedTextPalette, page.palette, paletteBytes);
+  if (!changedCellsOnly || page_differs_from(page.palette, SavedTextPalette, paletteBytes)) {
+    copy_from_page(SavedTextPalette, page.palette, paletteBytes);
     changedCellsOnly = false;
   }
+  ShownCells.resize(cellCount * 2);
+  copy_from_page(ShownCells.data(), page.pixels, cellCount * 2);
 
   int32_t cursorColumn = 0;
   int32_t cursorRow = 0;
   shown_cursor_cell(page, &cursorColumn, &cursorRow);
   const int32_t cursorPhase = static_cast<int32_t>((FrameCount >> 2) & 1);
   const int32_t textPhase = static_cast<int32_t>((FrameCount >> 3) & 1);
-  const bool cursorMoved = cursorColumn != SavedCursor.column || cursorRow != SavedCursor.row;
-  const bool cursorBlinked = cursorPhase != SavedCursor.cursorPhase;
   const bool textBlinked = textPhase != SavedCursor.textPhase;
-  const CursorRows cursorRows = Display_CursorRows(page.cursorStart, page.cursorStop, cellHeight);
-  const bool cursorShown = page.cursorVisible != 0 && cursorPhase == 1 && cursorRows.count > 0;
+  CursorRows cursorRows = Display_CursorRows(page.cursorStart, page.cursorStop, cellHeight);
+  if (page.cursorVisible == 0 || cursorPhase == 0) cursorRows = CursorRows{0, 0};
+  // The cells where the cursor is and where it was are drawn again whenever the cursor looks any
+  // different (it moved, appeared, went, blinked or changed shape), so the change shows at once.
+  const bool cursorChanged = cursorColumn != SavedCursor.column || cursorRow != SavedCursor.row ||
+                             cursorRows.count != SavedCursor.rowCount ||
+                             (cursorRows.count > 0 && cursorRows.first != SavedCursor.firstRow);
 
   const size_t stride = static_cast<size_t>(WindowWidth);
   const int32_t offsetX = ViewOffsetX.load(std::memory_order_relaxed);
   const int32_t offsetY = ViewOffsetY.load(std::memory_order_relaxed);
-  const uint8_t* cells = page.pixels;
+  const int32_t scaleX = ViewScaleX.load(std::memory_order_relaxed);
+  const int32_t scaleY = ViewScaleY.load(std::memory_order_relaxed);
+  const uint8_t* cells = ShownCells.data();
   uint8_t* previous = PrevCells.data();
   for (int32_t y = 0; y < rows; ++y) {
     for (int32_t x = 0; x < columns; ++x, cells += 2, previous += 2) {
@@ -227,8 +264,8 @@ void draw_text(const ImageRecord& page) {
       const uint8_t attribute = cells[1];
       const bool atCursor = x == cursorColumn && y == cursorRow;
       if (changedCellsOnly && code == previous[0] && attribute == previous[1] &&
-          ((attribute & ATTRIBUTE_BLINK) == 0 || !textBlinked) && !(atCursor && cursorBlinked) &&
-          !(cursorMoved && x == SavedCursor.column && y == SavedCursor.row)) {
+          ((attribute & ATTRIBUTE_BLINK) == 0 || !textBlinked) &&
+          !(cursorChanged && (atCursor || (x == SavedCursor.column && y == SavedCursor.row)))) {
         continue;
       }
       previous[0] = code;
@@ -236,21 +273,23 @@ void draw_text(const ImageRecord& page) {
       const uint32_t background = (attribute >> 4) & 7;
       uint32_t foreground = attribute & 0x0F;
       if ((attribute & ATTRIBUTE_BLINK) != 0 && textPhase == 1) foreground = background;
-      uint32_t* target = FrameBuffer + (static_cast<size_t>(offsetY) + static_cast<size_t>(y) * cellHeight) * stride +
-                         offsetX + static_cast<size_t>(x) * cellWidth;
+      uint32_t* target = FrameBuffer +
+                         (static_cast<size_t>(offsetY) + static_cast<size_t>(y) * cellHeight * scaleY) * stride +
+                         offsetX + static_cast<size_t>(x) * cellWidth * scaleX;
       // Loaded fonts are drawn by the facility that loads them; here their cells stay blank.
-      draw_cell(target, stride, Font_BuiltinGlyph(page.font, code), cellWidth, cellHeight, SavedTextPalette[foreground],
-                SavedTextPalette[background]);
-      if (cursorShown && atCursor) {
+      draw_cell(target, stride, Font_BuiltinGlyph(page.font, code), cellWidth, cellHeight, scaleX, scaleY,
+                SavedTextPalette[foreground], SavedTextPalette[background]);
+      if (cursorRows.count > 0 && atCursor) {
         const uint32_t colour = SavedTextPalette[attribute & 0x0F];
-        for (int32_t row = 0; row < cursorRows.count; ++row) {
-          uint32_t* line = target + static_cast<size_t>(cursorRows.first + row) * stride;
-          std::fill(line, line + cellWidth, colour);
+        const size_t linePixels = static_cast<size_t>(cellWidth) * scaleX;
+        for (int32_t row = 0; row < cursorRows.count * scaleY; ++row) {
+          uint32_t* line = target + (static_cast<size_t>(cursorRows.first) * scaleY + row) * stride;
+          std::fill(line, line + linePixels, colour);
         }
       }
     }
   }
-  SavedCursor = SavedCursorState{cursorColumn, cursorRow, cursorPhase, textPhase};
+  SavedCursor = SavedCursorState{cursorColumn, cursorRow, cursorPhase, textPhase, cursorRows.first, cursorRows.count};
   FrameValid.store(1, std::memory_order_relaxed);
 }
 
@@ -259,18 +298,7 @@ void draw_text(const ImageRecord& page) {
 int32_t Display_DrawPalette(const ImageRecord& page) {
   if (page.pixels == nullptr || page.palette == nullptr) return 0;
   uint32_t* palette = page.palette;
-  if (page.compatMode == 10) {
-    // Mode 10's attributes 0 to 3 show pseudo-colours that blink every 512 ms.
-    const uint32_t phase = (SDL_GetTicks() & PSEUDO_COLOR_PHASE_BIT) != 0 ? 1 : 0;
-    for (int32_t i = 0; i < 4; ++i) {
-      const uint32_t pseudo = palette[PALETTE_PSEUDO_FIRST_ENTRY + i];
-      // A pseudo-colour number past the table (only a program's own PALETTE can put one there)
-      // is skipped rather than read beyond it.
-      if (pseudo < static_cast<uint32_t>(PALETTE_PSEUDO_PHASE_SIZE)) {
-        palette[i] = PseudoColorTable[phase * PALETTE_PSEUDO_PHASE_SIZE + pseudo];
-      }
-    }
-  }
+  if (page.compatMode == 10) refresh_pseudo_colours(palette);
   const size_t count = static_cast<size_t>(page.width) * static_cast<size_t>(page.height);
   const size_t paletteBytes = sizeof(uint32_t) << std::min<uint32_t>(page.bitsPerPixel, 8);
 
@@ -279,22 +307,35 @@ int32_t Display_DrawPalette(const ImageRecord& page) {
     PrevPixels.resize(count);
     draw = true;
   }
-  draw = draw || std::memcmp(palette, SavedPalette, paletteBytes) != 0 ||
-         std::memcmp(page.pixels, PrevPixels.data(), count) != 0;
+  draw = draw || page_differs_from(palette, SavedPalette, paletteBytes) ||
+         page_differs_from(page.pixels, PrevPixels.data(), count);
   if (!draw) return 0;
 
   // The frame is converted from the copy, so it shows exactly what the next pass compares with.
-  std::memcpy(PrevPixels.data(), page.pixels, count);
-  std::memcpy(SavedPalette, palette, paletteBytes);
+  copy_from_page(PrevPixels.data(), page.pixels, count);
+  copy_from_page(SavedPalette, palette, paletteBytes);
   const uint32_t* colours = SavedPalette;
-  put_page(PrevPixels.data(), page.width, page.height, [colours](uint8_t value) { return colours[value]; });
+  const uint8_t* drawn = PrevPixels.data();
+  const size_t width = page.width;
+  put_page(
+      page.width, page.height, [drawn, width](int32_t y) { return drawn + static_cast<size_t>(y) * width; },
+      [colours](uint8_t value) { return colours[value]; });
   return 1;
 }
 
 void Display_DrawCopy(const ImageRecord& page) {
   if (page.pixels == nullptr) return;
   const uint32_t* source = reinterpret_cast<const uint32_t*>(page.pixels);
-  put_page(source, page.width, page.height, [](uint32_t value) { return value; });
+  const size_t width = page.width;
+  ShownRow.resize(width);
+  uint32_t* row = ShownRow.data();
+  put_page(
+      page.width, page.height,
+      [source, width, row](int32_t y) {
+        copy_from_page(row, source + static_cast<size_t>(y) * width, width * sizeof(uint32_t));
+        return row;
+      },
+      [](uint32_t value) { return value; });
 }
 
 void Display_ConvertFrame(SDL_Surface* surface) {
@@ -318,44 +359,50 @@ void Display_ConvertFrame(SDL_Surface* surface) {
   }
 }
 
+namespace {
+
+// Lays the page out in the window, draws it by its kind and presents the frame.
+void render_page(const ImageRecord& page) {
+  int32_t pageWidth = 0;
+  int32_t pageHeight = 0;
+  page_pixel_size(page, &pageWidth, &pageHeight);
+  if (pageWidth <= 0 || pageHeight <= 0 || page.pixels == nullptr) return;
+  if (!Display_PrepareWindow(pageWidth, pageHeight)) return;
+  // The composition picture is drawn over every frame while it shows, and the frame after it is
+  // drawn whole, so that it leaves no trace.
+  const bool composing = CompositionState.load(std::memory_order_relaxed) == COMPOSITION_ACTIVE;
+  bool present = true;
+  if (FrameValid.load(std::memory_order_relaxed) == 0) {
+    std::memset(FrameBuffer, 0,
+                static_cast<size_t>(WindowWidth) * static_cast<size_t>(WindowHeight) * DISPLAY_FRAME_PIXEL_BYTES);
+  }
+  if (page.compatMode == 0) {
+    draw_text(page);
+  } else if (page.bitsPerPixel == 32) {
+    Display_DrawCopy(page);
+  } else {
+    present = Display_DrawPalette(page) != 0 || composing;
+  }
+  if (!present) return;
+  if (FrameConvert != 0) Display_ConvertFrame(WindowSurface);
+  if (composing) Composition_Overlay(WindowSurface);
+  SDL_UpdateRect(WindowSurface, 0, 0, 0, 0);
+  ++PresentCount;
+  FrameValid.store(composing ? 0 : 1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 void Display_Render() {
   ++FrameCount;
   grant_render_lock();
-  const ImageRecord* shown = DisplayImage.record;
-  if (ScreenHidden.load(std::memory_order_relaxed) == 0 && RenderLock.load(std::memory_order_relaxed) == 0 &&
-      DisplayImage.index != 0 && shown != nullptr) {
-    // The program thread may change the record while this pass runs: work from one copy of it,
-    // so the sizes used to lay out the window are the ones drawn with.
-    const ImageRecord page = *shown;
-    int32_t pageWidth = 0;
-    int32_t pageHeight = 0;
-    page_pixel_size(page, &pageWidth, &pageHeight);
-    if (pageWidth > 0 && pageHeight > 0 && page.pixels != nullptr) {
-      if (Display_PrepareWindow(pageWidth, pageHeight)) {
-        // The composition picture is drawn over every frame while it shows, and the frame after
-        // it is drawn whole, so that it leaves no trace.
-        const bool composing = CompositionState.load(std::memory_order_relaxed) == COMPOSITION_ACTIVE;
-        bool present = true;
-        if (FrameValid.load(std::memory_order_relaxed) == 0) {
-          std::memset(FrameBuffer, 0,
-                      static_cast<size_t>(WindowWidth) * static_cast<size_t>(WindowHeight) * DISPLAY_FRAME_PIXEL_BYTES);
-        }
-        if (page.compatMode == 0) {
-          draw_text(page);
-        } else if (page.bitsPerPixel == 32) {
-          Display_DrawCopy(page);
-        } else {
-          present = Display_DrawPalette(page) != 0 || composing;
-        }
-        if (present) {
-          if (FrameConvert != 0) Display_ConvertFrame(WindowSurface);
-          if (composing) Composition_Overlay(WindowSurface);
-          SDL_UpdateRect(WindowSurface, 0, 0, 0, 0);
-          ++PresentCount;
-          FrameValid.store(composing ? 0 : 1, std::memory_order_relaxed);
-        }
-      }
-    }
+  // The page record is read only after the lock test: from a request on, the program thread may
+  // be replacing the pages. The test is an acquire, so pages built before the lock was freed are
+  // seen whole, and so is a page made visible since (DisplayImage is published the same way).
+  if (ScreenHidden.load(std::memory_order_relaxed) == 0 &&
+      RenderLock.load(std::memory_order_acquire) == RENDER_LOCK_FREE) {
+    const ImageRecord* shown = DisplayImage.record;
+    if (shown != nullptr) render_page(*shown);
   }
   grant_render_lock();
   int32_t switching = -1;
@@ -368,6 +415,8 @@ void Display_ResetRenderer() {
   std::fill(std::begin(SavedTextPalette), std::end(SavedTextPalette), 0u);
   PrevPixels = start_copy();
   std::fill(std::begin(SavedPalette), std::end(SavedPalette), 0u);
+  ShownCells = std::vector<uint8_t>();
+  ShownRow = std::vector<uint32_t>();
   SavedCursor = RENDERER_START.savedCursor;
   PresentCount = RENDERER_START.presentCount;
   Display_ResetWindow();

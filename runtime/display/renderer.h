@@ -19,6 +19,9 @@ struct SavedCursorState {
   int32_t row;
   int32_t cursorPhase;
   int32_t textPhase;
+  // The cell rows the cursor filled there (count 0: it was not drawn).
+  int32_t firstRow;
+  int32_t rowCount;
 };
 extern SavedCursorState SavedCursor;
 

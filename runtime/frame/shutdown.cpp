@@ -17,10 +17,17 @@ constexpr uint32_t SHUTDOWN_POLL_MS = 16;
 
 }  // namespace
 
-void Runtime_Shutdown() {
-  StopRequested.store(1, std::memory_order_relaxed);
+void Runtime_StopProgramThread() {
+  // A release: a program thread that then goes on without the renderer's grant (a mode change
+  // under way) sees every frame the main loop drew as finished.
+  StopRequested.store(1, std::memory_order_release);
   EventPending.store(1, std::memory_order_relaxed);
   if (ProgramThread != nullptr) SDL_WaitThread(ProgramThread, nullptr);
+  ProgramThread = nullptr;
+}
+
+void Runtime_Shutdown() {
+  Runtime_StopProgramThread();
   while (ThreadsEnded.load(std::memory_order_relaxed) != (THREADS_ENDED_PROGRAM | THREADS_ENDED_TIMER)) {
     Platform_Sleep(SHUTDOWN_POLL_MS);
   }

@@ -6,5 +6,8 @@ struct SDL_Cursor;
 // The window's arrow cursor: made by start-up, freed by the shutdown; null while there is none.
 extern SDL_Cursor* MainCursor;
 
+// Asks the program thread to stop and waits until it has ended (it stops at its next statement
+// check, or when a dialog it shows is answered). Nothing when there is none.
+void Runtime_StopProgramThread();
 // Stops both threads, waits for them, exits with code 0.
 [[noreturn]] void Runtime_Shutdown();

@@ -179,6 +179,9 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
   TimerThreadHandle = SDL_CreateThread(TimerThread, nullptr);
   if (TimerThreadHandle == nullptr) {
     std::fprintf(stderr, "Unable to create thread: %s\n", SDL_GetError());
+    // The program thread already runs: it is stopped before returning, because the exit that
+    // follows shuts down SDL, the font library and the runtime's state under whatever still runs.
+    Runtime_StopProgramThread();
     return 0;
   }
   ProgramThreadStarted.store(1, std::memory_order_relaxed);

@@ -22,8 +22,10 @@ double TimerNow = 0.0;
 int TimerThread(void*) {
   int32_t passes = 0;
   for (;;) {
-    if (TimerLock.load(std::memory_order_relaxed) == 1) TimerLock.store(2, std::memory_order_relaxed);
-    if (TimerLock.load(std::memory_order_relaxed) != 0) {
+    // The grant is a release (this thread's reads of the table come before the allocator's
+    // change), and a free lock is read with acquire (the changed table is seen whole).
+    if (TimerLock.load(std::memory_order_relaxed) == 1) TimerLock.store(2, std::memory_order_release);
+    if (TimerLock.load(std::memory_order_acquire) != 0) {
       // The table is being grown: leave it alone until the allocator frees the lock.
       Platform_Sleep(0);
     } else {

@@ -202,7 +202,9 @@ int32_t Image_Release(int32_t index) {
     return 0;
   }
   if (image.guardId != 0) Guard_Release(image.guard);
-  std::memset(&image, 0, sizeof(ImageRecord));
+  // Records are released only while the renderer cannot reach them (a page under the render lock,
+  // or an image that is not shown), so the whole record is cleared at once.
+  std::memset(static_cast<void*>(&image), 0, sizeof(ImageRecord));
   ImageFreeList.entries[ImageFreeList.count++] = index;
   return 1;
 }
@@ -315,7 +317,7 @@ void Image_Reset(int32_t index) {
 }
 
 int32_t Page_Get(int32_t page) {
-  if (page < 0 || PageTable == nullptr) return 0;
+  if (!Page_NumberFits(page) || PageTable == nullptr) return 0;
   if (page >= PageTableSize && !Page_GrowTable(page + 1)) return 0;
   if (PageTable[page] != 0) return PageTable[page];
   if (PageTable[0] == 0) return 0;
@@ -341,6 +343,7 @@ int32_t Page_Get(int32_t page) {
 
 int32_t Page_GrowTable(int32_t size) {
   if (size <= PageTableSize) return 1;
+  if (size > IMAGE_MAX_PAGE + 1) return 0;
   if (size > PageTableCapacity) {
     auto* table = static_cast<int32_t*>(std::realloc(PageTable, static_cast<size_t>(size) * sizeof(int32_t)));
     if (table == nullptr) return 0;
@@ -361,6 +364,10 @@ int32_t Image_Resolve(int32_t handle) {
       return 0;
     }
     return static_cast<int32_t>(index);
+  }
+  if (!Page_NumberFits(handle)) {
+    Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+    return 0;
   }
   return Page_Get(handle);
 }

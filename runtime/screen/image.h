@@ -1,10 +1,36 @@
 // Image records, the image table, the page table and the current images.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 struct GuardRecord;
+
+// A field that the renderer reads on the main thread while the program thread may write it (the
+// text cursor of the shown page, the current images). Every load and store, copies included, is
+// one atomic access: stores release and loads acquire, so a record reached through a loaded
+// reference is seen as it was built. On this machine they are the plain moves they replace.
+template <typename T>
+class SharedField {
+ public:
+  constexpr SharedField() = default;
+  constexpr SharedField(T value) : value_(value) {}  // NOLINT: converts as the plain field did
+  SharedField(const SharedField& other) : value_(other) {}
+  SharedField& operator=(const SharedField& other) { return *this = static_cast<T>(other); }
+  SharedField& operator=(T value) {
+    std::atomic_ref<T>(value_).store(value, std::memory_order_release);
+    return *this;
+  }
+  operator T() const { return std::atomic_ref<T>(const_cast<T&>(value_)).load(std::memory_order_acquire); }
+  T operator->() const { return static_cast<T>(*this); }
+  // The one writer's read-modify-write: a load and a store, not one atomic step.
+  SharedField& operator++() { return *this = static_cast<T>(static_cast<T>(*this) + 1); }
+  SharedField& operator--() { return *this = static_cast<T>(static_cast<T>(*this) - 1); }
+
+ private:
+  T value_{};
+};
 
 constexpr uint8_t MAPPING_NONE = 0;
 constexpr uint8_t MAPPING_OFFSET = 1;
@@ -20,6 +46,10 @@ constexpr int32_t IMAGE_PALETTE_ENTRIES = 256;
 constexpr int32_t IMAGE_MAX_SIDE = 65535;
 // Indices 0 and 1 are taken at start-up and never handed out.
 constexpr int32_t IMAGE_FIRST_INDEX = 2;
+// The highest page number the page table holds. The table keeps one entry for every number up to
+// the highest page asked for, so a number in the billions would ask for gigabytes for a single
+// page; like a page's sides, page numbers stay within 16 bits (a table of at most 256 KB).
+constexpr int32_t IMAGE_MAX_PAGE = 65535;
 
 constexpr int32_t ERROR_IMAGE_TABLE_MEMORY = 502;
 constexpr int32_t ERROR_IMAGE_FREE_LIST_MEMORY = 503;
@@ -47,17 +77,18 @@ struct ImageRecord {
   uint32_t font;
   int16_t textTop;
   int16_t textBottom;
-  int16_t cursorColumn;
-  int16_t cursorRow;
-  uint8_t cursorVisible;
-  uint8_t cursorStart;
-  uint8_t cursorStop;
+  // The text cursor, which the renderer shows while statements move it.
+  SharedField<int16_t> cursorColumn;
+  SharedField<int16_t> cursorRow;
+  SharedField<uint8_t> cursorVisible;
+  SharedField<uint8_t> cursorStart;
+  SharedField<uint8_t> cursorStop;
   uint8_t* pixels;
   uint32_t flags;
   uint32_t* palette;
   int32_t transparentColor;
   uint8_t blendOff;
-  uint8_t pendingWrap;
+  SharedField<uint8_t> pendingWrap;  // read by the renderer with the cursor
   uint8_t printMode;
   // Graphics-state block: viewLeft to drawScale, copied as one unit between pages.
   int32_t viewLeft;
@@ -104,10 +135,11 @@ extern int32_t ImageCount;
 extern int32_t* PageTable;
 extern int32_t PageTableSize;
 
-// A current image: its index and the record it names.
+// A current image: its index and the record it names. The renderer reads DisplayImage's record
+// while the program thread may change which page is shown.
 struct ImageRef {
-  int32_t index;
-  ImageRecord* record;
+  SharedField<int32_t> index;
+  SharedField<ImageRecord*> record;
 };
 extern ImageRef DisplayImage;
 extern ImageRef WriteImage;
@@ -136,11 +168,15 @@ int32_t Image_SetFont(int32_t font, ImageRecord* record);
 void Image_ResetColors();
 // Re-initialises a live record in place for its compatMode and clears its buffer.
 void Image_Reset(int32_t index);
-// Makes sure page `page` exists; returns its image index (0 if it could not be created).
+// Whether a page number is one the page table can hold (0 to IMAGE_MAX_PAGE).
+inline bool Page_NumberFits(int32_t page) { return page >= 0 && page <= IMAGE_MAX_PAGE; }
+// Makes sure page `page` exists; returns its image index (0 if it could not be created, or the
+// number is not one the table holds).
 int32_t Page_Get(int32_t page);
-// Lengthens PageTable to size entries (new ones 0) if it is shorter; 0 when memory ran out.
+// Lengthens PageTable to size entries (new ones 0) if it is shorter; 0 when memory ran out or the
+// size is beyond IMAGE_MAX_PAGE + 1 entries, and then nothing has changed.
 int32_t Page_GrowTable(int32_t size);
-// Handle to image index; 0 after an error was raised.
+// Handle to image index; 0 after an error was raised (a page number beyond the table: error 5).
 int32_t Image_Resolve(int32_t handle);
 // The statement that frees an image: WriteImage without a handle.
 void Image_Free(int32_t handle, int32_t handleGiven);

@@ -65,14 +65,16 @@ bool render_handshake_on() {
   return AutoDisplay.load(std::memory_order_relaxed) != 0 && ProgramThreadStarted.load(std::memory_order_relaxed) != 0;
 }
 
+// The grant is taken with acquire: the renderer's reads of the old pages happen before they are
+// freed.
 void take_render_lock() {
   if (RenderLock.load(std::memory_order_relaxed) == RENDER_LOCK_FREE) {
     RenderLock.store(RENDER_LOCK_REQUESTED, std::memory_order_relaxed);
   }
-  while (RenderLock.load(std::memory_order_relaxed) != RENDER_LOCK_GRANTED) {
+  while (RenderLock.load(std::memory_order_acquire) != RENDER_LOCK_GRANTED) {
     // NOTE: shutdown stops the main loop's renderer while it waits for this thread, so a
     // request then would never be granted; nothing is drawing any more, so go on.
-    if (StopRequested.load(std::memory_order_relaxed) != 0) return;
+    if (StopRequested.load(std::memory_order_acquire) != 0) return;
     Platform_Sleep(0);
   }
 }
@@ -230,10 +232,11 @@ int32_t existing_page(int32_t page) {
 }
 
 // SCREEN's test of an active or visual page number: false after raising an error. Without a
-// mode change the page is made to exist and *index is its image; with one, *index is 0.
+// mode change the page is made to exist and *index is its image; with one, *index is 0. A number
+// below 0 or beyond what the page table holds is refused before anything is allocated or changed.
 bool check_page(int32_t page, bool modeChanges, int32_t* index) {
   *index = 0;
-  if (page < 0) {
+  if (!Page_NumberFits(page)) {
     Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
     return false;
   }
@@ -334,7 +337,8 @@ void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32
     if (flags & SCREEN_HAS_ACTIVE_PAGE) activate_page(activePage);
     if ((flags & SCREEN_HAS_VISUAL_PAGE) && !Error_IsPending()) show_page(visualPage);
   }
-  if (handshake) RenderLock.store(RENDER_LOCK_FREE, std::memory_order_relaxed);
+  // A release: the renderer that finds the lock free sees the new pages whole.
+  if (handshake) RenderLock.store(RENDER_LOCK_FREE, std::memory_order_release);
 }
 
 void Screen_Init() {

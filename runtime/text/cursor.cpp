@@ -144,5 +144,5 @@ int32_t Text_CursorRow() {
 
 int32_t Text_CursorColumn() {
   const ImageRecord* image = WriteImage.record;
-  return image->pendingWrap != TEXT_WRAP_NONE ? 1 : image->cursorColumn;
+  return image->pendingWrap != TEXT_WRAP_NONE ? 1 : static_cast<int32_t>(image->cursorColumn);
 }

@@ -169,6 +169,54 @@ TEST_F(TextRenderTest, MovedCursorLeavesNoTrace) {
   EXPECT_EQ(WindowPixel(0, 14), 0u);
 }
 
+// Within one blink phase (passes 4 to 7 show the cursor) every change of the cursor shows on the
+// very next pass. Rows from the cursor table: shape 4, 4 in the 16-row font is row 14; 0, 7 is
+// rows 0 to 15.
+TEST_F(TextRenderTest, CursorChangeShowsOnTheNextPassWithinOneBlinkPhase) {
+  struct Look {
+    uint8_t visible;
+    int16_t column;  // 1-based, on row 1
+    uint8_t start;
+    uint8_t stop;
+  };
+  struct Case {
+    const char* name;
+    Look before;
+    Look after;
+    int32_t litCell;  // 0-based column of the cell that shows the cursor afterwards; -1: none
+    int32_t firstRow;
+    int32_t lastRow;
+  };
+  const Case cases[] = {
+      {"moves", {1, 3, 4, 4}, {1, 6, 4, 4}, 5, 14, 14},
+      {"appears", {0, 3, 4, 4}, {1, 3, 4, 4}, 2, 14, 14},
+      {"goes", {1, 3, 4, 4}, {0, 3, 4, 4}, -1, 0, 0},
+      {"changes shape", {1, 3, 4, 4}, {1, 3, 0, 7}, 2, 0, 15},
+  };
+  const auto show = [](const Look& look) {
+    ImageRecord& page = TextPage();
+    page.cursorVisible = look.visible;
+    page.cursorColumn = look.column;
+    page.cursorRow = 1;
+    page.cursorStart = look.start;
+    page.cursorStop = look.stop;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Display_ResetRenderer();
+    show(c.before);
+    RenderUntilFrame(4);
+    show(c.after);
+    RenderUntilFrame(5);  // the same cursor phase
+    for (int32_t cell = 0; cell < 8; ++cell) {
+      for (int32_t r = 0; r < 16; ++r) {
+        const bool lit = cell == c.litCell && r >= c.firstRow && r <= c.lastRow;
+        EXPECT_EQ(WindowPixel(cell * 8 + 3, r), lit ? GREY : 0u) << "cell " << cell << " row " << r;
+      }
+    }
+  }
+}
+
 TEST_F(TextRenderTest, LocatedLineAdvanceShowsTheCursorOnTheNextRow) {
   struct Case {
     int16_t column;
@@ -213,6 +261,38 @@ TEST_F(TextRenderTest, DoubleWidthFontShowsEachColumnTwice) {
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// A 40 x 25 page in the 8 x 8 font is 320 x 200 pixels: in full screen it is shown doubled,
+// 640 x 400, centred in the nearest mode that holds that (640 x 480: 40 rows above and below).
+TEST_F(TextRenderTest, SmallTextPageInFullScreenIsDoubledAndCentred) {
+  FullScreenModes = {{1024, 768}, {640, 480}};
+  ImageRecord& page = TextPage();
+  Image_SetFont(8, &page);
+  page.width = 40;
+  page.height = 25;
+  SetCell(0, 0, 'A', 0x07);
+  SetCell(39, 24, 219, 0x0E);  // full block, yellow
+  FullScreenToggles.store(1);
+  Display_Render();
+  ASSERT_NE(WindowSurface, nullptr);
+  ASSERT_EQ(WindowSurface->w, 640);
+  ASSERT_EQ(WindowSurface->h, 480);
+  int32_t wrong = 0;
+  for (int32_t r = 0; r < 8; ++r) {
+    for (int32_t k = 0; k < 8; ++k) {
+      const uint32_t expected = Reference_Pixel(Reference_Font().small, 8, 'A', r, k) ? GREY : 0u;
+      for (int32_t d = 0; d < 4; ++d) wrong += WindowPixel(2 * k + d % 2, 40 + 2 * r + d / 2) != expected ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  int32_t notYellow = 0;
+  for (int32_t y = 424; y < 440; ++y) {
+    for (int32_t x = 624; x < 640; ++x) notYellow += WindowPixel(x, y) != 0xFFFF55u ? 1 : 0;
+  }
+  EXPECT_EQ(notYellow, 0);
+  EXPECT_EQ(WindowPixel(639, 39), 0u);
+  EXPECT_EQ(WindowPixel(639, 440), 0u);
 }
 
 TEST_F(TextRenderTest, EightRowFontUsesTheSmallGlyphs) {

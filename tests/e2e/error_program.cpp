@@ -5,6 +5,8 @@
 //   critical N MARKER       error N raised directly (a critical number ends the process); if the
 //                           raise ever returned, MARKER would be created
 //   loop                    statements for ever (for signals and window closing)
+//   screens                 SCREEN 9, 0, 13 and 12 in turn for ever, each followed by a 40 ms
+//                           wait (for closing while a mode change waits for the renderer)
 //   locks MARKER            writes the key-lock and modifier state that start-up reads to MARKER
 //                           as ten 0/1 digits (Caps, Num, Scroll on; Scroll, Shift L/R, Ctrl L/R,
 //                           Alt L/R held), then idles
@@ -21,11 +23,13 @@
 #include "runtime/frame/flags.h"
 #include "runtime/frame/startup.h"
 #include "runtime/frame/statement_check.h"
+#include "runtime/screen/screen.h"
 
 namespace {
 
 constexpr int32_t FIRST_LINE = 10;
 constexpr int32_t IDLE_LINE = 1000;
+constexpr uint32_t SCREENS_SHOWN_MS = 40;
 
 void create_marker(const std::string& path) {
   if (path.empty()) return;
@@ -74,6 +78,16 @@ int TestProgram(void*) {
     if (file != nullptr) {
       std::fputs(digits.c_str(), file);
       std::fclose(file);
+    }
+  } else if (verb == "screens") {
+    for (;;) {
+      for (const int32_t mode : {9, 0, 13, 12}) {
+        Screen_SetMode(mode, 0, 0, 0, 0, SCREEN_HAS_MODE);
+        if (Frame_EventPending()) StatementCheck(FIRST_LINE + 1);
+        // A mode change holds the renderer off; a moment between two lets each mode be shown.
+        SDL_Delay(SCREENS_SHOWN_MS);
+        if (Frame_EventPending()) StatementCheck(FIRST_LINE + 2);
+      }
     }
   } else if (verb == "critical") {
     int32_t number = 0;

@@ -19,6 +19,13 @@ typedef unsigned long Window;
 constexpr int32_t HARNESS_WINDOW_TIMEOUT_MS = 20000;
 constexpr int32_t HARNESS_EXIT_TIMEOUT_MS = 20000;
 constexpr int32_t HARNESS_POLL_MS = 10;
+// The programs under test are built with the thread checker (as this harness then is), whose
+// shadow memory makes their resident memory say nothing about the programs themselves.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool HARNESS_THREAD_CHECKED = true;
+#else
+constexpr bool HARNESS_THREAD_CHECKED = false;
+#endif
 
 // A private X server and the harness's own connection to it.
 struct XvfbServer {

@@ -171,6 +171,7 @@ TEST_F(ScatterE2eTest, ShowsTheScatterAndItsCoordinatesAndEndsOnClose) {
 // The soak: resident memory after the run is within 1 MiB of that after 10 seconds. CI runs it
 // for SCATTER_SOAK_SECONDS (default 30); run it by hand with 600 for the full ten minutes.
 TEST_F(ScatterE2eTest, ResidentMemoryStaysFlat) {
+  if (HARNESS_THREAD_CHECKED) GTEST_SKIP() << "resident memory of a thread-checked build";
   const char* setting = std::getenv("SCATTER_SOAK_SECONDS");
   const int64_t seconds = setting != nullptr ? std::atoll(setting) : 30;
   ChildProcess scatter;

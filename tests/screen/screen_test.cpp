@@ -353,11 +353,18 @@ constexpr ErrorCase ERROR_CASES[] = {
     {"SCREEN ,,,-1", 0, 0, -1, SCREEN_HAS_VISUAL_PAGE, 5},
     {"SCREEN 12,,-1", 12, -1, 0, SCREEN_HAS_MODE | SCREEN_HAS_ACTIVE_PAGE, 5},
     {"SCREEN 12,,0,-1", 12, 0, -1, SCREEN_HAS_MODE | SCREEN_HAS_ACTIVE_PAGE | SCREEN_HAS_VISUAL_PAGE, 5},
+    // Page numbers beyond the 16-bit range of the page table, also where one more would overflow.
+    {"SCREEN ,,2147483647", 0, 2147483647, 0, SCREEN_HAS_ACTIVE_PAGE, 5},
+    {"SCREEN 9,,2000000000", 9, 2000000000, 0, SCREEN_HAS_MODE | SCREEN_HAS_ACTIVE_PAGE, 5},
+    {"SCREEN ,,,65536", 0, 0, 65536, SCREEN_HAS_VISUAL_PAGE, 5},
+    {"SCREEN 12,,0,2147483647", 12, 0, 2147483647, SCREEN_HAS_MODE | SCREEN_HAS_ACTIVE_PAGE | SCREEN_HAS_VISUAL_PAGE,
+     5},
 };
 
 TEST_F(ScreenModeTest, ErrorsAreRaisedBeforeAnythingChanges) {
   ImageRecord& page = ScreenNine();
   page.pixels[0] = 4;
+  const int32_t imagesBefore = ImageCount;
   for (const ErrorCase& c : ERROR_CASES) {
     SCOPED_TRACE(c.name);
     const int32_t index = PageTable[0];
@@ -370,7 +377,33 @@ TEST_F(ScreenModeTest, ErrorsAreRaisedBeforeAnythingChanges) {
     EXPECT_EQ(DisplayImage.index, index);
     EXPECT_EQ(FrameValid.load(), 1);
     EXPECT_EQ(page.pixels[0], 4);
+    EXPECT_EQ(ImageCount, imagesBefore);
   }
+}
+
+// The highest page number the table holds is 65535: that page is made like any other (one page,
+// the table 65536 entries long), and one past it is refused wherever a page number is taken.
+TEST_F(ScreenModeTest, PageNumbersUpTo65535AreHeldAndNoneBeyond) {
+  ScreenNine();
+  Screen_SetMode(0, 0, 0, 65535, 0, SCREEN_HAS_VISUAL_PAGE);
+  ASSERT_EQ(TakeError(), 0u);
+  EXPECT_EQ(PageTableSize, 65536);
+  EXPECT_EQ(DisplayImage.index, PageTable[65535]);
+  for (int32_t page = 1; page < 65535; ++page) ASSERT_EQ(PageTable[page], 0) << page;
+  const int32_t images = ImageCount;
+  for (const int32_t page : {65536, 2147483647}) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(Page_Get(page), 0);
+    EXPECT_EQ(TakeError(), 0u);
+    EXPECT_EQ(Image_Resolve(page), 0);
+    EXPECT_EQ(TakeError(), 5u);
+    EXPECT_EQ(PageTableSize, 65536);
+    EXPECT_EQ(ImageCount, images);
+  }
+  // A table of 65537 entries or more is never made.
+  EXPECT_EQ(Page_GrowTable(65537), 0);
+  EXPECT_EQ(Page_GrowTable(2147483647), 0);
+  EXPECT_EQ(PageTableSize, 65536);
 }
 
 TEST_F(ScreenModeTest, NothingHappensWhileAnErrorIsPending) {
