@@ -19,6 +19,17 @@ void Timer_TakeBase();
 // for the time base (startTicks, startOfDay).
 uint32_t Timer_BiosTicks(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay);
 
+// SDL's tick count now. Exact on every call, but the clock is read only when the count could
+// have moved since this thread last read it: a cycle-counter deadline, kept per thread and
+// recalibrated against the clock, says when. Without a steady cycle counter every call reads
+// the clock.
+uint32_t Timer_Ticks();
+
+// Test seam: when set, Timer_Ticks returns what this gives, on every call, instead of SDL's
+// tick count.
+using TimerTickReader = uint32_t (*)();
+extern TimerTickReader TimerTickReaderHook;
+
 // TIMER or TIMER(accuracy); `given` is 0 without the argument.
 double Timer_Seconds(double accuracy, int32_t given);
 
