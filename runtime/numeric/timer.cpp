@@ -25,7 +25,7 @@ constexpr int64_t NS_PER_MS = 1000000;
 constexpr int64_t NS_PER_SECOND = 1000000000;
 // How far every deadline keeps from the instants the count could step at: room for the order
 // of the clock readings, a cycle count taken a little out of order and the rate's rounding.
-constexpr int64_t TICK_GUARD_NS = 10000;
+constexpr int64_t TICK_GUARD_NS = 2000;
 // The tick clock's span over which the cycle counter's rate is measured.
 constexpr int64_t CALIBRATION_SPAN_NS = 20 * NS_PER_MS;
 // Two spans in a row must agree this closely before their rate is used: a span that a sleeping
@@ -35,21 +35,17 @@ constexpr double CALIBRATION_AGREEMENT = 1.0 / 256;
 // earlier.
 constexpr double CALIBRATION_MARGIN = 1.0 / 1024;
 
-// What one thread knows of SDL's tick count: the last count it read and until which cycle count
-// that count must still stand. Per thread, so threads never share a half-written deadline.
-struct TickClock {
-  // The last count stands while (cycle count - validFrom) < validCycles; unsigned, so a counter
-  // that went back (a machine that slept, another core) always reads the clock.
-  uint64_t validFrom = 0;
-  uint64_t validCycles = 0;
-  uint32_t ticks = 0;
+// The instant of the tick clock a step may come at, when one may come at once.
+constexpr int64_t STEP_ANY_TIME = INT64_MIN;
+
+// How the calling thread reads SDL's tick count: the last reading, the earliest instant of the
+// count's next step, and the cycle counter's rate against the tick clock.
+struct TickReading {
   bool read = false;
   // The tick clock just before the last count was read.
   int64_t readNs = 0;
-  // The last step seen came after stepAfter and by stepBy (tick clock).
-  bool stepKnown = false;
-  int64_t stepAfter = 0;
-  int64_t stepBy = 0;
+  // The count does not step before this instant of the tick clock.
+  int64_t nextStep = STEP_ANY_TIME;
   // Calibration: the cycle count just after the reference reading of the tick clock.
   bool referenceKnown = false;
   uint64_t referenceCycles = 0;
@@ -58,81 +54,59 @@ struct TickClock {
   double candidateRate = 0.0;
   double rate = 0.0;
 };
-thread_local TickClock ThreadTickClock;
+thread_local TickReading ThreadTickReading;
 
 // A lower bound of the cycle counter's rate against the tick clock: over a span the clock
 // advanced at most (ns - referenceNs) between the cycle counts `before` and referenceCycles.
-void calibrate(TickClock& clock, uint64_t before, int64_t ns, uint64_t after) {
-  if (clock.referenceKnown) {
-    const int64_t span = ns - clock.referenceNs;
+void calibrate(TickReading& reading, uint64_t before, int64_t ns, uint64_t after) {
+  if (reading.referenceKnown) {
+    const int64_t span = ns - reading.referenceNs;
     if (span < CALIBRATION_SPAN_NS) return;
-    const double estimate = static_cast<double>(static_cast<int64_t>(before - clock.referenceCycles)) / span;
-    const bool agrees = clock.candidateRate > 0.0 &&
-                        std::fabs(estimate - clock.candidateRate) <= clock.candidateRate * CALIBRATION_AGREEMENT;
-    clock.rate = agrees ? std::min(estimate, clock.candidateRate) * (1.0 - CALIBRATION_MARGIN) : 0.0;
-    clock.candidateRate = estimate > 0.0 ? estimate : 0.0;
+    const double estimate = static_cast<double>(static_cast<int64_t>(before - reading.referenceCycles)) / span;
+    const bool agrees = reading.candidateRate > 0.0 &&
+                        std::fabs(estimate - reading.candidateRate) <= reading.candidateRate * CALIBRATION_AGREEMENT;
+    reading.rate = agrees ? std::min(estimate, reading.candidateRate) * (1.0 - CALIBRATION_MARGIN) : 0.0;
+    reading.candidateRate = estimate > 0.0 ? estimate : 0.0;
   }
-  clock.referenceKnown = true;
-  clock.referenceCycles = after;
-  clock.referenceNs = ns;
+  reading.referenceKnown = true;
+  reading.referenceCycles = after;
+  reading.referenceNs = ns;
 }
 
-// The count steps a millisecond after its last step at the earliest, or at the next whole second
-// of the tick clock, which brings a step of its own; after a step that may have been that one,
-// the next may come at once, so there is no deadline.
-void set_deadline(TickClock& clock, uint64_t cycles, int64_t ns) {
-  clock.validCycles = 0;
-  if (!clock.stepKnown || clock.rate == 0.0) return;
-  const int64_t second = ((clock.stepAfter - TICK_GUARD_NS) / NS_PER_SECOND + 1) * NS_PER_SECOND;
-  if (second <= clock.stepBy + TICK_GUARD_NS) return;
-  const int64_t until = std::min(clock.stepAfter + NS_PER_MS, second) - TICK_GUARD_NS;
-  if (until <= ns) return;
-  clock.validFrom = cycles;
-  clock.validCycles = static_cast<uint64_t>(static_cast<double>(until - ns) * clock.rate);
+// The count stepped within (after, by] of the tick clock. It steps again a millisecond later at
+// the earliest, or at the next whole second of the tick clock, which brings a step of its own;
+// after a step that may have been that one, the next may come at once.
+void note_step(TickReading& reading, int64_t after, int64_t by) {
+  const int64_t second = ((after - TICK_GUARD_NS) / NS_PER_SECOND + 1) * NS_PER_SECOND;
+  reading.nextStep = second <= by + TICK_GUARD_NS ? STEP_ANY_TIME : std::min(after + NS_PER_MS, second);
 }
 
-[[gnu::noinline]] uint32_t read_ticks(TickClock& clock) {
-  clock.validCycles = 0;
-  if (TimerTickReaderHook != nullptr) return TimerTickReaderHook();
-  if (!Platform_CycleCounterSteady()) return SDL_GetTicks();
+// SDL's tick count read from the clock, with the deadline until which it must stand.
+uint32_t read_steady_ticks(TimerThreadClock& count) {
+  TickReading& reading = ThreadTickReading;
   // SDL reads its clock between the two readings of ours.
   const uint64_t before = Platform_CycleCount();
   const int64_t ns = Platform_TickClockNs();
   const uint32_t ticks = SDL_GetTicks();
   const int64_t nsAfter = Platform_TickClockNs();
   const uint64_t after = Platform_CycleCount();
-  if (!clock.read || ticks != clock.ticks) {
-    // The step came after SDL's reading on the last read, which followed readNs.
-    clock.stepKnown = clock.read;
-    clock.stepAfter = clock.readNs;
-    clock.stepBy = nsAfter;
+  if (!reading.read) {
+    reading.nextStep = STEP_ANY_TIME;
+  } else if (ticks != count.ticks) {
+    // The step came after SDL's reading on the last read, which followed readNs, and not before
+    // the instant the step before it allowed.
+    note_step(reading, std::max(reading.readNs, reading.nextStep), nsAfter);
   }
-  clock.read = true;
-  clock.ticks = ticks;
-  clock.readNs = ns;
-  calibrate(clock, before, ns, after);
-  set_deadline(clock, before, ns);
+  reading.read = true;
+  reading.readNs = ns;
+  calibrate(reading, before, ns, after);
+  const int64_t until = reading.nextStep - TICK_GUARD_NS;
+  if (reading.nextStep != STEP_ANY_TIME && reading.rate != 0.0 && until > ns) {
+    count.validFrom = before;
+    count.validCycles = static_cast<uint64_t>(static_cast<double>(until - ns) * reading.rate);
+  }
   return ticks;
 }
-
-inline uint32_t current_ticks(TickClock& clock) {
-  if (Platform_CycleCount() - clock.validFrom < clock.validCycles && TimerTickReaderHook == nullptr) {
-    return clock.ticks;
-  }
-  return read_ticks(clock);
-}
-
-// TIMER without an argument depends only on the tick count and the time base, and the
-// scatter program asks for it many thousand times within each millisecond: the last answer is
-// kept per thread and given again while the inputs are the same.
-struct PlainTimerMemo {
-  uint32_t ticks = 0;
-  uint32_t startTicks = 0;
-  uint32_t startOfDay = 0;
-  bool known = false;
-  double value = 0.0;
-};
-thread_local PlainTimerMemo PlainTimer;
 
 // Milliseconds since local midnight of a calendar time (seconds, nanoseconds); 0 when it cannot
 // be converted.
@@ -150,7 +124,61 @@ uint32_t ms_of_day(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay) 
   return (sdlTicks - startTicks + startOfDay) % TIMER_MS_PER_DAY;
 }
 
+// TIMER at a millisecond of the day; the steps are 1/18.2 s without an argument (given 0),
+// else the accuracy, which must be above 0.
+double seconds_at(uint32_t msOfDay, double perSecond, int32_t given) {
+  const double seconds = msOfDay / 1000.0;
+  // Rounding in double gives the same steps as a 64-bit integer conversion wherever that one
+  // is defined, and stays sane for accuracies so fine that the count leaves its range.
+  const double steps = seconds * perSecond;
+  double value = std::nearbyint(steps) / perSecond;
+  // The last half step before midnight rounds up to the next midnight, which is 0.
+  if (value >= SECONDS_PER_DAY) value = std::fmod(value, SECONDS_PER_DAY);
+  if (given == 0) return static_cast<double>(static_cast<float>(value));
+  return value;
+}
+
+// TIMER without an argument depends only on the count and the time base, and a program may ask
+// for it many thousand times within each millisecond: it is worked out once a count.
+void update_plain(TimerThreadClock& count, uint32_t ticks) {
+  if (count.plainKnown && ticks == count.ticks && count.plainStartTicks == TimerStartTicks &&
+      count.plainStartOfDay == TimerStartOfDay) {
+    return;
+  }
+  count.plainValue = seconds_at(ms_of_day(ticks, TimerStartTicks, TimerStartOfDay), TIMER_TICKS_PER_SECOND, 0);
+  count.plainStartTicks = TimerStartTicks;
+  count.plainStartOfDay = TimerStartOfDay;
+  count.plainKnown = true;
+}
+
 }  // namespace
+
+constinit thread_local TimerThreadClock TimerClock;
+
+uint32_t Timer_ReadTicks() {
+  TimerThreadClock& count = TimerClock;
+  count.validCycles = 0;
+  uint32_t ticks = 0;
+  if (TimerTickReaderHook != nullptr) {
+    ticks = TimerTickReaderHook();
+  } else if (Platform_CycleCounterSteady()) {
+    ticks = read_steady_ticks(count);
+  } else {
+    ticks = SDL_GetTicks();
+  }
+  update_plain(count, ticks);
+  count.ticks = ticks;
+  return ticks;
+}
+
+double Timer_ReadSeconds(double accuracy, int32_t given) {
+  if (Error_IsPending()) return 0.0;
+  const uint32_t ticks = Timer_Ticks();
+  if (given != 0) return Timer_SecondsAt(ticks, accuracy, given);
+  // The count may have stood while the time base changed.
+  update_plain(TimerClock, ticks);
+  return TimerClock.plainValue;
+}
 
 void Timer_TakeBase() {
   // The wall clock is read between two equal tick counts, so both describe the same millisecond.
@@ -171,26 +199,8 @@ uint32_t Timer_BiosTicks(uint32_t sdlTicks, uint32_t startTicks, uint32_t startO
   return static_cast<uint32_t>(ms_of_day(sdlTicks, startTicks, startOfDay) * BIOS_TICKS_PER_MS);
 }
 
-uint32_t Timer_Ticks() { return current_ticks(ThreadTickClock); }
-
-double Timer_Seconds(double accuracy, int32_t given) {
-  if (Error_IsPending()) return 0.0;
-  const uint32_t ticks = current_ticks(ThreadTickClock);
-  if (given != 0) return Timer_SecondsAt(ticks, accuracy, given);
-  PlainTimerMemo& memo = PlainTimer;
-  if (!memo.known || memo.ticks != ticks || memo.startTicks != TimerStartTicks || memo.startOfDay != TimerStartOfDay) {
-    memo.value = Timer_SecondsAt(ticks, 0.0, 0);
-    memo.ticks = ticks;
-    memo.startTicks = TimerStartTicks;
-    memo.startOfDay = TimerStartOfDay;
-    memo.known = true;
-  }
-  return memo.value;
-}
-
 double Timer_SecondsAt(uint32_t sdlTicks, double accuracy, int32_t given) {
   if (Error_IsPending()) return 0.0;
-  const double seconds = ms_of_day(sdlTicks, TimerStartTicks, TimerStartOfDay) / 1000.0;
   double perSecond = TIMER_TICKS_PER_SECOND;
   if (given != 0) {
     if (accuracy <= 0.0) {
@@ -199,12 +209,5 @@ double Timer_SecondsAt(uint32_t sdlTicks, double accuracy, int32_t given) {
     }
     perSecond = 1.0 / accuracy;
   }
-  // Rounding in double gives the same steps as a 64-bit integer conversion wherever that one
-  // is defined, and stays sane for accuracies so fine that the count leaves its range.
-  const double steps = seconds * perSecond;
-  double value = std::nearbyint(steps) / perSecond;
-  // The last half step before midnight rounds up to the next midnight, which is 0.
-  if (value >= SECONDS_PER_DAY) value = std::fmod(value, SECONDS_PER_DAY);
-  if (given == 0) return static_cast<double>(static_cast<float>(value));
-  return value;
+  return seconds_at(ms_of_day(sdlTicks, TimerStartTicks, TimerStartOfDay), perSecond, given);
 }
