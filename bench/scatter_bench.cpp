@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -260,7 +261,9 @@ const std::string& check_result() {
   return result;
 }
 
-double KernelPassesPerSecond = 0.0;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void BM_ScatterKernel(benchmark::State& state) {
   if (!check_result().empty()) {
@@ -272,46 +275,80 @@ void BM_ScatterKernel(benchmark::State& state) {
   ScatterKernel<KernelClock> kernel(clock, TimerStartTicks, TimerStartOfDay);
   uint32_t x = 0;
   uint32_t y = 0;
-  const uint32_t started = SDL_GetTicks();
+  const Clock::time_point started = Clock::now();
   for (auto _ : state) {
     kernel.pass(&x, &y);
     benchmark::DoNotOptimize(kernel.page.data());
   }
-  const uint32_t elapsed = SDL_GetTicks() - started;
-  KernelPassesPerSecond = static_cast<double>(state.iterations()) * 1000.0 / elapsed;
-  state.counters["passes_per_second"] = KernelPassesPerSecond;
-  state.counters["ns_per_pass"] = 1e9 / KernelPassesPerSecond;
+  const double perSecond = static_cast<double>(state.iterations()) / seconds_since(started);
+  state.counters["passes_per_second"] = perSecond;
+  state.counters["ns_per_pass"] = 1e9 / perSecond;
   ProgramRuntime_Stop();
 }
-BENCHMARK(BM_ScatterKernel)->MinTime(2.0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScatterKernel)->MinTime(1.0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Each window of the program beside a window of the kernel of the same length.
+constexpr int32_t WINDOW_US = 100000;
+
+// The program thread held in its statement check, as the Pause key holds it, or let go.
+void hold_program(bool held) {
+  PauseFlags.store(held ? PAUSE_KEYBOARD : 0);
+  if (held) EventPending.store(1);
+}
+
+// The real program's passes in windows, each followed by as long a window of the kernel on the
+// same processor while the program is held; the rates and their ratio come from the same run.
 void BM_ScatterPasses(benchmark::State& state) {
   if (!check_result().empty()) {
     state.SkipWithError(check_result().c_str());
     return;
   }
   ProgramRuntime_Start();
+  KernelClock clock;
+  ScatterKernel<KernelClock> kernel(clock, TimerStartTicks, TimerStartOfDay);
   ScatterVariables = {};
   ProgramRuntime_Launch(ScatterProgram);
   // Let the program pass its SCREEN 9 and settle.
   usleep(200000);
   uint64_t passes = 0;
-  uint32_t elapsed = 0;
+  uint64_t kernelPasses = 0;
+  double seconds = 0.0;
+  double kernelSeconds = 0.0;
   for (auto _ : state) {
+    hold_program(false);
+    // Timed from the first pass after the hold, so the wake-up is not counted.
+    for (const uint64_t held = ScatterPasses.load(); ScatterPasses.load() == held;) usleep(100);
     const uint64_t before = ScatterPasses.load();
-    const uint32_t started = SDL_GetTicks();
-    usleep(1000000);
-    elapsed += SDL_GetTicks() - started;
+    const Clock::time_point started = Clock::now();
+    usleep(WINDOW_US);
     passes += ScatterPasses.load() - before;
+    seconds += seconds_since(started);
+    hold_program(true);
+    for (uint64_t last = ~uint64_t{0}; ScatterPasses.load() != last;) {
+      last = ScatterPasses.load();
+      usleep(2000);
+    }
+    uint32_t x = 0;
+    uint32_t y = 0;
+    const Clock::time_point kernelStarted = Clock::now();
+    while (seconds_since(kernelStarted) < WINDOW_US / 1e6) {
+      for (int32_t i = 0; i < 256; ++i) kernel.pass(&x, &y);
+      kernelPasses += 256;
+    }
+    kernelSeconds += seconds_since(kernelStarted);
+    benchmark::DoNotOptimize(kernel.page.data());
   }
-  const double perSecond = static_cast<double>(passes) * 1000.0 / elapsed;
+  hold_program(false);
+  const double perSecond = static_cast<double>(passes) / seconds;
+  const double kernelPerSecond = static_cast<double>(kernelPasses) / kernelSeconds;
   state.counters["passes_per_second"] = perSecond;
   state.counters["ns_per_pass"] = 1e9 / perSecond;
-  // The runtime's rate over the kernel's, both from this run.
-  if (KernelPassesPerSecond > 0.0) state.counters["of_kernel"] = perSecond / KernelPassesPerSecond;
+  state.counters["kernel_passes_per_second"] = kernelPerSecond;
+  // The runtime's rate over the kernel's, from windows taken in turn.
+  state.counters["of_kernel"] = perSecond / kernelPerSecond;
   ProgramRuntime_StopProgram();
   ProgramRuntime_Stop();
 }
-BENCHMARK(BM_ScatterPasses)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScatterPasses)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
