@@ -26,38 +26,52 @@ constexpr int64_t NS_PER_SECOND = 1000000000;
 // How far every deadline keeps from the instants the count could step at: room for the order
 // of the clock readings, a cycle count taken a little out of order and the rate's rounding.
 constexpr int64_t TICK_GUARD_NS = 2000;
+// A step seen within a window of the tick clock this narrow fixes the phase of the regular steps.
+constexpr int64_t PHASE_WINDOW_NS = 50000;
+// The phase is learned again when its step lies this far back.
+constexpr int64_t PHASE_LIFETIME_NS = NS_PER_SECOND;
 // The tick clock's span over which the cycle counter's rate is measured.
 constexpr int64_t CALIBRATION_SPAN_NS = 20 * NS_PER_MS;
-// Two spans in a row must agree this closely before their rate is used: a span that a sleeping
+// Before a rate is first used two spans in a row must agree this closely: a span that a sleeping
 // machine or a counter set back cut into never does.
 constexpr double CALIBRATION_AGREEMENT = 1.0 / 256;
-// The rate used lies this far below the lower of the two; a lower rate only brings deadlines
-// earlier.
+// The rate used lies this far below the measured one; a lower rate only brings deadlines earlier.
 constexpr double CALIBRATION_MARGIN = 1.0 / 1024;
 
 // The instant of the tick clock a step may come at, when one may come at once.
 constexpr int64_t STEP_ANY_TIME = INT64_MIN;
 
-// How the calling thread reads SDL's tick count: the last reading, the earliest instant of the
-// count's next step, and the cycle counter's rate against the tick clock.
+// How the calling thread reads SDL's tick count: the last reading, the phase of the count's
+// regular steps, and the cycle counter's rate against the tick clock.
+//
+// The count steps at one phase of the tick clock every millisecond (now and then a step is left
+// out), and takes one extra step at each whole second of that clock. So once one regular step has
+// been seen within a narrow window, each later millisecond's window says where the next can come.
 struct TickReading {
   bool read = false;
   // The tick clock just before the last count was read.
   int64_t readNs = 0;
   // The count does not step before this instant of the tick clock.
   int64_t nextStep = STEP_ANY_TIME;
+  // A regular step came within (phaseAfter, phaseBy] of the tick clock.
+  bool phaseKnown = false;
+  int64_t phaseAfter = 0;
+  int64_t phaseBy = 0;
   // Calibration: the cycle count just after the reference reading of the tick clock.
   bool referenceKnown = false;
   uint64_t referenceCycles = 0;
   int64_t referenceNs = 0;
-  // Cycles per nanosecond over the last span, and the confirmed lower bound in use (0: none).
+  // Cycles per nanosecond over the last span, and the lower bound in use (0: none yet).
   double candidateRate = 0.0;
   double rate = 0.0;
 };
 thread_local TickReading ThreadTickReading;
 
-// A lower bound of the cycle counter's rate against the tick clock: over a span the clock
-// advanced at most (ns - referenceNs) between the cycle counts `before` and referenceCycles.
+// Over a span the tick clock advanced at most (ns - referenceNs) between the cycle counts
+// referenceCycles and `before`: a lower bound of the counter's rate, unless the machine slept or
+// the counter jumped, which can only make it too high. So the first rate needs two agreeing
+// spans, and later a span raises the rate only when it agrees with the one before, while any span
+// below the rate lowers it at once (a thread put off the processor mid-reading gives such a one).
 void calibrate(TickReading& reading, uint64_t before, int64_t ns, uint64_t after) {
   if (reading.referenceKnown) {
     const int64_t span = ns - reading.referenceNs;
@@ -65,20 +79,33 @@ void calibrate(TickReading& reading, uint64_t before, int64_t ns, uint64_t after
     const double estimate = static_cast<double>(static_cast<int64_t>(before - reading.referenceCycles)) / span;
     const bool agrees = reading.candidateRate > 0.0 &&
                         std::fabs(estimate - reading.candidateRate) <= reading.candidateRate * CALIBRATION_AGREEMENT;
-    reading.rate = agrees ? std::min(estimate, reading.candidateRate) * (1.0 - CALIBRATION_MARGIN) : 0.0;
-    reading.candidateRate = estimate > 0.0 ? estimate : 0.0;
+    const double lower = std::max(0.0, std::min(estimate, reading.candidateRate)) * (1.0 - CALIBRATION_MARGIN);
+    if (agrees || lower < reading.rate) reading.rate = lower;
+    reading.candidateRate = std::max(0.0, estimate);
   }
   reading.referenceKnown = true;
   reading.referenceCycles = after;
   reading.referenceNs = ns;
 }
 
-// The count stepped within (after, by] of the tick clock. It steps again a millisecond later at
-// the earliest, or at the next whole second of the tick clock, which brings a step of its own;
-// after a step that may have been that one, the next may come at once.
-void note_step(TickReading& reading, int64_t after, int64_t by) {
-  const int64_t second = ((after - TICK_GUARD_NS) / NS_PER_SECOND + 1) * NS_PER_SECOND;
-  reading.nextStep = second <= by + TICK_GUARD_NS ? STEP_ANY_TIME : std::min(after + NS_PER_MS, second);
+int64_t first_whole_second_after(int64_t ns) { return (ns / NS_PER_SECOND + 1) * NS_PER_SECOND; }
+
+// Whether a whole second of the tick clock lies within (after, by], widened by the guard.
+bool holds_whole_second(int64_t after, int64_t by) {
+  return first_whole_second_after(after - TICK_GUARD_NS) <= by + TICK_GUARD_NS;
+}
+
+// The earliest instant the count can step after a reading taken within [ns, nsAfter], or
+// STEP_ANY_TIME. `phaseNow` says the phase was taken from a step this very reading saw.
+int64_t earliest_step(const TickReading& reading, int64_t ns, int64_t nsAfter, bool phaseNow) {
+  if (!reading.phaseKnown || ns - reading.phaseAfter > PHASE_LIFETIME_NS) return STEP_ANY_TIME;
+  if (holds_whole_second(ns, nsAfter)) return STEP_ANY_TIME;
+  // The window of the regular step last due at the reading, k milliseconds after the phase's.
+  const int64_t k = (ns - reading.phaseAfter) / NS_PER_MS;
+  if (!phaseNow && reading.phaseBy + k * NS_PER_MS + TICK_GUARD_NS >= ns) return STEP_ANY_TIME;
+  const int64_t next = reading.phaseAfter + (k + 1) * NS_PER_MS;
+  if (next - TICK_GUARD_NS <= nsAfter) return STEP_ANY_TIME;
+  return std::min(next, first_whole_second_after(ns));
 }
 
 // SDL's tick count read from the clock, with the deadline until which it must stand.
@@ -90,15 +117,22 @@ uint32_t read_steady_ticks(TimerThreadClock& count) {
   const uint32_t ticks = SDL_GetTicks();
   const int64_t nsAfter = Platform_TickClockNs();
   const uint64_t after = Platform_CycleCount();
-  if (!reading.read) {
-    reading.nextStep = STEP_ANY_TIME;
-  } else if (ticks != count.ticks) {
+  bool phaseNow = false;
+  if (reading.read && ticks != count.ticks) {
     // The step came after SDL's reading on the last read, which followed readNs, and not before
-    // the instant the step before it allowed.
-    note_step(reading, std::max(reading.readNs, reading.nextStep), nsAfter);
+    // the instant known then.
+    const int64_t stepAfter = std::max(reading.readNs, reading.nextStep);
+    // Only a step that cannot have been a whole second's own shows the regular phase.
+    if (nsAfter - stepAfter <= PHASE_WINDOW_NS && !holds_whole_second(stepAfter, nsAfter)) {
+      reading.phaseKnown = true;
+      reading.phaseAfter = stepAfter;
+      reading.phaseBy = nsAfter;
+      phaseNow = true;
+    }
   }
   reading.read = true;
   reading.readNs = ns;
+  reading.nextStep = earliest_step(reading, ns, nsAfter, phaseNow);
   calibrate(reading, before, ns, after);
   const int64_t until = reading.nextStep - TICK_GUARD_NS;
   if (reading.nextStep != STEP_ANY_TIME && reading.rate != 0.0 && until > ns) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -176,11 +177,14 @@ struct ClockCheck {
 };
 
 // For durationMs, every tick count from Timer_Ticks and every TIMER must be one SDL gives between
-// the readings around it: a count kept past a step would fall below the reading before it.
-ClockCheck check_against_sdl(uint32_t durationMs) {
+// the readings around it: a count kept past a step would fall below the reading before it. With
+// pauses, every 256 calls the thread sleeps for a while of 0.1 to 2.6 ms.
+ClockCheck check_against_sdl(uint32_t durationMs, bool pauses = false) {
   ClockCheck check;
   const uint32_t start = SDL_GetTicks();
   for (uint32_t now = start; now - start < durationMs;) {
+    if (pauses && check.calls % 256 == 255)
+      std::this_thread::sleep_for(std::chrono::microseconds(100 + check.calls % 2500));
     const uint32_t before = SDL_GetTicks();
     const uint32_t ticks = Timer_Ticks();
     const double plain = Timer_Seconds(0.0, 0);
@@ -214,6 +218,12 @@ TEST_F(TimerTest, EveryCallGivesTheTickCountOfThatInstant) {
   TimerStartTicks = SDL_GetTicks();
   TimerStartOfDay = 43200000;
   const ClockCheck check = check_against_sdl(CLOCK_CHECK_MS);
+  EXPECT_EQ(check.wrong, 0) << check.first << " (" << check.calls << " calls)";
+}
+
+TEST_F(TimerTest, EveryCallAfterAPauseGivesTheTickCountOfThatInstant) {
+  TimerStartTicks = SDL_GetTicks();
+  const ClockCheck check = check_against_sdl(CLOCK_CHECK_MS, true);
   EXPECT_EQ(check.wrong, 0) << check.first << " (" << check.calls << " calls)";
 }
 
@@ -260,8 +270,11 @@ TEST(SdlTickCount, StepsAMillisecondApartButForTheWholeSeconds) {
     const int64_t ns = Platform_TickClockNs();
     const uint32_t ticks = SDL_GetTicks();
     if (ticks != last) {
-      EXPECT_EQ(ticks - last, 1u) << "a step of more than one count where no call waited";
-      steps.push_back({lastNs, Platform_TickClockNs()});
+      const Step step{lastNs, Platform_TickClockNs()};
+      if (step.by - step.after <= TIGHT) {
+        EXPECT_EQ(ticks - last, 1u) << "two steps within " << step.by - step.after << " ns";
+      }
+      steps.push_back(step);
     }
     last = ticks;
     lastNs = ns;
