@@ -1,5 +1,6 @@
 #include "runtime/text/print.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -227,6 +228,18 @@ bool run_control(const PrintContext& print, ControlAction action, bool last) {
   return false;
 }
 
+bool is_control(int32_t code) {
+  return code >= 0 && code < CONTROL_RANGE && CONTROL_TABLE.actions[code] != ControlAction::NONE;
+}
+
+// How many characters from the cursor's column can be drawn before one would pass the right edge
+// (the one after the column (cursorColumn - 1) * cell width > width - cell width).
+int32_t cells_before_edge(const PrintContext& print) {
+  const ImageRecord* image = print.image;
+  const int32_t columns = image->isText ? image->width : image->width / print.cellWidth;
+  return columns - image->cursorColumn;
+}
+
 bool item_fits(const ImageRecord* image, int32_t length) {
   if (image->isText) return image->cursorColumn + length - 1 <= image->width;
   const int32_t cellWidth = FontCellWidth[image->font] != 0 ? FontCellWidth[image->font] : 1;
@@ -272,16 +285,31 @@ void Text_Print(const BasicString* text, int32_t lineEnd) {
   const int32_t count = text->length / step;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text->text);
   bool justWrapped = false;
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count;) {
     int32_t code = bytes[i];
     if (unicode) std::memcpy(&code, bytes + static_cast<size_t>(i) * UNICODE_CHAR_BYTES, sizeof code);
     const bool last = i == count - 1;
     justWrapped = false;
-    if (controls && code >= 0 && code < CONTROL_RANGE && CONTROL_TABLE.actions[code] != ControlAction::NONE) {
+    if (controls && is_control(code)) {
       justWrapped = run_control(print, CONTROL_TABLE.actions[code], last);
+      ++i;
       continue;
     }
+    if (!unicode) {
+      // The glyphs up to the next control code that leave the cursor short of the right edge go
+      // as one run: nothing is owed to the edge after any of them.
+      const int32_t room = std::min(cells_before_edge(print), count - i);
+      int32_t run = 0;
+      while (run < room && !(controls && is_control(bytes[i + run]))) ++run;
+      if (run > 0) {
+        Text_DrawRun(bytes + i, run);
+        image->cursorColumn = static_cast<int16_t>(image->cursorColumn + run);
+        i += run;
+        continue;
+      }
+    }
     justWrapped = put_char(print, code, last);
+    ++i;
   }
   if (lineEnd != 0 && !justWrapped) Text_NewLine();
 }
