@@ -39,7 +39,7 @@ inline int64_t Number_RoundToInt64(long double value) {
 // one rounding instruction toward minus infinity (inexact not signalled, as floor does not).
 inline double Number_Floor(double value) {
 #if defined(__x86_64__) && !defined(__SSE4_1__)
-  if (__builtin_cpu_supports("sse4.1")) {
+  if (__builtin_cpu_supports("sse4.1")) [[likely]] {
     double result;
     asm("roundsd $9, %1, %0" : "=x"(result) : "x"(value));
     return result;

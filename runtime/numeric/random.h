@@ -40,14 +40,16 @@ void Random_SeedWith(double seed, int32_t kind);
 
 // RND(n); `given` is 0 for RND with no argument (n is then taken as 1).
 inline float Random_Next(float n, int32_t given) {
-  if (given != 0 || Error_IsPending()) return Random_NextWith(n, given);
+  if (given != 0 || Error_IsPending()) [[unlikely]] {
+    return Random_NextWith(n, given);
+  }
   RandomState = Random_Advance(RandomState);
   return static_cast<float>(RandomState) * RANDOM_SCALE;
 }
 
 // RANDOMIZE: kind RANDOM_SEED_VALUE or RANDOM_SEED_USING with a seed; any other kind asks for one.
 inline void Random_Seed(double seed, int32_t kind) {
-  if (kind != RANDOM_SEED_VALUE || Error_IsPending()) {
+  if (kind != RANDOM_SEED_VALUE || Error_IsPending()) [[unlikely]] {
     Random_SeedWith(seed, kind);
     return;
   }

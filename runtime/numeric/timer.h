@@ -48,7 +48,8 @@ uint32_t Timer_ReadTicks();
 double Timer_ReadSeconds(double accuracy, int32_t given);
 
 inline bool Timer_CountStands(const TimerThreadClock& clock) {
-  return Platform_CycleCount() - clock.validFrom < clock.validCycles && TimerTickReaderHook == nullptr;
+  return __builtin_expect(Platform_CycleCount() - clock.validFrom < clock.validCycles, 1) &&
+         __builtin_expect(TimerTickReaderHook == nullptr, 1);
 }
 
 // SDL's tick count now. Exact on every call, but the clock is read only when the count could
@@ -63,7 +64,7 @@ inline uint32_t Timer_Ticks() {
 inline double Timer_Seconds(double accuracy, int32_t given) {
   const TimerThreadClock& clock = TimerClock;
   if (given == 0 && !Error_IsPending() && Timer_CountStands(clock) && clock.plainStartTicks == TimerStartTicks &&
-      clock.plainStartOfDay == TimerStartOfDay) {
+      clock.plainStartOfDay == TimerStartOfDay) [[likely]] {
     return clock.plainValue;
   }
   return Timer_ReadSeconds(accuracy, given);
