@@ -413,7 +413,7 @@ void Str_Free(BasicString* s) {
   give_record(s);
 }
 
-int32_t Str_FreeTemps(uint32_t mark, int32_t value) {
+int32_t Str_FreeTempsAfter(uint32_t mark, int32_t value) {
   // NOTE: entry 0 is the scan's stop and not a string; a mark of 0 would free it and let
   // the next temporary take index 0, which means "not in the list".
   if (mark < 1) mark = 1;

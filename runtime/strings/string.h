@@ -150,5 +150,11 @@ inline void Str_CopyText(char* to, const char* from, int32_t length) {
 
 // Frees the record and gives its text back.
 void Str_Free(BasicString* s);
-// Frees every temporary made after TempCount had the value mark; returns value.
-int32_t Str_FreeTemps(uint32_t mark, int32_t value);
+// Str_FreeTemps when there are temporaries after the mark.
+int32_t Str_FreeTempsAfter(uint32_t mark, int32_t value);
+// Frees every temporary made after TempCount had the value mark; returns value. Inline, since
+// most statements leave none.
+inline int32_t Str_FreeTemps(uint32_t mark, int32_t value) {
+  if (TempCount <= mark || TempCount <= STR_FIRST_TEMP_INDEX) return value;
+  return Str_FreeTempsAfter(mark, value);
+}
