@@ -68,6 +68,28 @@ inline void fill_narrow_cell(uint8_t* target, size_t stride, const uint8_t* glyp
 #endif
 }
 
+// Print mode 3, two neighbouring cells at once: each pixel row of the pair is one 16-byte store.
+template <int32_t HEIGHT>
+inline void fill_narrow_pair(uint8_t* target, size_t stride, const uint8_t* left, const uint8_t* right,
+                             const CellColors& colors) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (int32_t p = 0; p < HEIGHT / 2; ++p, target += 2 * stride) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left) + p);
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right) + p);
+    const __m128i upper = _mm_cmpeq_epi8(_mm_unpacklo_epi64(a, b), zero);
+    const __m128i lower = _mm_cmpeq_epi8(_mm_unpackhi_epi64(a, b), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target),
+                     _mm_xor_si128(colors.fores, _mm_and_si128(colors.flip, upper)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + stride),
+                     _mm_xor_si128(colors.fores, _mm_and_si128(colors.flip, lower)));
+  }
+#else
+  fill_narrow_cell<HEIGHT>(target, stride, left, colors);
+  fill_narrow_cell<HEIGHT>(target + GLYPH_WIDTH, stride, right, colors);
+#endif
+}
+
 // Print modes 1 and 2 on a page of one byte per pixel: whole rows of 8 bytes at once.
 void merge_narrow_cell(uint8_t* target, size_t stride, const uint8_t* glyph, int32_t height, uint8_t mode, uint8_t fore,
                        uint8_t back) {
@@ -179,9 +201,12 @@ NarrowRun narrow_run(const ImageRecord* image, int32_t column) {
 template <int32_t HEIGHT, typename Code>
 void fill_cells(const NarrowRun& run, Code code, int32_t count) {
   uint8_t* target = run.target;
-  for (int32_t i = 0; i < count; ++i, target += GLYPH_WIDTH) {
-    fill_narrow_cell<HEIGHT>(target, run.stride, run.firstGlyph + run.glyphStride * code(i), run.colors);
+  const auto glyph = [&run, &code](int32_t i) { return run.firstGlyph + run.glyphStride * code(i); };
+  int32_t i = 0;
+  for (; i + 1 < count; i += 2, target += 2 * GLYPH_WIDTH) {
+    fill_narrow_pair<HEIGHT>(target, run.stride, glyph(i), glyph(i + 1), run.colors);
   }
+  if (i < count) fill_narrow_cell<HEIGHT>(target, run.stride, glyph(i), run.colors);
 }
 
 template <typename Code>
