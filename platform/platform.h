@@ -98,3 +98,25 @@ void Platform_Init();
 
 // Sets the calling thread's x87 precision control to the 64-bit significand (extended).
 void Platform_SetExtendedPrecision();
+
+// The processor's cycle counter, cheap enough for every call of a hot path. It measures time
+// only where Platform_CycleCounterSteady says so; 0 on processors without one.
+inline uint64_t Platform_CycleCount() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_ia32_rdtsc();
+#else
+  return 0;
+#endif
+}
+
+// True when the cycle counter runs at one constant rate on every core and in every power state
+// (the processor's invariant-counter flag) and the kernel keeps its own clocks on it, which it
+// does only while the cores' counters agree. Decided once; the same answer for the whole run.
+bool Platform_CycleCounterSteady();
+
+// Nanoseconds of the clock behind SDL's millisecond tick count (the raw monotonic clock, which
+// runs at the cycle counter's rate when that is steady and stands still while the machine
+// sleeps). NOTE: SDL counts the clock's seconds and nanoseconds apart, so besides the step at
+// every millisecond its tick count takes one extra step at each whole second of this clock, and
+// the steps beside that one come less than a millisecond apart.
+int64_t Platform_TickClockNs();

@@ -2,6 +2,9 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 #include <fpu_control.h>
 #include <pthread.h>
 #include <sched.h>
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -124,6 +128,28 @@ int display_lost(Display* display) {
   _exit(PLATFORM_DISPLAY_LOST_EXIT_CODE);
 }
 
+// The processor's word that the cycle counter is invariant: extended leaf 0x80000007, EDX bit 8.
+constexpr unsigned int CPUID_POWER_LEAF = 0x80000007;
+constexpr unsigned int CPUID_INVARIANT_COUNTER = 1u << 8;
+constexpr const char* KERNEL_CLOCK_SOURCE = "/sys/devices/system/clocksource/clocksource0/current_clocksource";
+
+bool counter_invariant() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned int a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(CPUID_POWER_LEAF, &a, &b, &c, &d) == 0) return false;
+  return (d & CPUID_INVARIANT_COUNTER) != 0;
+#else
+  return false;
+#endif
+}
+
+// The kernel drops the counter as its clock source when it finds the cores disagree.
+bool kernel_clock_on_counter() {
+  std::ifstream file(KERNEL_CLOCK_SOURCE);
+  std::string name;
+  return static_cast<bool>(file >> name) && name == "tsc";
+}
+
 }  // namespace
 
 std::string Platform_ProgramPath() {
@@ -231,4 +257,15 @@ void Platform_SetExtendedPrecision() {
   control = static_cast<fpu_control_t>((control & ~_FPU_EXTENDED) | _FPU_EXTENDED);
   _FPU_SETCW(control);
 #endif
+}
+
+bool Platform_CycleCounterSteady() {
+  static const bool steady = counter_invariant() && kernel_clock_on_counter();
+  return steady;
+}
+
+int64_t Platform_TickClockNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_RAW, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }

@@ -5,7 +5,6 @@
 // followed by the statement protocol with that statement's source line.
 #include "program/scatter.h"
 
-#include <cmath>
 #include <csignal>
 
 #include "platform/platform.h"
@@ -15,6 +14,7 @@
 #include "runtime/frame/statement_check.h"
 #include "runtime/frame/variables.h"
 #include "runtime/graphics/line.h"
+#include "runtime/graphics/rounding.h"
 #include "runtime/numeric/random.h"
 #include "runtime/numeric/timer.h"
 #include "runtime/screen/palette.h"
@@ -59,11 +59,15 @@ inline void randomize_timer(int32_t line) {
   } while (run_again(line));
 }
 
-// variable = INT(RND * factor): the product in extended precision, stored as a double, floored.
+// variable = INT(RND * factor): the product stored as a double, floored.
+// NOTE: the product is taken in double, not extended, precision: RND is a multiple of 2^-24
+// below 1 and the factor a whole number below 16, so the exact product has at most 28
+// significant bits and a double holds it; the extended product stored as a double is the same
+// double (checked for every RND value and factor by the digit tests).
 inline void draw_digit(float* variable, float factor, int32_t line) {
   do {
-    const long double product = static_cast<long double>(Random_Next(0.0f, 0)) * factor;
-    *variable = static_cast<float>(std::floor(static_cast<double>(product)));
+    const double product = static_cast<double>(Random_Next(0.0f, 0)) * static_cast<double>(factor);
+    *variable = static_cast<float>(Number_Floor(product));
   } while (run_again(line));
 }
 

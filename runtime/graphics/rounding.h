@@ -1,4 +1,4 @@
-// Conversions of floating-point values to integers: to the nearest, ties to even.
+// Conversions of floating-point values to integers: to the nearest, ties to even, and INT's floor.
 #pragma once
 
 #include <cmath>
@@ -32,4 +32,18 @@ inline int32_t Number_RoundDoubleToLong(double value) {
 inline int64_t Number_RoundToInt64(long double value) {
   if (!(value >= -9223372036854775808.0L && value < 9223372036854775808.0L)) return INT64_MIN;
   return static_cast<int64_t>(std::nearbyint(value));
+}
+
+// INT: the floor of a double, the value the system library's floor gives (signed zeros,
+// infinities and NaNs included). Where the processor has SSE4.1, chosen at run time, it is the
+// one rounding instruction toward minus infinity (inexact not signalled, as floor does not).
+inline double Number_Floor(double value) {
+#if defined(__x86_64__) && !defined(__SSE4_1__)
+  if (__builtin_cpu_supports("sse4.1")) [[likely]] {
+    double result;
+    asm("roundsd $9, %1, %0" : "=x"(result) : "x"(value));
+    return result;
+  }
+#endif
+  return std::floor(value);
 }

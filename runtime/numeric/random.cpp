@@ -18,12 +18,6 @@ constexpr int32_t SEED_LINE_SIZE = 256;
 constexpr long SEED_MIN = -32768;
 constexpr long SEED_MAX = 32767;
 
-// The 16 seed bits of a double: its upper word folded onto itself.
-uint32_t seed_bits(double seed) {
-  const uint32_t high = static_cast<uint32_t>(std::bit_cast<uint64_t>(seed) >> 32);
-  return (high ^ (high >> 16)) & 0xFFFF;
-}
-
 constexpr const char* SEED_PROMPT = "Random-number seed (-32768 to 32767)? ";
 
 // The prompt stays on its line; the answer is typed after it.
@@ -52,7 +46,7 @@ int32_t read_seed() {
 
 }  // namespace
 
-float Random_Next(float n, int32_t given) {
+float Random_NextWith(float n, int32_t given) {
   if (Error_IsPending()) return 0.0f;
   if (given == 0) n = 1.0f;
   // NOTE: NaN compares unequal to 0 and so advances like any other argument.
@@ -61,22 +55,21 @@ float Random_Next(float n, int32_t given) {
       const uint32_t bits = std::bit_cast<uint32_t>(n);
       RandomState = (bits & RANDOM_STATE_MASK) + (bits >> 24);
     }
-    RandomState = (RandomState * RANDOM_MULTIPLIER + RANDOM_INCREMENT) & RANDOM_STATE_MASK;
+    RandomState = Random_Advance(RandomState);
   }
   return static_cast<float>(RandomState) * RANDOM_SCALE;
 }
 
-void Random_Seed(double seed, int32_t kind) {
+void Random_SeedWith(double seed, int32_t kind) {
   if (Error_IsPending()) return;
   if (kind == RANDOM_SEED_VALUE) {
-    RandomState = (seed_bits(seed) << 8) | (RandomState & 0xFF);
+    Random_Reseed(Random_SeedBits(seed), RandomState);
     return;
   }
   if (kind == RANDOM_SEED_USING) {
-    RandomState = (seed_bits(seed) << 8) | (RandomResetState & 0xFF);
+    Random_Reseed(Random_SeedBits(seed), RandomResetState);
     return;
   }
   print_seed_prompt();
-  const uint32_t value = static_cast<uint32_t>(read_seed()) & 0xFFFF;
-  RandomState = (value << 8) | (RandomState & 0xFF);
+  Random_Reseed(static_cast<uint32_t>(read_seed()) & 0xFFFF, RandomState);
 }

@@ -1,7 +1,10 @@
 // RND and RANDOMIZE: the 24-bit generator.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+
+#include "runtime/frame/errors.h"
 
 // The generator's 24-bit state (bits 0 to 23).
 extern uint32_t RandomState;
@@ -17,11 +20,41 @@ constexpr float RANDOM_SCALE = 1.0f / 16777216.0f;
 constexpr int32_t RANDOM_SEED_VALUE = 1;  // RANDOMIZE n
 constexpr int32_t RANDOM_SEED_USING = 3;  // RANDOMIZE USING n
 
+// One step of the generator.
+inline uint32_t Random_Advance(uint32_t state) {
+  return (state * RANDOM_MULTIPLIER + RANDOM_INCREMENT) & RANDOM_STATE_MASK;
+}
+
+// The 16 seed bits of a double: its upper word folded onto itself.
+inline uint32_t Random_SeedBits(double seed) {
+  const auto high = static_cast<uint32_t>(std::bit_cast<uint64_t>(seed) >> 32);
+  return (high ^ (high >> 16)) & 0xFFFF;
+}
+
+// RANDOMIZE's rule: 16 seed bits become bits 8 to 23 of the state, the low byte comes from lowFrom.
+inline void Random_Reseed(uint32_t seedBits, uint32_t lowFrom) { RandomState = (seedBits << 8) | (lowFrom & 0xFF); }
+
+// The paths of Random_Next and Random_Seed for an argument, a pending error or the seed prompt.
+float Random_NextWith(float n, int32_t given);
+void Random_SeedWith(double seed, int32_t kind);
+
 // RND(n); `given` is 0 for RND with no argument (n is then taken as 1).
-float Random_Next(float n, int32_t given);
+inline float Random_Next(float n, int32_t given) {
+  if (given != 0 || Error_IsPending()) [[unlikely]] {
+    return Random_NextWith(n, given);
+  }
+  RandomState = Random_Advance(RandomState);
+  return static_cast<float>(RandomState) * RANDOM_SCALE;
+}
 
 // RANDOMIZE: kind RANDOM_SEED_VALUE or RANDOM_SEED_USING with a seed; any other kind asks for one.
-void Random_Seed(double seed, int32_t kind);
+inline void Random_Seed(double seed, int32_t kind) {
+  if (kind != RANDOM_SEED_VALUE || Error_IsPending()) [[unlikely]] {
+    Random_SeedWith(seed, kind);
+    return;
+  }
+  Random_Reseed(Random_SeedBits(seed), RandomState);
+}
 
 // Test seam for the seed prompt's answer: fills `line` (size bytes, zero-terminated) and returns
 // false at the end of input. Unset, the answer is read from standard input.

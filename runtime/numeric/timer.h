@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+#include "runtime/frame/errors.h"
+
 constexpr uint32_t TIMER_MS_PER_DAY = 86400000;
 constexpr double TIMER_TICKS_PER_SECOND = 18.2;
 
@@ -19,8 +22,53 @@ void Timer_TakeBase();
 // for the time base (startTicks, startOfDay).
 uint32_t Timer_BiosTicks(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay);
 
+// Test seam: when set, Timer_Ticks returns what this gives, on every call, instead of SDL's
+// tick count.
+using TimerTickReader = uint32_t (*)();
+extern TimerTickReader TimerTickReaderHook;
+
+// What the calling thread last read of SDL's tick count, and TIMER without an argument at that
+// count. Per thread, so no thread sees another's half-written deadline; only this module writes
+// it. The count stands while (cycle count - validFrom) < validCycles, unsigned, so a counter that
+// went back (a machine that slept, another core) always reads the clock again.
+struct TimerThreadClock {
+  uint64_t validFrom = 0;
+  uint64_t validCycles = 0;
+  uint32_t ticks = 0;
+  // TIMER without an argument at `ticks` for the time base (plainStartTicks, plainStartOfDay).
+  bool plainKnown = false;
+  uint32_t plainStartTicks = 0;
+  uint32_t plainStartOfDay = 0;
+  double plainValue = 0.0;
+};
+extern constinit thread_local TimerThreadClock TimerClock;
+
+// The reading paths of Timer_Ticks and Timer_Seconds, for when the count could have moved.
+uint32_t Timer_ReadTicks();
+double Timer_ReadSeconds(double accuracy, int32_t given);
+
+inline bool Timer_CountStands(const TimerThreadClock& clock) {
+  return __builtin_expect(Platform_CycleCount() - clock.validFrom < clock.validCycles, 1) &&
+         __builtin_expect(TimerTickReaderHook == nullptr, 1);
+}
+
+// SDL's tick count now. Exact on every call, but the clock is read only when the count could
+// have moved since this thread last read it: a cycle-counter deadline, recalibrated against the
+// clock, says when. Without a steady cycle counter every call reads the clock.
+inline uint32_t Timer_Ticks() {
+  const TimerThreadClock& clock = TimerClock;
+  return Timer_CountStands(clock) ? clock.ticks : Timer_ReadTicks();
+}
+
 // TIMER or TIMER(accuracy); `given` is 0 without the argument.
-double Timer_Seconds(double accuracy, int32_t given);
+inline double Timer_Seconds(double accuracy, int32_t given) {
+  const TimerThreadClock& clock = TimerClock;
+  if (given == 0 && !Error_IsPending() && Timer_CountStands(clock) && clock.plainStartTicks == TimerStartTicks &&
+      clock.plainStartOfDay == TimerStartOfDay) [[likely]] {
+    return clock.plainValue;
+  }
+  return Timer_ReadSeconds(accuracy, given);
+}
 
 // The same at a given SDL tick count (Timer_Seconds passes the current one).
 double Timer_SecondsAt(uint32_t sdlTicks, double accuracy, int32_t given);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/graphics/rounding.h"
+
 namespace {
 
 // The constants that tell single from double precision text.
@@ -45,13 +47,9 @@ void scientific_digits(double magnitude, int32_t count, Scientific* out) {
 }
 
 int32_t write_unsigned(uint64_t value, char* out) {
-  char reversed[20];
-  int32_t n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (int32_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+  int32_t n = 1;
+  for (uint64_t rest = value; rest >= 10; rest /= 10) ++n;
+  for (int32_t i = n - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
   return n;
 }
 
@@ -69,7 +67,7 @@ int32_t float_text(double value, const FloatForm& form, char* out) {
   const double magnitude = negative ? -value : value;
   out[0] = negative ? '-' : ' ';
   // Whole values that fixed notation shows digit for digit (the scatter program's coordinates).
-  if (magnitude < form.fastLimit && magnitude == std::floor(magnitude)) {
+  if (magnitude < form.fastLimit && magnitude == Number_Floor(magnitude)) {
     return 1 + write_unsigned(static_cast<uint64_t>(magnitude), out + 1);
   }
 
@@ -137,7 +135,7 @@ int32_t unsigned_text(uint64_t value, char* out) {
 // A new temporary with the given room; its length becomes the text's.
 BasicString* new_number_string(int32_t room, const char* text, int32_t length) {
   BasicString* s = Str_New(room, 1);
-  std::memcpy(s->text, text, static_cast<size_t>(length));
+  Str_CopyText(s->text, text, length);
   s->length = length;
   return s;
 }

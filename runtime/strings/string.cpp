@@ -46,36 +46,44 @@ BasicString** double_entries(BasicString** list, int32_t* capacity, int32_t erro
   return grown;
 }
 
-BasicString* take_record() {
+// A new chunk of zero-filled records in front of the older ones.
+[[gnu::noinline]] void add_record_chunk() {
+  StringRecordPool& pool = Strings.records;
+  // NOTE: no number of its own is given for a failed chunk; it is record storage like the
+  // free stack, so it shares that stack's 508.
+  auto* chunk = static_cast<StringRecordChunk*>(std::calloc(1, sizeof(StringRecordChunk)));
+  if (chunk == nullptr) raise_critical(STR_ERROR_FREE_STACK);
+  chunk->older = pool.chunk;
+  pool.chunk = chunk;
+  pool.nextInChunk = 0;
+}
+
+inline BasicString* take_record() {
   StringRecordPool& pool = Strings.records;
   if (pool.freeCount > 0) {
     BasicString* record = pool.freeStack[--pool.freeCount];
     *record = BasicString{};
     return record;
   }
-  if (pool.chunk == nullptr || pool.nextInChunk == STR_CHUNK_RECORDS) {
-    // NOTE: no number of its own is given for a failed chunk; it is record storage like the
-    // free stack, so it shares that stack's 508.
-    auto* chunk = static_cast<StringRecordChunk*>(std::calloc(1, sizeof(StringRecordChunk)));
-    if (chunk == nullptr) raise_critical(STR_ERROR_FREE_STACK);
-    chunk->older = pool.chunk;
-    pool.chunk = chunk;
-    pool.nextInChunk = 0;
-  }
+  if (pool.chunk == nullptr || pool.nextInChunk == STR_CHUNK_RECORDS) add_record_chunk();
   return &pool.chunk->records[pool.nextInChunk++];
 }
 
-void give_record(BasicString* record) {
+// Doubles the free-record stack.
+[[gnu::noinline]] void grow_free_stack() {
   StringRecordPool& pool = Strings.records;
-  if (pool.freeCount == pool.freeCapacity) {
-    const int64_t doubled = static_cast<int64_t>(pool.freeCapacity) * 2;
-    if (doubled > STR_INT32_LIMIT / static_cast<int64_t>(sizeof(BasicString*))) raise_critical(STR_ERROR_FREE_STACK);
-    auto* grown =
-        static_cast<BasicString**>(std::realloc(pool.freeStack, static_cast<size_t>(doubled) * sizeof(BasicString*)));
-    if (grown == nullptr) raise_critical(STR_ERROR_FREE_STACK);
-    pool.freeStack = grown;
-    pool.freeCapacity = static_cast<int32_t>(doubled);
-  }
+  const int64_t doubled = static_cast<int64_t>(pool.freeCapacity) * 2;
+  if (doubled > STR_INT32_LIMIT / static_cast<int64_t>(sizeof(BasicString*))) raise_critical(STR_ERROR_FREE_STACK);
+  auto* grown =
+      static_cast<BasicString**>(std::realloc(pool.freeStack, static_cast<size_t>(doubled) * sizeof(BasicString*)));
+  if (grown == nullptr) raise_critical(STR_ERROR_FREE_STACK);
+  pool.freeStack = grown;
+  pool.freeCapacity = static_cast<int32_t>(doubled);
+}
+
+inline void give_record(BasicString* record) {
+  StringRecordPool& pool = Strings.records;
+  if (pool.freeCount == pool.freeCapacity) grow_free_stack();
   pool.freeStack[pool.freeCount++] = record;
 }
 
@@ -162,10 +170,6 @@ void compact(int64_t n) {
   if (static_cast<int64_t>(p.used) * 2 + n + STR_SPARE_BYTES >= p.size) grow_pool(n);
 }
 
-void copy_text(char* to, const char* from, int32_t length) {
-  if (length > 0 && to != from) std::memmove(to, from, static_cast<size_t>(length));
-}
-
 // Gives d a new place at the top of the pool, with no spare bytes after it.
 void move_to_top(BasicString* d, BasicString* s) {
   StringTextPool& p = Strings.pool;
@@ -175,14 +179,14 @@ void move_to_top(BasicString* d, BasicString* s) {
   d->text = p.start + p.used;
   d->length = s->length;
   p.used += s->length;
-  copy_text(d->text, s->text, s->length);
+  Str_CopyText(d->text, s->text, s->length);
 }
 
 // d is the pool's last string: it may grow up to the pool's end, using its spare bytes.
 void assign_as_last(BasicString* d, BasicString* s) {
   StringTextPool& p = Strings.pool;
   if ((d->text - p.start) + static_cast<int64_t>(s->length) <= p.size) {
-    copy_text(d->text, s->text, s->length);
+    Str_CopyText(d->text, s->text, s->length);
     d->length = s->length;
     p.used = static_cast<int32_t>(d->text + d->length - p.start);
   } else {
@@ -209,7 +213,7 @@ void assign_longer_in_pool(BasicString* d, BasicString* s) {
   }
   if (follower != nullptr) {
     if (d->text + s->length <= follower->text) {
-      copy_text(d->text, s->text, s->length);
+      Str_CopyText(d->text, s->text, s->length);
       d->length = s->length;
     } else {
       move_to_top(d, s);
@@ -231,7 +235,7 @@ void assign_longer_in_low(BasicString* d, BasicString* s) {
   d->text = reinterpret_cast<char*>(low.area + low.textTop);
   d->length = s->length;
   low.textTop += s->length;
-  copy_text(d->text, s->text, s->length);
+  Str_CopyText(d->text, s->text, s->length);
 }
 
 void write_descriptor(const BasicString* d) {
@@ -318,10 +322,6 @@ BasicString* Str_New(int32_t length, uint8_t temporary) {
   return s;
 }
 
-BasicString* Str_FromText(const char* text) {
-  return Str_FromTextLength(text, text == nullptr ? 0 : static_cast<int32_t>(std::strlen(text)));
-}
-
 BasicString* Str_FromTextLength(const char* text, int32_t length) {
   assert(length >= 0);
   BasicString* s = take_record();
@@ -342,7 +342,7 @@ BasicString* Str_Assign(BasicString* destination, BasicString* source) {
   bool takenOver = false;
   if (d->fixedLength != 0) {
     const int32_t n = s->length < d->length ? s->length : d->length;
-    copy_text(d->text, s->text, n);
+    Str_CopyText(d->text, s->text, n);
     if (n < d->length) std::memset(d->text + n, ' ', static_cast<size_t>(d->length - n));
   } else if (s->temporary != 0 && s->fixedLength == 0 && s->readOnly == 0 && s->inLowMemory == d->inLowMemory) {
     BasicString** list = d->inLowMemory != 0 ? Strings.low.list : Strings.pool.list;
@@ -356,7 +356,7 @@ BasicString* Str_Assign(BasicString* destination, BasicString* source) {
     give_record(s);
     takenOver = true;
   } else if (s->length <= d->length) {
-    copy_text(d->text, s->text, s->length);
+    Str_CopyText(d->text, s->text, s->length);
     d->length = s->length;
   } else if (d->inLowMemory != 0) {
     assign_longer_in_low(d, s);
@@ -375,8 +375,8 @@ BasicString* Str_Concat(BasicString* a, BasicString* b) {
   if (length > STR_INT32_LIMIT - STR_SPARE_BYTES) raise_critical(STR_ERROR_POOL);
   // Str_New may compact the pool: the operands' text pointers are read after it.
   BasicString* r = Str_New(static_cast<int32_t>(length), 1);
-  std::memcpy(r->text, a->text, static_cast<size_t>(a->length));
-  std::memcpy(r->text + a->length, b->text, static_cast<size_t>(b->length));
+  Str_CopyText(r->text, a->text, a->length);
+  Str_CopyText(r->text + a->length, b->text, b->length);
   if (a->temporary != 0) Str_Free(a);
   if (b->temporary != 0 && b != a) Str_Free(b);
   return r;
@@ -413,7 +413,7 @@ void Str_Free(BasicString* s) {
   give_record(s);
 }
 
-int32_t Str_FreeTemps(uint32_t mark, int32_t value) {
+int32_t Str_FreeTempsAfter(uint32_t mark, int32_t value) {
   // NOTE: entry 0 is the scan's stop and not a string; a mark of 0 would free it and let
   // the next temporary take index 0, which means "not in the list".
   if (mark < 1) mark = 1;

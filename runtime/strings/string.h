@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 // A string value: a fixed-size record pointing at text held elsewhere.
 struct BasicString {
@@ -105,15 +106,55 @@ void Str_Shutdown();
 
 // A record with room for length bytes of uninitialised text in the text pool.
 BasicString* Str_New(int32_t length, uint8_t temporary);
-// A temporary read-only record over a zero-terminated text (null gives length 0); not copied.
-BasicString* Str_FromText(const char* text);
-// The same with the length given.
+// A temporary read-only record over a text of the given length; not copied.
 BasicString* Str_FromTextLength(const char* text, int32_t length);
+// The same over a zero-terminated text (null gives length 0). Inline, so a literal's length is
+// counted when the program is built.
+inline BasicString* Str_FromText(const char* text) {
+  return Str_FromTextLength(text, text == nullptr ? 0 : static_cast<int32_t>(std::strlen(text)));
+}
 // Gives destination the source's text; consumes the source when it is a temporary.
 BasicString* Str_Assign(BasicString* destination, BasicString* source);
 // a then b; consumes temporaries. An empty operand returns the other one itself.
 BasicString* Str_Concat(BasicString* a, BasicString* b);
+// Moves length bytes of text (the ranges may overlap). Texts of up to 16 bytes, the common case,
+// are read whole before anything is written, without a library call.
+inline void Str_CopyText(char* to, const char* from, int32_t length) {
+  if (length <= 0 || to == from) return;
+  const auto n = static_cast<size_t>(length);
+  if (n >= 8 && n <= 16) {
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t head = 0;
+    uint32_t tail = 0;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n < 4) {
+    const char first = from[0];
+    const char middle = from[n / 2];
+    const char last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+  } else {
+    std::memmove(to, from, n);
+  }
+}
+
 // Frees the record and gives its text back.
 void Str_Free(BasicString* s);
-// Frees every temporary made after TempCount had the value mark; returns value.
-int32_t Str_FreeTemps(uint32_t mark, int32_t value);
+// Str_FreeTemps when there are temporaries after the mark.
+int32_t Str_FreeTempsAfter(uint32_t mark, int32_t value);
+// Frees every temporary made after TempCount had the value mark; returns value. Inline, since
+// most statements leave none.
+inline int32_t Str_FreeTemps(uint32_t mark, int32_t value) {
+  if (TempCount <= mark || TempCount <= STR_FIRST_TEMP_INDEX) return value;
+  return Str_FreeTempsAfter(mark, value);
+}

@@ -64,6 +64,25 @@ void share_cursor_with_pages(bool visibility, bool shape) {
   }
 }
 
+// A row outside the text window that is not the page's last row: an error, except that the
+// start-up screen may first grow to 80 x 50. The record to go on with, or null after an error.
+[[gnu::noinline]] ImageRecord* locate_outside_window(int32_t row, int32_t column, bool hasColumn) {
+  ImageRecord* image = WriteImage.record;
+  if (row < image->textTop || TextAutoResizeAllowed == 0) {
+    Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+    return nullptr;
+  }
+  // NOTE: the flag goes even when the row or column then turns out to be bad.
+  TextAutoResizeAllowed = 0;
+  if (row > TEXT_AUTO_ROWS || (hasColumn && !column_exists(image, column))) {
+    Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
+    return nullptr;
+  }
+  grow_start_up_screen();
+  if (Error_IsPending()) return nullptr;
+  return WriteImage.record;
+}
+
 }  // namespace
 
 void Text_Locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int32_t stop, int32_t present) {
@@ -71,26 +90,9 @@ void Text_Locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int
   ImageRecord* image = WriteImage.record;
   const bool hasRow = (present & LOCATE_ROW) != 0;
   const bool hasColumn = (present & LOCATE_COLUMN) != 0;
-  if (hasRow && !is_last_row(image, row)) {
-    if (row < image->textTop) {
-      Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
-      return;
-    }
-    if (row > image->textBottom) {
-      if (TextAutoResizeAllowed == 0) {
-        Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
-        return;
-      }
-      // NOTE: the flag goes even when the row or column then turns out to be bad.
-      TextAutoResizeAllowed = 0;
-      if (row > TEXT_AUTO_ROWS || (hasColumn && !column_exists(image, column))) {
-        Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
-        return;
-      }
-      grow_start_up_screen();
-      if (Error_IsPending()) return;
-      image = WriteImage.record;
-    }
+  if (hasRow && (row < image->textTop || row > image->textBottom) && !is_last_row(image, row)) {
+    image = locate_outside_window(row, column, hasColumn);
+    if (image == nullptr) return;
   }
   const bool hasCursor = (present & LOCATE_CURSOR) != 0;
   const bool hasStart = (present & LOCATE_START) != 0;

@@ -13,6 +13,11 @@ constexpr uint8_t PRINT_MODE_FILL_BACKGROUND = 3;
 // graphics page. Moves nothing; the caller makes sure the cell lies inside the page.
 void Text_DrawChar(int32_t code);
 
+// Puts count 8-bit codes into the cells from WriteImage's cursor rightwards, one a column, as
+// Text_DrawChar at each of those columns would. Moves nothing; the caller makes sure the cells lie
+// inside the page.
+void Text_DrawRun(const uint8_t* codes, int32_t count);
+
 // The attribute byte of a text cell for foreground F and background B: F's bits 0 to 3, B from
 // bit 4 up and F's bit 4 (blink) in bit 7.
 inline uint8_t Text_CellAttribute(uint32_t fore, uint32_t back) {

@@ -1,5 +1,6 @@
 #include "runtime/text/print.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -50,7 +51,8 @@ constexpr ControlCode CONTROL_CODES[] = {
     {TEXT_CURSOR_DOWN, ControlAction::CURSOR_DOWN},
 };
 
-constexpr int32_t CONTROL_RANGE = 32;
+// One entry for every 8-bit code, so that a byte of the text indexes it directly.
+constexpr int32_t CONTROL_RANGE = 256;
 
 struct ControlTable {
   ControlAction actions[CONTROL_RANGE];
@@ -63,6 +65,8 @@ constexpr ControlTable build_control_table() {
 }
 
 constexpr ControlTable CONTROL_TABLE = build_control_table();
+// While either switch is on: no code is a control code.
+constexpr ControlTable NO_CONTROL_TABLE{};
 
 constexpr uint8_t SPACE = 32;
 constexpr int32_t UNICODE_CHAR_BYTES = 4;
@@ -233,6 +237,19 @@ bool run_control(const PrintContext& print, ControlAction action, bool last) {
   return false;
 }
 
+// The action of a code under a table; a code beyond 8 bits (a Unicode font's) is never a control.
+ControlAction action_of(const ControlTable& table, int32_t code) {
+  return code >= 0 && code < CONTROL_RANGE ? table.actions[code] : ControlAction::NONE;
+}
+
+// How many characters from the cursor's column can be drawn before one would pass the right edge
+// (the one after the column (cursorColumn - 1) * cell width > width - cell width).
+int32_t cells_before_edge(const PrintContext& print) {
+  const ImageRecord* image = print.image;
+  const int32_t columns = image->isText ? image->width : image->width / print.cellWidth;
+  return columns - image->cursorColumn;
+}
+
 bool item_fits(const ImageRecord* image, int32_t length) {
   if (image->isText) return image->cursorColumn + length - 1 <= image->width;
   const int32_t cellWidth = FontCellWidth[image->font] != 0 ? FontCellWidth[image->font] : 1;
@@ -271,23 +288,40 @@ void Text_Print(const BasicString* text, int32_t lineEnd) {
   }
   const int32_t cellWidth = image->isText ? 1 : FontCellWidth[image->font];
   const PrintContext print{image, cellWidth != 0 ? cellWidth : 1, lineEnd};
-  const bool controls = TextControlCharsOff == 0 && TextKeyLinePrinting == 0;
+  const ControlTable& controls =
+      TextControlCharsOff == 0 && TextKeyLinePrinting == 0 ? CONTROL_TABLE : NO_CONTROL_TABLE;
   // A Unicode font takes four bytes a character; an incomplete group at the end is ignored.
   const bool unicode = !image->isText && (FontFlags[image->font] & FONT_UNICODE) != 0;
   const int32_t step = unicode ? UNICODE_CHAR_BYTES : 1;
   const int32_t count = text->length / step;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text->text);
   bool justWrapped = false;
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count;) {
     int32_t code = bytes[i];
     if (unicode) std::memcpy(&code, bytes + static_cast<size_t>(i) * UNICODE_CHAR_BYTES, sizeof code);
     const bool last = i == count - 1;
     justWrapped = false;
-    if (controls && code >= 0 && code < CONTROL_RANGE && CONTROL_TABLE.actions[code] != ControlAction::NONE) {
-      justWrapped = run_control(print, CONTROL_TABLE.actions[code], last);
+    const ControlAction action = action_of(controls, code);
+    if (action != ControlAction::NONE) {
+      justWrapped = run_control(print, action, last);
+      ++i;
       continue;
     }
+    if (!unicode) {
+      // The glyphs up to the next control code that leave the cursor short of the right edge go
+      // as one run: nothing is owed to the edge after any of them.
+      const int32_t room = std::min(cells_before_edge(print), count - i);
+      int32_t run = 0;
+      while (run < room && controls.actions[bytes[i + run]] == ControlAction::NONE) ++run;
+      if (run > 0) {
+        Text_DrawRun(bytes + i, run);
+        image->cursorColumn = static_cast<int16_t>(image->cursorColumn + run);
+        i += run;
+        continue;
+      }
+    }
     justWrapped = put_char(print, code, last);
+    ++i;
   }
   if (lineEnd != 0 && !justWrapped) Text_NewLine();
 }

@@ -3,10 +3,17 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/platform.h"
 #include "runtime/frame/errors.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -19,7 +26,10 @@ class TimerTest : public ::testing::Test {
     TimerStartTicks = 0;
     TimerStartOfDay = 0;
   }
-  void TearDown() override { TestRuntime_ResetFrame(); }
+  void TearDown() override {
+    TimerTickReaderHook = nullptr;
+    TestRuntime_ResetFrame();
+  }
 };
 
 // Nearest count of 1/18.2 s steps in t milliseconds, in integers: t * 182 / 10000.
@@ -146,6 +156,140 @@ TEST_F(TimerTest, TimeBaseTakenAtAnyMillisecondGivesTheValuesOfTheSecondBoundary
     ASSERT_TRUE(plainMatches) << plain << " between " << before << " and " << after << " ms";
     ASSERT_TRUE(preciseMatches) << precise << " between " << before << " and " << after << " ms";
   }
+}
+
+// TIMER without an argument at a millisecond of the day: the nearest count of steps, in seconds,
+// rounded to single precision; the step at midnight itself is 0.
+double plain_timer_at(uint32_t msOfDay) {
+  const double steps = static_cast<double>(steps_of(msOfDay)) / 18.2;
+  return static_cast<double>(static_cast<float>(steps < 86400.0 ? steps : 0.0));
+}
+
+uint32_t ms_of_day_at(uint32_t ticks) { return (ticks - TimerStartTicks + TimerStartOfDay) % 86400000u; }
+
+// How calls of one thread compared with SDL's tick count read just before and just after each.
+struct ClockCheck {
+  int64_t calls = 0;
+  int64_t wrong = 0;
+  std::string first;  // the first wrong call
+  bool sawLastSecond = false;
+  bool sawFirstSecond = false;
+};
+
+// For durationMs, every tick count from Timer_Ticks and every TIMER must be one SDL gives between
+// the readings around it: a count kept past a step would fall below the reading before it. With
+// pauses, every 256 calls the thread sleeps for a while of 0.1 to 2.6 ms.
+ClockCheck check_against_sdl(uint32_t durationMs, bool pauses = false) {
+  ClockCheck check;
+  const uint32_t start = SDL_GetTicks();
+  for (uint32_t now = start; now - start < durationMs;) {
+    if (pauses && check.calls % 256 == 255)
+      std::this_thread::sleep_for(std::chrono::microseconds(100 + check.calls % 2500));
+    const uint32_t before = SDL_GetTicks();
+    const uint32_t ticks = Timer_Ticks();
+    const double plain = Timer_Seconds(0.0, 0);
+    const double precise = Timer_Seconds(0.001, 1);
+    now = SDL_GetTicks();
+    ++check.calls;
+    bool plainFits = false;
+    bool preciseFits = false;
+    for (uint32_t t = before; t - before <= now - before; ++t) {
+      plainFits |= plain == plain_timer_at(ms_of_day_at(t));
+      preciseFits |= std::fabs(precise - ms_of_day_at(t) / 1000.0) < 1e-9;
+    }
+    const uint32_t msOfDay = ms_of_day_at(before);
+    check.sawLastSecond |= msOfDay >= 86399000u;
+    check.sawFirstSecond |= msOfDay < 1000u;
+    if (ticks - before <= now - before && plainFits && preciseFits) continue;
+    if (check.wrong++ == 0) {
+      check.first = "ticks " + std::to_string(ticks) + ", TIMER " + std::to_string(plain) + " and " +
+                    std::to_string(precise) + " between SDL ticks " + std::to_string(before) + " and " +
+                    std::to_string(now);
+    }
+  }
+  return check;
+}
+
+// Long enough to pass two whole seconds of the tick clock, at each of which SDL's count takes a
+// step of its own.
+constexpr uint32_t CLOCK_CHECK_MS = 2100;
+
+TEST_F(TimerTest, EveryCallGivesTheTickCountOfThatInstant) {
+  TimerStartTicks = SDL_GetTicks();
+  TimerStartOfDay = 43200000;
+  const ClockCheck check = check_against_sdl(CLOCK_CHECK_MS);
+  EXPECT_EQ(check.wrong, 0) << check.first << " (" << check.calls << " calls)";
+}
+
+TEST_F(TimerTest, EveryCallAfterAPauseGivesTheTickCountOfThatInstant) {
+  TimerStartTicks = SDL_GetTicks();
+  const ClockCheck check = check_against_sdl(CLOCK_CHECK_MS, true);
+  EXPECT_EQ(check.wrong, 0) << check.first << " (" << check.calls << " calls)";
+}
+
+TEST_F(TimerTest, EveryCallAcrossMidnightGivesTheValueOfThatInstant) {
+  // Midnight falls half a second into the run.
+  TimerStartTicks = SDL_GetTicks();
+  TimerStartOfDay = 86400000u - 500;
+  const ClockCheck check = check_against_sdl(1000);
+  EXPECT_EQ(check.wrong, 0) << check.first << " (" << check.calls << " calls)";
+  EXPECT_TRUE(check.sawLastSecond);
+  EXPECT_TRUE(check.sawFirstSecond);
+}
+
+TEST_F(TimerTest, TwoThreadsEachGetTheTickCountOfTheirInstant) {
+  TimerStartTicks = SDL_GetTicks();
+  TimerStartOfDay = 86400000u - 1000;
+  ClockCheck checks[2];
+  std::thread first([&] { checks[0] = check_against_sdl(CLOCK_CHECK_MS); });
+  std::thread second([&] { checks[1] = check_against_sdl(CLOCK_CHECK_MS); });
+  first.join();
+  second.join();
+  for (const ClockCheck& check : checks) {
+    EXPECT_EQ(check.wrong, 0) << check.first << " (" << check.calls << " calls)";
+    EXPECT_TRUE(check.sawFirstSecond);
+  }
+}
+
+// The rule the deadline rests on: SDL's tick count steps a millisecond after its last step at the
+// earliest, except at a whole second of its clock, which brings a step of its own.
+TEST(SdlTickCount, StepsAMillisecondApartButForTheWholeSeconds) {
+  constexpr int64_t MS = 1000000;
+  constexpr int64_t SECOND = 1000000000;
+  // Brackets wider than this (a thread put off the processor) tell too little to judge by.
+  constexpr int64_t TIGHT = 20000;
+  struct Step {
+    int64_t after;
+    int64_t by;
+  };
+  std::vector<Step> steps;
+  uint32_t last = SDL_GetTicks();
+  int64_t lastNs = Platform_TickClockNs();
+  const int64_t end = lastNs + 2100 * MS;
+  while (lastNs < end) {
+    const int64_t ns = Platform_TickClockNs();
+    const uint32_t ticks = SDL_GetTicks();
+    if (ticks != last) {
+      const Step step{lastNs, Platform_TickClockNs()};
+      if (step.by - step.after <= TIGHT) {
+        EXPECT_EQ(ticks - last, 1u) << "two steps within " << step.by - step.after << " ns";
+      }
+      steps.push_back(step);
+    }
+    last = ticks;
+    lastNs = ns;
+  }
+  int32_t judged = 0;
+  for (size_t i = 1; i < steps.size(); ++i) {
+    const Step& a = steps[i - 1];
+    const Step& b = steps[i];
+    if (a.by - a.after > TIGHT || b.by - b.after > TIGHT) continue;
+    // A whole second from the first step's earliest instant to the second's latest: no rule.
+    if ((b.by / SECOND) != (a.after / SECOND)) continue;
+    ++judged;
+    EXPECT_GE(b.by - a.after, MS - TIGHT) << "steps at " << a.after << " and " << b.by;
+  }
+  EXPECT_GT(judged, 1000);
 }
 
 }  // namespace

@@ -29,6 +29,21 @@ BasicString* make_permanent(const std::string& text) {
 
 uint16_t read_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
+// Every length up to past the inline sizes, with the ranges apart and overlapping either way, as
+// the C library's memmove moves them.
+TEST(StringCopyText, MovesAsMemmoveDoes) {
+  for (int32_t length = 0; length <= 40; ++length) {
+    for (int32_t shift : {-9, -3, -1, 0, 1, 3, 9, 64}) {
+      char expected[160];
+      char actual[160];
+      for (int32_t i = 0; i < 160; ++i) expected[i] = actual[i] = static_cast<char>(i * 7 + 1);
+      if (length > 0) std::memmove(expected + 32 + shift, expected + 32, static_cast<size_t>(length));
+      Str_CopyText(actual + 32 + shift, actual + 32, length);
+      EXPECT_EQ(std::memcmp(expected, actual, sizeof expected), 0) << length << " bytes shifted " << shift;
+    }
+  }
+}
+
 TEST_F(StringEdgeTest, StartUpMakesEmptyStringInLowMemoryAndTheSharedSpace) {
   uint8_t* area = ConventionalMemory + 1280;
   ASSERT_NE(EmptyString, nullptr);

@@ -2,6 +2,9 @@
 // pixel against the bitmap files in runtime/text/fonts.
 #include "runtime/text/draw.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
 #include "runtime/text/fonts.h"
@@ -133,6 +136,48 @@ TEST_F(DrawTest, EightAndSixteenRowFontsOnAGraphicsPage) {
     EXPECT_EQ(CountNot(16, top + c.rows, 23, top + 2 * c.rows - 1, DOT), 0);
     EXPECT_EQ(CountNot(16, 0, 23, top - 1, DOT), 0);
   }
+}
+
+// A run of cells is the cells Text_DrawChar draws one column after the other: every length up to
+// six from an odd and an even column, in each print mode, with the cursor left where it was.
+TEST_F(DrawTest, RunDrawsEachCellAsItsOwnCharacterWould) {
+  const uint8_t codes[] = {'A', 'g', 219, ' ', '7', 1};
+  for (const uint8_t mode : {PRINT_MODE_FILL_BACKGROUND, PRINT_MODE_KEEP_BACKGROUND, PRINT_MODE_ONLY_BACKGROUND}) {
+    for (int32_t column : {1, 2, 74}) {
+      for (int32_t count = 1; count <= 6; ++count) {
+        image->printMode = mode;
+        FillPage(DOT);
+        for (int32_t i = 0; i < count; ++i) DrawAt(5, column + i, codes[i]);
+        std::vector<uint8_t> expected(image->pixels, image->pixels + 640 * 350);
+        FillPage(DOT);
+        image->cursorRow = 5;
+        image->cursorColumn = static_cast<int16_t>(column);
+        Text_DrawRun(codes, count);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image->pixels))
+            << "mode " << int{mode} << " column " << column << " count " << count;
+        EXPECT_EQ(image->cursorColumn, column);
+      }
+    }
+  }
+  // The other built-in heights of 8-pixel cells.
+  image->printMode = PRINT_MODE_FILL_BACKGROUND;
+  for (const int32_t font : {8, 16}) {
+    Image_SetFont(font, image);
+    FillPage(DOT);
+    for (int32_t i = 0; i < 5; ++i) DrawAt(3, 3 + i, codes[i]);
+    std::vector<uint8_t> expected(image->pixels, image->pixels + 640 * 350);
+    FillPage(DOT);
+    image->cursorRow = 3;
+    image->cursorColumn = 3;
+    Text_DrawRun(codes, 5);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image->pixels)) << "font " << font;
+  }
+  // A run against the bitmaps themselves.
+  Image_SetFont(14, image);
+  image->cursorRow = 5;
+  image->cursorColumn = 2;
+  Text_DrawRun(codes, 6);
+  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(CellMismatches(5, 2 + i, codes[i], 7, 0), 0) << i;
 }
 
 TEST_F(DrawTest, DoubleWidthIdsDrawEachGlyphColumnTwice) {

@@ -222,6 +222,56 @@ TEST_F(PrintTest, ControlCodes) {
   }
 }
 
+// Glyphs between control codes and at the right edge land where a character-by-character walk of
+// the rules puts them.
+TEST_F(PrintTest, GlyphsBetweenControlCodesAndAtTheEdge) {
+  struct Glyph {
+    Cell cell;
+    uint8_t code;
+  };
+  struct Case {
+    const char* name;
+    Cell start;
+    std::string text;
+    std::vector<Glyph> glyphs;
+    Cell end;
+    uint8_t pendingWrap;
+  };
+  const std::vector<Case> cases = {
+      {"right and down between letters",
+       {3, 1},
+       "AB\x1c"
+       "CD\x1f"
+       "E",
+       {{{3, 1}, 'A'}, {{3, 2}, 'B'}, {{3, 4}, 'C'}, {{3, 5}, 'D'}, {{4, 6}, 'E'}},
+       {4, 7},
+       TEXT_WRAP_NONE},
+      {"over the edge and back with a left",
+       {3, 78},
+       "WXY\x1dZ",
+       {{{3, 78}, 'W'}, {{3, 79}, 'X'}, {{3, 80}, 'Z'}},
+       {3, 80},
+       TEXT_WRAP_PENDING},
+      {"over the edge into the next row",
+       {3, 79},
+       "PQRS",
+       {{{3, 79}, 'P'}, {{3, 80}, 'Q'}, {{4, 1}, 'R'}, {{4, 2}, 'S'}},
+       {4, 3},
+       TEXT_WRAP_NONE},
+  };
+  for (const Case& c : cases) {
+    FillPage(DOT);
+    Text_Locate(c.start.row, c.start.column, 0, 0, 0, ROW_COLUMN);
+    Print(c.text, 0);
+    for (const Glyph& g : c.glyphs) {
+      EXPECT_EQ(CellMismatches(g.cell.row, g.cell.column, g.code, 7, 0), 0) << c.name << " code " << g.code;
+    }
+    EXPECT_EQ(Row(), c.end.row) << c.name;
+    EXPECT_EQ(Column(), c.end.column) << c.name;
+    EXPECT_EQ(WriteImage.record->pendingWrap, c.pendingWrap) << c.name;
+  }
+}
+
 TEST_F(PrintTest, HomeGoesToTheTopOfTheTextWindow) {
   Text_ViewPrint(5, 10, 1);
   Text_Locate(8, 9, 0, 0, 0, ROW_COLUMN);
