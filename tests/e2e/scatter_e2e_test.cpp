@@ -19,7 +19,9 @@ constexpr uint32_t LIGHT_GREY = 0xAAAAAA;
 constexpr int32_t CELL_WIDTH = 8;
 constexpr int32_t CELL_HEIGHT = 14;
 constexpr int32_t TEXT_ROW_BOTTOM = CELL_HEIGHT;  // row 1 covers y 0 to 13
-constexpr int32_t READ_ATTEMPTS = 200;
+// The faster the passes, the more frames catch row 1 half written (a few in a hundred show it
+// whole at full speed), so frames are read until enough are whole or this much time has gone.
+constexpr int64_t READ_DEADLINE_MS = 90000;
 
 // The 8 x 14 glyphs: rows 1 to 14 of the 8 x 16 bitmaps, read from runtime/text/fonts.
 struct Glyphs14 {
@@ -138,7 +140,8 @@ TEST_F(ScatterE2eTest, ShowsTheScatterAndItsCoordinatesAndEndsOnClose) {
   int32_t readings = 0;
   int32_t onScreen = 0;
   int32_t plotted = 0;
-  for (int32_t attempt = 0; attempt < READ_ATTEMPTS && (onScreen < 5 || readings < 10); ++attempt) {
+  const int64_t readingStarted = Clock_Ms();
+  while (Clock_Ms() - readingStarted < READ_DEADLINE_MS && (onScreen < 5 || readings < 10)) {
     const Screenshot shot = Window_Screenshot(server.display, program_window());
     const Reading reading = read_coordinates(shot, glyphs);
     if (reading.ok) {
