@@ -181,8 +181,8 @@ bool fills_narrow_cells(const ImageRecord* image, int32_t column, int32_t count)
   return !image->isText && image->printMode == PRINT_MODE_FILL_BACKGROUND && image->bytesPerPixel == 1 &&
          image->font < static_cast<uint32_t>(FONT_FIRST_LOADED) && FontGlyphSources[image->font].first != nullptr &&
          FontCellWidth[image->font] == GLYPH_WIDTH &&
-         cells_fit(image, (column - 1) * GLYPH_WIDTH, (image->cursorRow - 1) * FontCellHeight[image->font],
-                   GLYPH_WIDTH, FontCellHeight[image->font], count);
+         cells_fit(image, (column - 1) * GLYPH_WIDTH, (image->cursorRow - 1) * FontCellHeight[image->font], GLYPH_WIDTH,
+                   FontCellHeight[image->font], count);
 }
 
 // Print mode 3 on a page of one byte per pixel with cells of 8 pixels: where a run of cells
@@ -244,8 +244,9 @@ bool fill_run(const NarrowRun& run, Code code, int32_t count) {
 void Text_DrawChar(int32_t code) {
   ImageRecord* image = WriteImage.record;
   const auto byte = static_cast<uint8_t>(code & 0xFF);
-  if (fills_narrow_cells(image, image->cursorColumn, 1) && fill_run(
-                                       narrow_run(image, image->cursorColumn), [byte](int32_t) { return byte; }, 1)) {
+  if (fills_narrow_cells(image, image->cursorColumn, 1) &&
+      fill_run(
+          narrow_run(image, image->cursorColumn), [byte](int32_t) { return byte; }, 1)) {
     return;
   }
   draw_cell(image, code, image->cursorColumn);
@@ -254,8 +255,9 @@ void Text_DrawChar(int32_t code) {
 void Text_DrawRun(const uint8_t* codes, int32_t count) {
   ImageRecord* image = WriteImage.record;
   const int32_t column = image->cursorColumn;
-  if (fills_narrow_cells(image, column, count) && fill_run(
-                                       narrow_run(image, column), [codes](int32_t i) { return codes[i]; }, count)) {
+  if (fills_narrow_cells(image, column, count) &&
+      fill_run(
+          narrow_run(image, column), [codes](int32_t i) { return codes[i]; }, count)) {
     return;
   }
   for (int32_t i = 0; i < count; ++i) draw_cell(image, codes[i], column + i);

@@ -48,7 +48,8 @@ void describe_page() {
   const ImageRecord* image = WriteImage.record;
   std::fprintf(stderr, "mode %d, %d x %d, font %u, rows %d, columns %d, window %d to %d, cursor %d,%d\n",
                image->compatMode, image->width, image->height, image->font, Image_TextRows(image),
-               Image_TextColumns(image), image->textTop, image->textBottom, image->cursorRow, image->cursorColumn);
+               Image_TextColumns(image), image->textTop, image->textBottom, static_cast<int>(image->cursorRow),
+               static_cast<int>(image->cursorColumn));
 }
 
 void check_cursor() {
