@@ -56,12 +56,7 @@ class KeyboardTest : public StringsTest {
   }
   // The keyboard, the BIOS data area and the words the keyboard touches, as start-up leaves them.
   static void reset() {
-    TestRuntime_ResetFrame();
-    std::memset(ConventionalMemory + BIOS_DATA_AREA, 0, 0x100);
-    ConventionalMemory[BIOS_KEYBOARD_HEAD] = BIOS_KEYBOARD_FIRST;
-    ConventionalMemory[BIOS_KEYBOARD_TAIL] = BIOS_KEYBOARD_FIRST;
-    Keyboard_Reset();
-    KeyEvents_Reset();
+    TestRuntime_ResetKeyboard();
     ExitTrapEnabled = 0;
     ExitTrapFlags.store(0);
     FullScreenToggles.store(0);

@@ -1,15 +1,12 @@
 #include "tests/support/ime_fixture.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "runtime/display/composition.h"
 #include "runtime/display/ime_events.h"
 #include "runtime/display/input_method.h"
 #include "runtime/display/input_state.h"
-#include "runtime/display/key_events.h"
 #include "runtime/display/keyboard.h"
-#include "runtime/frame/conventional_memory.h"
 #include "tests/support/runtime_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -96,12 +93,7 @@ void ImeTest::TearDown() {
 }
 
 void ImeTest::ResetAll() {
-  TestRuntime_ResetFrame();
-  std::memset(ConventionalMemory + BIOS_DATA_AREA, 0, 0x100);
-  ConventionalMemory[BIOS_KEYBOARD_HEAD] = BIOS_KEYBOARD_FIRST;
-  ConventionalMemory[BIOS_KEYBOARD_TAIL] = BIOS_KEYBOARD_FIRST;
-  Keyboard_Reset();
-  KeyEvents_Reset();
+  TestRuntime_ResetKeyboard();
   InputMethod_ResetState();
   ImeEvents_Reset();
   Composition_Reset();

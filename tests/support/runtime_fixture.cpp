@@ -1,6 +1,11 @@
 #include "tests/support/runtime_fixture.h"
 
+#include <cstring>
+
 #include "platform/platform.h"
+#include "runtime/display/key_events.h"
+#include "runtime/display/keyboard.h"
+#include "runtime/frame/conventional_memory.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
 
@@ -35,4 +40,13 @@ void TestRuntime_ResetFrame() {
 void TestRuntime_AnswerMessageBoxes(int32_t answer) {
   MessageBoxAnswer = answer;
   PlatformMessageBoxHook = record_message_box;
+}
+
+void TestRuntime_ResetKeyboard() {
+  TestRuntime_ResetFrame();
+  std::memset(ConventionalMemory + BIOS_DATA_AREA, 0, 0x100);
+  ConventionalMemory[BIOS_KEYBOARD_HEAD] = BIOS_KEYBOARD_FIRST;
+  ConventionalMemory[BIOS_KEYBOARD_TAIL] = BIOS_KEYBOARD_FIRST;
+  Keyboard_Reset();
+  KeyEvents_Reset();
 }

@@ -8,6 +8,9 @@
 
 // Resets the frame's shared flags and errors between tests.
 void TestRuntime_ResetFrame();
+// The frame as above, then the keyboard, its key rules and the BIOS data area as start-up leaves
+// them (an empty key buffer).
+void TestRuntime_ResetKeyboard();
 
 // Answers every message box with the given button and records what was shown.
 struct MessageBoxRecord {

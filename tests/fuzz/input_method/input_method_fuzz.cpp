@@ -6,7 +6,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
@@ -14,8 +13,6 @@
 #include "runtime/display/composition.h"
 #include "runtime/display/input_method.h"
 #include "runtime/display/input_state.h"
-#include "runtime/display/keyboard.h"
-#include "runtime/frame/conventional_memory.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/bring_up.h"
 #include "tests/support/ime_fixture.h"
@@ -110,11 +107,7 @@ void check_head() {
 }
 
 void reset_all() {
-  TestRuntime_ResetFrame();
-  std::memset(ConventionalMemory + BIOS_DATA_AREA, 0, 0x100);
-  ConventionalMemory[BIOS_KEYBOARD_HEAD] = BIOS_KEYBOARD_FIRST;
-  ConventionalMemory[BIOS_KEYBOARD_TAIL] = BIOS_KEYBOARD_FIRST;
-  Keyboard_Reset();
+  TestRuntime_ResetKeyboard();
   InputMethod_ResetState();
   Composition_Reset();
   CompositionFontNames[0] = DEJAVU;

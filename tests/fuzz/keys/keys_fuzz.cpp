@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/platform.h"
 #include "runtime/display/display_state.h"
@@ -127,13 +126,8 @@ void check_keyboard() {
 }
 
 void reset_keyboard() {
-  TestRuntime_ResetFrame();
+  TestRuntime_ResetKeyboard();
   Display_ResetState();
-  std::memset(ConventionalMemory + BIOS_DATA_AREA, 0, 0x100);
-  ConventionalMemory[BIOS_KEYBOARD_HEAD] = BIOS_KEYBOARD_FIRST;
-  ConventionalMemory[BIOS_KEYBOARD_TAIL] = BIOS_KEYBOARD_FIRST;
-  Keyboard_Reset();
-  KeyEvents_Reset();
   ExitTrapEnabled = 0;
   ExitTrapFlags.store(0);
   SDL_Event stale;
