@@ -11,7 +11,6 @@
 #include <ctime>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/platform.h"
 #include "runtime/frame/errors.h"
@@ -258,38 +257,39 @@ TEST(SdlTickCount, StepsAMillisecondApartButForTheWholeSeconds) {
   constexpr int64_t SECOND = 1000000000;
   // Brackets wider than this (a thread put off the processor) tell too little to judge by.
   constexpr int64_t TIGHT = 20000;
+  // Pairs of steps to judge; on a busy machine fewer brackets are tight, so the watch goes on
+  // until there are enough, or this long.
+  constexpr int32_t WANTED = 1000;
+  constexpr int64_t LONGEST = 120 * SECOND;
   struct Step {
     int64_t after;
     int64_t by;
   };
-  std::vector<Step> steps;
+  Step previous{0, SECOND};  // wider than TIGHT: no earlier step to judge against
+  int32_t judged = 0;
   uint32_t last = SDL_GetTicks();
   int64_t lastNs = Platform_TickClockNs();
-  const int64_t end = lastNs + 2100 * MS;
-  while (lastNs < end) {
+  const int64_t end = lastNs + LONGEST;
+  while (judged <= WANTED && lastNs < end) {
     const int64_t ns = Platform_TickClockNs();
     const uint32_t ticks = SDL_GetTicks();
     if (ticks != last) {
       const Step step{lastNs, Platform_TickClockNs()};
-      if (step.by - step.after <= TIGHT) {
+      const bool tight = step.by - step.after <= TIGHT;
+      if (tight) {
         EXPECT_EQ(ticks - last, 1u) << "two steps within " << step.by - step.after << " ns";
       }
-      steps.push_back(step);
+      // A whole second from the first step's earliest instant to the second's latest: no rule.
+      if (tight && previous.by - previous.after <= TIGHT && (step.by / SECOND) == (previous.after / SECOND)) {
+        ++judged;
+        EXPECT_GE(step.by - previous.after, MS - TIGHT) << "steps at " << previous.after << " and " << step.by;
+      }
+      previous = step;
     }
     last = ticks;
     lastNs = ns;
   }
-  int32_t judged = 0;
-  for (size_t i = 1; i < steps.size(); ++i) {
-    const Step& a = steps[i - 1];
-    const Step& b = steps[i];
-    if (a.by - a.after > TIGHT || b.by - b.after > TIGHT) continue;
-    // A whole second from the first step's earliest instant to the second's latest: no rule.
-    if ((b.by / SECOND) != (a.after / SECOND)) continue;
-    ++judged;
-    EXPECT_GE(b.by - a.after, MS - TIGHT) << "steps at " << a.after << " and " << b.by;
-  }
-  EXPECT_GT(judged, 1000);
+  EXPECT_GT(judged, WANTED);
 }
 
 }  // namespace
