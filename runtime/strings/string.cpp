@@ -58,15 +58,24 @@ BasicString** double_entries(BasicString** list, int32_t* capacity, int32_t erro
   pool.nextInChunk = 0;
 }
 
-inline BasicString* take_record() {
+// What a new record holds before its text is set: a plain one, and a read-only one.
+constexpr BasicString FRESH_RECORD{};
+constexpr BasicString FRESH_READ_ONLY_RECORD{.readOnly = 1};
+
+// A record set to `fresh` in whole copies. NOTE: copied, not set field by field, so that the
+// neighbouring flag bytes, which later tests read as one word, come from one store (a word read
+// across two narrower stores waits until both have reached the cache).
+inline BasicString* take_record(const BasicString& fresh) {
   StringRecordPool& pool = Strings.records;
+  BasicString* record = nullptr;
   if (pool.freeCount > 0) {
-    BasicString* record = pool.freeStack[--pool.freeCount];
-    *record = BasicString{};
-    return record;
+    record = pool.freeStack[--pool.freeCount];
+  } else {
+    if (pool.chunk == nullptr || pool.nextInChunk == STR_CHUNK_RECORDS) add_record_chunk();
+    record = &pool.chunk->records[pool.nextInChunk++];
   }
-  if (pool.chunk == nullptr || pool.nextInChunk == STR_CHUNK_RECORDS) add_record_chunk();
-  return &pool.chunk->records[pool.nextInChunk++];
+  *record = fresh;
+  return record;
 }
 
 // Doubles the free-record stack.
@@ -248,7 +257,7 @@ void write_descriptor(const BasicString* d) {
 // EmptyString: length 0 at the bottom of the low-memory text, with a descriptor.
 BasicString* make_low_empty() {
   StringLowPool& low = Strings.low;
-  BasicString* s = take_record();
+  BasicString* s = take_record(FRESH_RECORD);
   if (low.descriptorLow - 4 < low.textTop) raise_critical(STR_ERROR_LOW_DESCRIPTORS);
   low.descriptorLow -= 4;
   s->inLowMemory = 1;
@@ -313,7 +322,7 @@ BasicString* Str_New(int32_t length, uint8_t temporary) {
   StringTextPool& p = Strings.pool;
   const int64_t room = static_cast<int64_t>(length) + STR_SPARE_BYTES;
   if (p.used + room > p.size) compact(room);
-  BasicString* s = take_record();
+  BasicString* s = take_record(FRESH_RECORD);
   s->length = length;
   s->text = p.start + p.used;
   p.used += static_cast<int32_t>(room);
@@ -324,12 +333,11 @@ BasicString* Str_New(int32_t length, uint8_t temporary) {
 
 BasicString* Str_FromTextLength(const char* text, int32_t length) {
   assert(length >= 0);
-  BasicString* s = take_record();
-  s->length = length;
   // Read-only: the record never writes, moves or frees this text.
+  BasicString* s = take_record(FRESH_READ_ONLY_RECORD);
+  s->length = length;
   s->text = const_cast<char*>(text);
   enter_temp(s);
-  s->readOnly = 1;
   return s;
 }
 

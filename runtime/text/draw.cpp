@@ -26,71 +26,6 @@ inline uint64_t foreground_mask(const uint8_t* row) {
   return (high >> 7) * 0xFF;
 }
 
-// The two colours of print mode 3 on a page of one byte per pixel, made ready once for a run of
-// cells. The bytes are those Image_PutPixel writes: fore and back come already ANDed with
-// colorMask.
-#if defined(__SSE2__)
-struct CellColors {
-  __m128i fores;
-  __m128i flip;  // fore ^ back
-};
-inline CellColors cell_colors(uint8_t fore, uint8_t back) {
-  constexpr uint32_t SPREAD = 0x01010101;
-  return {_mm_set1_epi32(static_cast<int32_t>(fore * SPREAD)),
-          _mm_set1_epi32(static_cast<int32_t>((fore ^ back) * SPREAD))};
-}
-#else
-struct CellColors {
-  uint8_t fore;
-  uint8_t back;
-};
-inline CellColors cell_colors(uint8_t fore, uint8_t back) { return {fore, back}; }
-#endif
-
-// Print mode 3, one cell of 8 x HEIGHT (HEIGHT even) on a page of one byte per pixel.
-template <int32_t HEIGHT>
-inline void fill_narrow_cell(uint8_t* target, size_t stride, const uint8_t* glyph, const CellColors& colors) {
-#if defined(__SSE2__)
-  // Two glyph rows per step: a background mask from a compare with zero, then
-  // fore ^ ((fore ^ back) & mask) selects per byte.
-  const __m128i zero = _mm_setzero_si128();
-  for (int32_t r = 0; r < HEIGHT; r += 2, glyph += 2 * GLYPH_WIDTH, target += 2 * stride) {
-    const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyph));
-    const __m128i background = _mm_cmpeq_epi8(rows, zero);
-    const __m128i pixels = _mm_xor_si128(colors.fores, _mm_and_si128(colors.flip, background));
-    // Both halves through the unaligned 64-bit store: a row of an odd-width image may start anywhere.
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(target), pixels);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(target + stride), _mm_unpackhi_epi64(pixels, pixels));
-  }
-#else
-  for (int32_t r = 0; r < HEIGHT; ++r, glyph += GLYPH_WIDTH, target += stride) {
-    for (int32_t k = 0; k < GLYPH_WIDTH; ++k) target[k] = glyph[k] != 0 ? colors.fore : colors.back;
-  }
-#endif
-}
-
-// Print mode 3, two neighbouring cells at once: each pixel row of the pair is one 16-byte store.
-template <int32_t HEIGHT>
-inline void fill_narrow_pair(uint8_t* target, size_t stride, const uint8_t* left, const uint8_t* right,
-                             const CellColors& colors) {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (int32_t p = 0; p < HEIGHT / 2; ++p, target += 2 * stride) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left) + p);
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right) + p);
-    const __m128i upper = _mm_cmpeq_epi8(_mm_unpacklo_epi64(a, b), zero);
-    const __m128i lower = _mm_cmpeq_epi8(_mm_unpackhi_epi64(a, b), zero);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target),
-                     _mm_xor_si128(colors.fores, _mm_and_si128(colors.flip, upper)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + stride),
-                     _mm_xor_si128(colors.fores, _mm_and_si128(colors.flip, lower)));
-  }
-#else
-  fill_narrow_cell<HEIGHT>(target, stride, left, colors);
-  fill_narrow_cell<HEIGHT>(target + GLYPH_WIDTH, stride, right, colors);
-#endif
-}
-
 // Print modes 1 and 2 on a page of one byte per pixel: whole rows of 8 bytes at once.
 void merge_narrow_cell(uint8_t* target, size_t stride, const uint8_t* glyph, int32_t height, uint8_t mode, uint8_t fore,
                        uint8_t back) {
@@ -185,43 +120,113 @@ bool fills_narrow_cells(const ImageRecord* image, int32_t column, int32_t count)
                    FontCellHeight[image->font], count);
 }
 
-// Print mode 3 on a page of one byte per pixel with cells of 8 pixels: where a run of cells
-// from a column starts, and what every cell of it needs.
+// Print mode 3 cells of one built-in font in one pair of colours, on a page of one byte per pixel:
+// a glyph's rows are coloured the first time it is drawn, so every later cell of it is whole rows
+// copied. Another font, cell height, pair of colours or load of the glyph tables starts afresh.
+constexpr int32_t COLORED_GLYPHS = 256;
+constexpr int32_t COLORED_MAX_ROWS = 16;
+constexpr int32_t COLORED_WORD_BITS = 64;
+
+struct ColoredCells {
+  const uint8_t* firstGlyph = nullptr;
+  // The glyph stride, the cell height and the two colours, packed.
+  uint64_t form = 0;
+  uint32_t glyphsVersion = 0;
+  uint64_t colored[COLORED_GLYPHS / COLORED_WORD_BITS] = {};
+  alignas(64) uint64_t rows[COLORED_GLYPHS][COLORED_MAX_ROWS] = {};
+};
+// Only the program thread prints.
+ColoredCells ColoredCellCache;
+
+inline uint64_t colored_form(uint32_t glyphStride, int32_t height, uint8_t fore, uint8_t back) {
+  return (uint64_t{glyphStride} << 32) | (static_cast<uint64_t>(height & 0xFFFF) << 16) | (uint64_t{fore} << 8) | back;
+}
+
+[[gnu::noinline]] void color_glyph(ColoredCells& cache, uint8_t code) {
+  const auto fore = static_cast<uint8_t>(cache.form >> 8);
+  const auto back = static_cast<uint8_t>(cache.form);
+  const auto height = static_cast<int32_t>((cache.form >> 16) & 0xFFFF);
+  const uint64_t fores = fore * BYTE_ONES;
+  const uint64_t backs = back * BYTE_ONES;
+  const uint8_t* glyph = cache.firstGlyph + static_cast<size_t>(cache.form >> 32) * code;
+  for (int32_t r = 0; r < height; ++r, glyph += GLYPH_WIDTH) {
+    const uint64_t mask = foreground_mask(glyph);
+    cache.rows[code][r] = (fores & mask) | (backs & ~mask);
+  }
+  cache.colored[code / COLORED_WORD_BITS] |= uint64_t{1} << (code % COLORED_WORD_BITS);
+}
+
+// The coloured rows of a glyph, coloured now when they are not yet.
+inline const uint64_t* colored_rows(ColoredCells& cache, uint8_t code) {
+  if (((cache.colored[code / COLORED_WORD_BITS] >> (code % COLORED_WORD_BITS)) & 1) == 0) [[unlikely]] {
+    color_glyph(cache, code);
+  }
+  return cache.rows[code];
+}
+
+// Where a run of cells from a column starts, and the cache made ready for its font and colours.
 struct NarrowRun {
   uint8_t* target;
   size_t stride;
-  CellColors colors;
-  const uint8_t* firstGlyph;
-  size_t glyphStride;
   int32_t height;
+  ColoredCells* cache;
 };
 
-NarrowRun narrow_run(const ImageRecord* image, int32_t column) {
+inline NarrowRun narrow_run(const ImageRecord* image, int32_t column) {
   const int32_t height = FontCellHeight[image->font];
   const size_t stride = image->width;
   const FontGlyphSource& source = FontGlyphSources[image->font];
+  const uint64_t form = colored_form(static_cast<uint32_t>(source.stride), height,
+                                     static_cast<uint8_t>(image->foreColor & image->colorMask),
+                                     static_cast<uint8_t>(image->backColor & image->colorMask));
+  ColoredCells& cache = ColoredCellCache;
+  if (cache.firstGlyph != source.first || cache.form != form || cache.glyphsVersion != FontGlyphsVersion) [[unlikely]] {
+    cache.firstGlyph = source.first;
+    cache.form = form;
+    cache.glyphsVersion = FontGlyphsVersion;
+    for (uint64_t& word : cache.colored) word = 0;
+  }
   return {image->pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH +
               static_cast<size_t>(image->cursorRow - 1) * static_cast<size_t>(height) * stride,
-          stride,
-          cell_colors(static_cast<uint8_t>(image->foreColor & image->colorMask),
-                      static_cast<uint8_t>(image->backColor & image->colorMask)),
-          source.first,
-          static_cast<size_t>(source.stride),
-          height};
+          stride, height, &cache};
 }
 
-// The cells of a run, code(i) giving the i-th code; false for a cell height without its own fill.
+// Two neighbouring cells: each pixel row of the pair is one 16-byte store.
+template <int32_t HEIGHT>
+inline void copy_pair(uint8_t* target, size_t stride, const uint64_t* left, const uint64_t* right) {
+  for (int32_t r = 0; r < HEIGHT; ++r, target += stride) {
+#if defined(__SSE2__)
+    const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left + r)));
+    const __m128d row = _mm_loadh_pd(low, reinterpret_cast<const double*>(right + r));
+    // Unaligned: a row of an odd-width image may start anywhere.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_castpd_si128(row));
+#else
+    std::memcpy(target, left + r, sizeof(uint64_t));
+    std::memcpy(target + GLYPH_WIDTH, right + r, sizeof(uint64_t));
+#endif
+  }
+}
+
+template <int32_t HEIGHT>
+inline void copy_cell(uint8_t* target, size_t stride, const uint64_t* rows) {
+  for (int32_t r = 0; r < HEIGHT; ++r, target += stride) std::memcpy(target, rows + r, sizeof(uint64_t));
+}
+
+// The cells of a run, code(i) giving the i-th code.
 template <int32_t HEIGHT, typename Code>
 void fill_cells(const NarrowRun& run, Code code, int32_t count) {
+  ColoredCells& cache = *run.cache;
   uint8_t* target = run.target;
-  const auto glyph = [&run, &code](int32_t i) { return run.firstGlyph + run.glyphStride * code(i); };
+  const size_t stride = run.stride;
   int32_t i = 0;
   for (; i + 1 < count; i += 2, target += 2 * GLYPH_WIDTH) {
-    fill_narrow_pair<HEIGHT>(target, run.stride, glyph(i), glyph(i + 1), run.colors);
+    const uint64_t* left = colored_rows(cache, code(i));
+    copy_pair<HEIGHT>(target, stride, left, colored_rows(cache, code(i + 1)));
   }
-  if (i < count) fill_narrow_cell<HEIGHT>(target, run.stride, glyph(i), run.colors);
+  if (i < count) copy_cell<HEIGHT>(target, stride, colored_rows(cache, code(i)));
 }
 
+// False for a cell height without its own fill.
 template <typename Code>
 bool fill_run(const NarrowRun& run, Code code, int32_t count) {
   switch (run.height) {

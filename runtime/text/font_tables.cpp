@@ -9,6 +9,7 @@ int32_t FontFlags[FONT_TABLE_SIZE] = {};
 
 uint8_t Glyphs8x8[GLYPHS_8X8_SIZE] = {};
 uint8_t Glyphs8x16[GLYPHS_8X16_SIZE] = {};
+uint32_t FontGlyphsVersion = 0;
 
 FontGlyphSource FontGlyphSources[FONT_FIRST_LOADED] = {};
 
@@ -85,4 +86,5 @@ void Font_InitTables() {
 void Font_LoadGlyphs() {
   std::memcpy(Glyphs8x8, FONT_GLYPHS_8X8, sizeof Glyphs8x8);
   std::memcpy(Glyphs8x16, FONT_GLYPHS_8X16, sizeof Glyphs8x16);
+  ++FontGlyphsVersion;
 }

@@ -1,6 +1,7 @@
 #include "runtime/text/print.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -246,7 +247,13 @@ ControlAction action_of(const ControlTable& table, int32_t code) {
 // (the one after the column (cursorColumn - 1) * cell width > width - cell width).
 int32_t cells_before_edge(const PrintContext& print) {
   const ImageRecord* image = print.image;
-  const int32_t columns = image->isText ? image->width : image->width / print.cellWidth;
+  const int32_t width = image->width;
+  const int32_t cellWidth = print.cellWidth;
+  // The built-in cell widths are powers of two: a shift instead of a division.
+  const int32_t columns = image->isText ? width
+                          : (cellWidth & (cellWidth - 1)) == 0
+                              ? width >> std::countr_zero(static_cast<uint32_t>(cellWidth))
+                              : width / cellWidth;
   return columns - image->cursorColumn;
 }
 
@@ -278,13 +285,17 @@ void Text_Print(const BasicString* text, int32_t lineEnd) {
     if (lineEnd != 0) std::fputc('\n', stdout);
     return;
   }
+  if (text->length == 0) {
+    // Nothing to draw: only the line end and a held line advance are left to settle.
+    if (lineEnd == 0) return;
+    if (image->pendingWrap != TEXT_WRAP_NONE) image->pendingWrap = TEXT_WRAP_NONE;
+    Text_NewLine();
+    return;
+  }
+  // A held line advance comes before the first character.
   if (image->pendingWrap != TEXT_WRAP_NONE) {
-    if (text->length > 0) {
-      image->pendingWrap = TEXT_WRAP_NONE;
-      Text_NewLine();
-    } else if (lineEnd != 0) {
-      image->pendingWrap = TEXT_WRAP_NONE;
-    }
+    image->pendingWrap = TEXT_WRAP_NONE;
+    Text_NewLine();
   }
   const int32_t cellWidth = image->isText ? 1 : FontCellWidth[image->font];
   const PrintContext print{image, cellWidth != 0 ? cellWidth : 1, lineEnd};

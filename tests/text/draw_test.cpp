@@ -84,6 +84,26 @@ TEST_F(DrawTest, ColoursAreMaskedToTheFourBitsOfThePage) {
   EXPECT_EQ(CellMismatches(1, 1, 'A', 15, 2), 0);
 }
 
+// The same glyphs drawn again and again: each time in the colours of that moment.
+TEST_F(DrawTest, GlyphsDrawnInTurnTakeTheColoursOfTheMoment) {
+  struct Colours {
+    uint8_t fore;
+    uint8_t back;
+  };
+  const Colours turns[] = {{7, 0}, {2, 1}, {7, 0}, {0, 7}, {7, 7}, {15, 0}};
+  const uint8_t codes[] = {'A', 'g'};
+  for (const Colours& c : turns) {
+    image->foreColor = c.fore;
+    image->backColor = c.back;
+    DrawAt(1, 1, 'A');
+    image->cursorColumn = 2;
+    Text_DrawRun(codes, 2);
+    EXPECT_EQ(CellMismatches(1, 1, 'A', c.fore, c.back), 0) << int{c.fore} << " on " << int{c.back};
+    EXPECT_EQ(CellMismatches(1, 2, 'A', c.fore, c.back), 0) << int{c.fore} << " on " << int{c.back};
+    EXPECT_EQ(CellMismatches(1, 3, 'g', c.fore, c.back), 0) << int{c.fore} << " on " << int{c.back};
+  }
+}
+
 TEST_F(DrawTest, KeepBackgroundWritesOnlyForegroundPixels) {
   image->printMode = PRINT_MODE_KEEP_BACKGROUND;
   DrawAt(1, 1, ' ');
