@@ -265,12 +265,18 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-void BM_ScatterKernel(benchmark::State& state) {
+// Starts the runtime for a benchmark, or skips it when the program and the kernel disagreed.
+bool start_checked(benchmark::State& state) {
   if (!check_result().empty()) {
     state.SkipWithError(check_result().c_str());
-    return;
+    return false;
   }
   ProgramRuntime_Start();
+  return true;
+}
+
+void BM_ScatterKernel(benchmark::State& state) {
+  if (!start_checked(state)) return;
   KernelClock clock;
   ScatterKernel<KernelClock> kernel(clock, TimerStartTicks, TimerStartOfDay);
   uint32_t x = 0;
@@ -299,11 +305,7 @@ void hold_program(bool held) {
 // The real program's passes in windows, each followed by as long a window of the kernel on the
 // same processor while the program is held; the rates and their ratio come from the same run.
 void BM_ScatterPasses(benchmark::State& state) {
-  if (!check_result().empty()) {
-    state.SkipWithError(check_result().c_str());
-    return;
-  }
-  ProgramRuntime_Start();
+  if (!start_checked(state)) return;
   KernelClock clock;
   ScatterKernel<KernelClock> kernel(clock, TimerStartTicks, TimerStartOfDay);
   ScatterVariables = {};

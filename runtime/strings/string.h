@@ -117,25 +117,26 @@ inline BasicString* Str_FromText(const char* text) {
 BasicString* Str_Assign(BasicString* destination, BasicString* source);
 // a then b; consumes temporaries. An empty operand returns the other one itself.
 BasicString* Str_Concat(BasicString* a, BasicString* b);
+// Moves n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as two words that may overlap, both read
+// before either is written (so the ranges may overlap too).
+template <typename Word>
+inline void Str_CopyEnds(char* to, const char* from, size_t n) {
+  Word head = 0;
+  Word tail = 0;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &head, sizeof(Word));
+  std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
+}
 // Moves length bytes of text (the ranges may overlap). Texts of up to 16 bytes, the common case,
 // are read whole before anything is written, without a library call.
 inline void Str_CopyText(char* to, const char* from, int32_t length) {
   if (length <= 0 || to == from) return;
   const auto n = static_cast<size_t>(length);
   if (n >= 8 && n <= 16) {
-    uint64_t head = 0;
-    uint64_t tail = 0;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
+    Str_CopyEnds<uint64_t>(to, from, n);
   } else if (n >= 4 && n < 8) {
-    uint32_t head = 0;
-    uint32_t tail = 0;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
+    Str_CopyEnds<uint32_t>(to, from, n);
   } else if (n < 4) {
     const char first = from[0];
     const char middle = from[n / 2];
