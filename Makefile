@@ -1,5 +1,6 @@
 # Thin front over the CMake presets.
-#   make run    install what is missing, build optimised, start the program
+#   make run    install what building needs if missing, build the optimised program alone,
+#               start it
 #   make test   install what is missing, run the unit tests under the sanitizers,
 #               then the end-to-end tests on the optimised build, then both again built
 #               with the thread checker, then the fuzz targets, then build, install, run
@@ -16,11 +17,17 @@ FUZZ_SECONDS ?= 15
 deps:
 	@bash tools/install-deps.sh
 
+# The optimised build with its tests and benchmarks (the end-to-end tests run on it).
 build: deps
-	cmake --preset release $(WERROR) >/dev/null
+	cmake --preset release $(WERROR) -DSCATTER_TESTS=ON -DSCATTER_BENCH=ON >/dev/null
 	cmake --build --preset release
 
-run: build
+# Running needs neither the test toolchain nor the tests: the build packages and the program
+# target alone, in the same build folder (a later `make build` adds the rest to it).
+run:
+	@bash tools/install-deps.sh build
+	cmake --preset release $(WERROR) -DSCATTER_TESTS=OFF -DSCATTER_BENCH=OFF >/dev/null
+	cmake --build --preset release --target scatter
 	./build/release/scatter
 
 unit: deps

@@ -1,16 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need; does nothing when all are present.
+# Installs the Debian packages that building the program needs and, unless asked for those
+# alone, the packages the tests, benchmarks and fuzz targets need too; does nothing when all are
+# present.
+#
+#   tools/install-deps.sh          everything (make test)
+#   tools/install-deps.sh build    what building and running the program needs (make run)
 set -euo pipefail
-packages=(
+
+# Building the program: compiler, build tools, SDL 1.2 (the compatibility layer over SDL 2),
+# SDL_ttf and X11 development files, and SDL 2's headers (its event layouts; not linked).
+build_packages=(
   build-essential cmake ninja-build pkg-config
   libsdl1.2-compat-dev libsdl-ttf2.0-dev libx11-dev
   libsdl2-dev
+)
+
+# Testing: the test and benchmark libraries, libpng to read the icons back, Xvfb and xdotool for
+# the end-to-end tests, the input-method engines, clang and llvm for the fuzz targets, and the
+# package checks (cpack reads the program with file and dpkg-shlibdeps).
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
   xvfb xdotool x11-utils xfonts-base
-  dpkg-dev desktop-file-utils
+  dpkg-dev file desktop-file-utils
+  lintian appstream man-db
   fonts-dejavu-core dbus dbus-daemon ibus ibus-hangul ibus-anthy
   clang-14 libclang-rt-14-dev llvm-14
 )
+
+case "${1:-all}" in
+  build) packages=("${build_packages[@]}") ;;
+  all) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: $0 [build|all]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

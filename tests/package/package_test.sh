@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package from an optimised build folder, installs it, starts the installed
-# program as a desktop launcher would (its desktop entry's Exec, an empty HOME, a private Xvfb),
-# closes it after a few seconds and removes the package again.
+# Builds the Debian package from an optimised build folder and checks it as a distribution
+# would (lintian, the AppStream validator, the manual page rendered, the copyright file), installs
+# it, starts the installed program as a desktop launcher would (its desktop entry's Exec, an empty
+# HOME, a private Xvfb), closes it after a few seconds and removes the package again. Before
+# that, installs the build folder with cmake --install into a prefix of its own and removes it
+# again with the uninstall target.
 #
 #   tests/package/package_test.sh <build folder>
 #
@@ -16,17 +19,46 @@ readonly WINDOW_TIMEOUT_S=20
 readonly EXIT_TIMEOUT_S=20
 readonly DPKG_LOCK_TIMEOUT_S=60
 readonly POLL_S=0.1
+readonly METAINFO=/usr/share/metainfo/invalid.scatter.scatter.metainfo.xml
+readonly MANUAL=/usr/share/man/man1/scatter.1.gz
+readonly COPYRIGHT=/usr/share/doc/scatter/copyright
 readonly EXPECTED_FILES="/usr/bin/scatter
 /usr/share/applications/scatter.desktop
-/usr/share/icons/hicolor/32x32/apps/scatter.png"
+$METAINFO
+$MANUAL
+$COPYRIGHT
+/usr/share/doc/scatter/changelog.gz
+/usr/share/icons/hicolor/16x16/apps/scatter.png
+/usr/share/icons/hicolor/24x24/apps/scatter.png
+/usr/share/icons/hicolor/32x32/apps/scatter.png
+/usr/share/icons/hicolor/48x48/apps/scatter.png
+/usr/share/icons/hicolor/64x64/apps/scatter.png
+/usr/share/icons/hicolor/128x128/apps/scatter.png
+/usr/share/icons/hicolor/256x256/apps/scatter.png"
+# Information tags lintian gave this package before it was built as a distribution builds
+# (stripped of needless sections, bound at start-up, with checked calls): failing on them too
+# keeps that so, though lintian itself reports them below warning level.
+readonly REFUSED_INFO_TAGS="binary-has-unneeded-section hardening-no-bindnow hardening-no-fortify-functions hardening-no-relro hardening-no-pie"
+# What the manual page must tell: what the program does, its keys, exit codes and environment,
+# and what becomes of its arguments.
+readonly MANUAL_SECTIONS="NAME
+SYNOPSIS
+DESCRIPTION
+KEYS
+EXIT STATUS
+ENVIRONMENT"
 # The Debian 12 packages the program's libraries come from.
 readonly EXPECTED_DEPENDS="libsdl1.2-compat-shim libsdl-ttf2.0-0 libx11-6 libstdc++6"
 
 [ $# -eq 1 ] || { echo "usage: $0 <build folder>" >&2; exit 2; }
 build=$(realpath "$1")
+source_dir=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d "${TMPDIR:-/tmp}/scatter-package.XXXXXX")
 started=$(date +%s)
 installed=0
+# The build folder's install manifest, a user's last install, while this test installs.
+manifest="$build/install_manifest.txt"
+manifest_state=untouched
 xvfb_pid=""
 program_pid=""
 sudo_cmd=()
@@ -61,8 +93,18 @@ process_ended() {
   [ -z "$state" ] || [ "$state" = Z ]
 }
 
+# Puts the build folder's install manifest back as it was before this test installed.
+restore_manifest() {
+  case "$manifest_state" in
+    saved) mv -f "$work/install_manifest.saved" "$manifest" ;;
+    absent) rm -f "$manifest" ;;
+  esac
+  manifest_state=untouched
+}
+
 cleanup() {
   set +e
+  restore_manifest
   if [ -n "$program_pid" ]; then
     kill -KILL "$program_pid" 2>/dev/null
     wait "$program_pid" 2>/dev/null
@@ -92,7 +134,76 @@ done
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' | sort)
 say "installs:"
 echo "${files//$'\n'/$'\n'    }" | sed '1s/^/    /'
-[ "$files" = "$(sort <<<"$EXPECTED_FILES")" ] || fail "the package holds other files than the program, its desktop entry and icon"
+[ "$files" = "$(sort <<<"$EXPECTED_FILES")" ] || fail "the package holds other files than the program and its desktop, manual and doc files"
+
+# --- Checked as a distribution checks a package: lintian with its pedantic tags, no user
+# configuration, its unpacking in the work folder.
+mkdir "$work/tool-home"
+tool_env=(env HOME="$work/tool-home" XDG_CACHE_HOME="$work/tool-home/cache" TMPDIR="$work")
+code=0
+"${tool_env[@]}" lintian --no-cfg -I -E --pedantic --fail-on error,warning "$deb" >"$work/lintian.log" 2>"$work/lintian.err" || code=$?
+say "lintian -I -E --pedantic (exit code $code):"
+if [ -s "$work/lintian.log" ]; then sed 's/^/    /' "$work/lintian.log"; else echo "    (no tags)"; fi
+[ "$code" -eq 0 ] || { cat "$work/lintian.err" >&2; fail "lintian reports errors or warnings (or did not run)"; }
+! grep -E '^[EW]: ' "$work/lintian.log" >/dev/null || fail "lintian reports errors or warnings"
+for tag in $REFUSED_INFO_TAGS; do
+  ! grep -E ": $tag( |$)" "$work/lintian.log" >/dev/null || fail "lintian reports $tag"
+done
+dpkg-deb -x "$deb" "$work/contents"
+code=0
+"${tool_env[@]}" appstreamcli validate --no-net "$work/contents$METAINFO" >"$work/appstream.log" 2>&1 || code=$?
+say "appstreamcli validate --no-net $(basename "$METAINFO") (exit code $code):"
+sed 's/^/    /' "$work/appstream.log"
+[ "$code" -eq 0 ] || fail "appstreamcli rejects the metainfo"
+
+# The manual page as man renders it, and groff's own warnings on it (none allowed).
+"${tool_env[@]}" LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$work/contents$MANUAL" >"$work/manual.txt" 2>"$work/manual.err" ||
+  { cat "$work/manual.err" >&2; fail "man -l cannot render the manual page"; }
+"${tool_env[@]}" LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$work/contents$MANUAL" \
+  >/dev/null 2>"$work/manual-warnings.log"
+[ ! -s "$work/manual-warnings.log" ] || { cat "$work/manual-warnings.log" >&2; fail "groff warns on the manual page"; }
+while read -r section; do
+  grep -qx "$section" "$work/manual.txt" || fail "the manual page has no $section section"
+done <<<"$MANUAL_SECTIONS"
+grep -q "command string" "$work/manual.txt" || fail "the manual page does not say what becomes of the arguments"
+say "man -l renders the manual page: $(wc -l <"$work/manual.txt") lines, no groff warnings"
+
+# The copyright file names the project's licence and the glyph data's, and the files it names
+# are the source tree's; the licence at the top of the tree is the GPL version 2 in full.
+copyright="$work/contents$COPYRIGHT"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
+  fail "the copyright file is not in the machine-readable format"
+for licence in GPL-2+ GPL-2; do
+  grep -q "^License: $licence\$" "$copyright" || fail "the copyright file names no $licence"
+done
+grep -q '^       runtime/text/fonts/cp437-8x16.bin$' "$copyright" || fail "the copyright file does not name the glyph bitmaps"
+sed -n 's/^Files: *//p; s/^       //p' "$copyright" | while read -r pattern; do
+  [ "$pattern" = "*" ] || [ -e "$source_dir/$pattern" ] || fail "the copyright file names $pattern, which the source tree lacks"
+done
+cmp -s "$source_dir/LICENSE" /usr/share/common-licenses/GPL-2 || fail "LICENSE is not the full text of the GPL version 2"
+
+# --- cmake --install into a prefix of this test's own, then the uninstall target removes exactly
+# what it installed. The build folder's manifest is kept aside meanwhile and put back after.
+if [ -e "$manifest" ]; then
+  cp -p "$manifest" "$work/install_manifest.saved"
+  manifest_state=saved
+else
+  manifest_state=absent
+fi
+prefix="$work/prefix"
+mkdir -p "$prefix/share/icons/hicolor/32x32/apps"
+touch "$prefix/share/icons/hicolor/32x32/apps/another-program.png"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "cmake --install failed"; }
+while read -r file; do
+  [ -f "$prefix${file#/usr}" ] || fail "cmake --install did not install ${file#/usr}"
+done <<<"$EXPECTED_FILES"
+cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1 ||
+  { cat "$work/uninstall.log" >&2; fail "the uninstall target failed"; }
+left=$(cd "$prefix" && find . -type f | sed 's/^\.//')
+[ -n "$left" ] || fail "the uninstall target also removed a file it had not installed"
+[ "$left" = /share/icons/hicolor/32x32/apps/another-program.png ] || fail "after the uninstall target the prefix still holds: $left"
+restore_manifest
+say "cmake --install put $(wc -l <<<"$EXPECTED_FILES") files under a prefix, the uninstall target removed them"
 
 # --- Install it.
 if [ "$(id -u)" -ne 0 ] && sudo -n true 2>/dev/null; then sudo_cmd=(sudo -n); fi
