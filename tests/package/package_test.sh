@@ -182,6 +182,17 @@ sed -n 's/^Files: *//p; s/^       //p' "$copyright" | while read -r pattern; do
 done
 cmp -s "$source_dir/LICENSE" /usr/share/common-licenses/GPL-2 || fail "LICENSE is not the full text of the GPL version 2"
 
+# The package's version is the changelog's newest entry, the metainfo's newest release and the
+# manual page's footer: a release that forgets one of them shows here.
+version=$(dpkg-deb -f "$deb" Version)
+changelog_version=$(zcat "$work/contents/usr/share/doc/scatter/changelog.gz" | sed -n '1s/^scatter (\([^)]*\)).*/\1/p')
+metainfo_version=$(grep -o '<release version="[^"]*"' "$work/contents$METAINFO" | head -n 1 | cut -d'"' -f2)
+manual_version=$(zcat "$work/contents$MANUAL" | sed -n 's/^\.TH [^ ]* [^ ]* [^ ]* "scatter \([^"]*\)".*/\1/p')
+[ "$changelog_version" = "$version" ] || fail "the changelog's newest entry is ${changelog_version:-missing}, the package $version"
+[ "$metainfo_version" = "$version" ] || fail "the metainfo's newest release is ${metainfo_version:-missing}, the package $version"
+[ "$manual_version" = "$version" ] || fail "the manual page names version ${manual_version:-none}, the package $version"
+say "version $version in the changelog, the metainfo and the manual page"
+
 # --- cmake --install into a prefix of this test's own, then the uninstall target removes exactly
 # what it installed. The build folder's manifest is kept aside meanwhile and put back after.
 if [ -e "$manifest" ]; then
