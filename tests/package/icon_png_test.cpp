@@ -98,8 +98,8 @@ class IconPngTest : public testing::TestWithParam<IconCase> {
 
 TEST_P(IconPngTest, DecodesToTheWindowIconDrawnAtItsSize) {
   const IconCase icon = GetParam();
-  const std::string path =
-      std::string(SCATTER_ICON_DIR) + "/" + std::to_string(icon.side) + "x" + std::to_string(icon.side) + "/scatter.png";
+  const std::string path = std::string(SCATTER_ICON_DIR) + "/" + std::to_string(icon.side) + "x" +
+                           std::to_string(icon.side) + "/scatter.png";
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << path << ": " << image.message;
