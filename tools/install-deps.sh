@@ -10,6 +10,8 @@ packages=(
   dpkg-dev desktop-file-utils
   fonts-dejavu-core dbus dbus-daemon ibus ibus-hangul ibus-anthy
   clang-14 libclang-rt-14-dev llvm-14
+  # a German keymap for the AltGr test (setxkbmap, xkbcomp, the layouts)
+  x11-xkb-utils xkb-data
 )
 missing=()
 for p in "${packages[@]}"; do
