@@ -144,8 +144,11 @@ TEST_F(ServerKeysTest, AltGrIsRightAltAloneWhenTheKeymapMakesItSo) {
   const Case cases[] = {
       {"AltGr+Q on a keymap whose right Alt is AltGr", true, {{SDL_RIGHT_ALT, 0}, {SDL_Q, '@'}}, {AT_SIGN}, true},
       {"right Alt that is Alt", false, {{SDL_RIGHT_ALT, 0}, {SDL_Q, '@'}}, {ALT_2}, true},
-      {"left Ctrl and right Alt, whatever the keymap", false,
-       {{SDL_LEFT_CTRL, 0}, {SDL_RIGHT_ALT, 0}, {SDL_Q, '@'}}, {AT_SIGN}, false},
+      {"left Ctrl and right Alt, whatever the keymap",
+       false,
+       {{SDL_LEFT_CTRL, 0}, {SDL_RIGHT_ALT, 0}, {SDL_Q, '@'}},
+       {AT_SIGN},
+       false},
       {"with left Alt also down", true, {{SDL_LEFT_ALT, 0}, {SDL_RIGHT_ALT, 0}, {SDL_Q, '@'}}, {ALT_2}, false},
       // Ctrl and Alt are down: the Alt column, the later of the two.
       {"with right Ctrl also down", true, {{SDL_RIGHT_CTRL, 0}, {SDL_RIGHT_ALT, 0}, {SDL_Q, '@'}}, {ALT_2}, false},

@@ -89,7 +89,8 @@ int KeyboardProgram(void*) {
       const uint32_t mark = TempCount;
       // The entry INKEY$ is about to take, whole (it gives only the character of a character key).
       const uint8_t head = bios_byte(BIOS_KEYBOARD_HEAD);
-      const uint8_t tail = std::atomic_ref<uint8_t>(ConventionalMemory[BIOS_KEYBOARD_TAIL]).load(std::memory_order_acquire);
+      const uint8_t tail =
+          std::atomic_ref<uint8_t>(ConventionalMemory[BIOS_KEYBOARD_TAIL]).load(std::memory_order_acquire);
       if (head == tail) break;
       const uint8_t character = ConventionalMemory[BIOS_DATA_AREA + head];
       const uint8_t scan = ConventionalMemory[BIOS_DATA_AREA + head + 1];
