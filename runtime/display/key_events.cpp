@@ -168,6 +168,8 @@ bool is_ctrl(int32_t sdlKey) { return sdlKey == SDLK_LCTRL || sdlKey == SDLK_RCT
 // counts as itself.
 void confirm_ctrl() {
   if (!ctrl_down() || Platform_CtrlHeld() != PLATFORM_HELD_NO) return;
+  // A release the server sent before it answered is on its way to SDL: taken in first, it is
+  // seen below.
   SDL_PumpEvents();
   SDL_Event releases[QUEUED_RELEASES_READ];
   const int32_t count = SDL_PeepEvents(releases, QUEUED_RELEASES_READ, SDL_PEEKEVENT, SDL_KEYUPMASK);
