@@ -120,3 +120,26 @@ bool Platform_CycleCounterSteady();
 // every millisecond its tick count takes one extra step at each whole second of this clock, and
 // the steps beside that one come less than a millisecond apart.
 int64_t Platform_TickClockNs();
+
+// ---- The keymap and held keys, asked of the display server when a key needs them
+// (keymap_linux.cpp). Either call may be made from any thread; with no display to ask, the
+// first call's failure is kept and the connection is not tried again.
+
+// Whether the key SDL reports as right Alt is AltGr: on X11 AltGr arrives as right Alt alone,
+// and it is AltGr when the keymap gives that key ISO_Level3_Shift (in the layout group in use).
+// The answer is kept until the server reports a change of the keymap or of the group.
+bool Platform_RightAltIsAltGr();
+
+// Answers of Platform_CtrlHeld.
+constexpr int32_t PLATFORM_HELD_NO = 0;
+constexpr int32_t PLATFORM_HELD_YES = 1;
+constexpr int32_t PLATFORM_HELD_UNKNOWN = -1;  // no display server to ask
+// Whether a Ctrl key is held at this moment, by the server's own modifier state (one request),
+// so that a key the keymap gives Ctrl counts as well.
+int32_t Platform_CtrlHeld();
+
+// Test seams: when set, the call above answers with the hook instead of asking the server.
+using RightAltIsAltGrHook = bool (*)();
+extern RightAltIsAltGrHook PlatformRightAltIsAltGrHook;
+using CtrlHeldHook = int32_t (*)();
+extern CtrlHeldHook PlatformCtrlHeldHook;

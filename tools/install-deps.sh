@@ -25,6 +25,8 @@ test_packages=(
   lintian appstream man-db
   fonts-dejavu-core dbus dbus-daemon ibus ibus-hangul ibus-anthy
   clang-14 libclang-rt-14-dev llvm-14
+  # a German keymap for the AltGr test (setxkbmap, xkbcomp, the layouts)
+  x11-xkb-utils xkb-data
 )
 
 case "${1:-all}" in

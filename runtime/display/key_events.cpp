@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "platform/platform.h"
 #include "runtime/display/input_state.h"
 #include "runtime/display/keyboard.h"
 
@@ -152,6 +153,34 @@ void align_scroll_lock(uint32_t modifiers) {
   }
 }
 
+// The keys that end the program when pressed with Ctrl (Pause is Break then).
+bool ends_program_with_ctrl(int32_t sdlKey) {
+  return sdlKey == SDLK_PAUSE || sdlKey == SDLK_SCROLLOCK || sdlKey == SDLK_F15;
+}
+
+bool is_ctrl(int32_t sdlKey) { return sdlKey == SDLK_LCTRL || sdlKey == SDLK_RCTRL; }
+
+// NOTE: under very fast synthetic typing SDL 2 sometimes never queues a Ctrl release that the X
+// server did send, and the Ctrl left in the key-down list would make a later plain Pause or
+// Scroll Lock end the program. So before a press ends it, Ctrl is confirmed: the server says it
+// is held, or a Ctrl release still queued behind this press shows it was held at the press (or
+// there is no server to ask). Otherwise the Ctrl keys down are released here, and the press
+// counts as itself.
+void confirm_ctrl() {
+  if (!ctrl_down() || Platform_CtrlHeld() != PLATFORM_HELD_NO) return;
+  // A release the server sent before it answered is on its way to SDL: taken in first, it is
+  // seen below.
+  SDL_PumpEvents();
+  SDL_Event releases[QUEUED_RELEASES_READ];
+  const int32_t count = SDL_PeepEvents(releases, QUEUED_RELEASES_READ, SDL_PEEKEVENT, SDL_KEYUPMASK);
+  for (int32_t i = 0; i < count; ++i) {
+    if (is_ctrl(releases[i].key.keysym.sym)) return;
+  }
+  for (const int32_t code : {KEYBOARD_LEFT_CTRL, KEYBOARD_RIGHT_CTRL}) {
+    if (Keyboard_IsDown(code) != 0) Keyboard_KeyUp(code);
+  }
+}
+
 // Caps Lock and Num Lock: the key-down list follows the lock itself.
 void follow_lock(bool on, int32_t code) {
   if (on == (Keyboard_IsDown(code) != 0)) return;
@@ -241,7 +270,12 @@ void KeyEvents_Translate(const SDL_KeyboardEvent& key) {
     KeyEvents_KeyUp(sdlKey);
     return;
   }
-  if (sdlKey == SDLK_SCROLLOCK) align_scroll_lock(modifiers);
+  // A press during a composition belongs to the input method: nothing here may touch the
+  // keyboard's state for it.
+  if (CompositionState.load(std::memory_order_relaxed) == COMPOSITION_NONE) {
+    if (ends_program_with_ctrl(sdlKey)) confirm_ctrl();
+    if (sdlKey == SDLK_SCROLLOCK) align_scroll_lock(modifiers);
+  }
   KeyEvents_KeyDown(sdlKey, control_character(sdlKey, key.keysym.unicode));
 }
 

@@ -18,7 +18,8 @@ void KeyEvents_KeyUp(int32_t sdlKey);
 void KeyEvents_FollowLocks(const KeyLockToggles& toggles);
 
 // One key event as sdl12-compat gives it on X11, brought to the form the rules expect, then
-// passed through them.
+// passed through them. Outside a composition, a press that would end the program with Ctrl
+// first has Ctrl confirmed by the display server (a Ctrl release SDL lost is made good).
 void KeyEvents_Translate(const SDL_KeyboardEvent& key);
 // Whether a press is a repeat sdl12-compat goes on sending for a key already released: the key
 // is up and none of the releases still queued (count of them) is its own.

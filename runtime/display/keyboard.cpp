@@ -238,14 +238,21 @@ void put_buffer_code(int32_t value, int32_t scan) {
   }
 }
 
-// The column for a character press: the later of none, Shift, Ctrl and Alt that is down, except
-// that a character typed with AltGr (left Ctrl and right Alt, neither left Alt nor right Ctrl)
-// is the character itself.
-int32_t character_column(bool typed) {
-  if (typed && Keyboard_IsDown(KEYBOARD_LEFT_CTRL) && Keyboard_IsDown(KEYBOARD_RIGHT_ALT) &&
-      !Keyboard_IsDown(KEYBOARD_LEFT_ALT) && !Keyboard_IsDown(KEYBOARD_RIGHT_CTRL)) {
-    return KEY_TABLE_NONE;
+// Whether AltGr is down: right Alt, neither left Alt nor right Ctrl, and either left Ctrl (how
+// AltGr arrives on Windows) or a keymap that makes right Alt itself AltGr (how it arrives on
+// X11, alone). The display server is asked only when nothing else decides.
+bool altgr_down() {
+  if (!Keyboard_IsDown(KEYBOARD_RIGHT_ALT) || Keyboard_IsDown(KEYBOARD_LEFT_ALT) ||
+      Keyboard_IsDown(KEYBOARD_RIGHT_CTRL)) {
+    return false;
   }
+  return Keyboard_IsDown(KEYBOARD_LEFT_CTRL) || Platform_RightAltIsAltGr();
+}
+
+// The column for a character press: the later of none, Shift, Ctrl and Alt that is down, except
+// that a character typed with AltGr is the character itself.
+int32_t character_column(bool typed) {
+  if (typed && altgr_down()) return KEY_TABLE_NONE;
   int32_t column = KEY_TABLE_NONE;
   if (shift_down()) column = KEY_TABLE_SHIFT;
   if (ctrl_down()) column = KEY_TABLE_CTRL;

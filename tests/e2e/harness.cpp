@@ -520,3 +520,14 @@ void E2eTest::Start(ChildProcess* child, const std::string& program, const std::
   ASSERT_TRUE(Process_Start(child, program, args, options, tempDir)) << "cannot start " << program;
   children.push_back(child);
 }
+
+int32_t Keymap_SetLayout(const XvfbServer& server, const std::string& layout) {
+  ChildProcess tool;
+  tool.stderrPath = "/dev/null";
+  StartOptions options;
+  options.display = server.name;
+  const std::vector<std::string> args = {
+      "-c", "setxkbmap -display \"$1\" -layout \"$2\" -print | xkbcomp -w 0 - \"$1\"", "sh", server.name, layout};
+  if (!Process_Start(&tool, "sh", args, options, "")) return -1;
+  return Process_WaitExit(&tool, XDOTOOL_TIMEOUT_MS);
+}

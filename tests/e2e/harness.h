@@ -142,3 +142,7 @@ class E2eTest : public ::testing::Test {
   std::string tempDir;
   std::vector<ChildProcess*> children;
 };
+
+// Gives the server the keyboard layout named (for example "de"), compiled on this side and
+// uploaded, so that the server writes no file; returns the exit code (0 when it took).
+int32_t Keymap_SetLayout(const XvfbServer& server, const std::string& layout);

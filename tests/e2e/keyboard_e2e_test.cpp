@@ -24,6 +24,8 @@ constexpr int64_t SETTLE_REPORTS = 30;
 
 // Key codes as the keyboard reports them.
 constexpr int32_t KEY_LEFT_CTRL = 100306;
+constexpr int32_t KEY_RIGHT_ALT = 100307;
+constexpr int32_t KEY_PAUSE = 100019;
 constexpr int32_t KEY_LEFT_ALT = 100308;
 constexpr int32_t KEY_CAPS_LOCK = 100301;
 constexpr int32_t KEY_F1 = 0x3B00;
@@ -40,6 +42,7 @@ struct KeyReport {
   int32_t flags[3] = {0, 0, 0};  // 0x417, 0x418, 0x496
   std::vector<int32_t> hits;
   std::vector<int32_t> inkey;
+  std::vector<int32_t> buffer;  // (character, scan byte) of each BIOS buffer entry taken
   std::vector<ModeSize> modes;
 };
 
@@ -66,6 +69,8 @@ KeyReport parse_report(const std::string& text) {
       report.hits = numbers(words);
     } else if (name == "inkey") {
       report.inkey = numbers(words);
+    } else if (name == "buffer") {
+      report.buffer = numbers(words);
     } else if (name == "modes") {
       for (std::string mode; words >> mode;) {
         const size_t x = mode.find('x');
@@ -76,7 +81,7 @@ KeyReport parse_report(const std::string& text) {
     }
     ++seen;
   }
-  report.ok = seen == 5;
+  report.ok = seen == 6;
   return report;
 }
 
@@ -207,6 +212,18 @@ class KeyboardE2eTest : public E2eTest {
       }
       Clock_SleepMs(HARNESS_POLL_MS * 5);
     }
+  }
+
+  // Waits until the program stands still: two reports a second apart are the same one.
+  bool wait_held(const std::string& marker) {
+    const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
+    while (Clock_Ms() < deadline) {
+      const KeyReport before = parse_report(File_Read(marker));
+      Clock_SleepMs(1000);
+      const KeyReport after = parse_report(File_Read(marker));
+      if (before.ok && after.ok && before.snapshot == after.snapshot) return true;
+    }
+    return false;
   }
 
   void alt_enter() {
@@ -364,6 +381,85 @@ TEST_F(KeyboardE2eTest, AltEnterSwitchesToFullScreenByTheListedModesAndBack) {
   EXPECT_TRUE(Process_Running(&scatter));
   Window_Close(server.display, program_window());
   EXPECT_EQ(Process_WaitExit(&scatter, HARNESS_EXIT_TIMEOUT_MS), 0);
+}
+
+// The evdev key codes of the keys as a German keyboard has them: right Alt (AltGr there) and Q.
+constexpr const char* KEYCODE_RIGHT_ALT = "108";
+constexpr const char* KEYCODE_Q = "24";
+
+TEST_F(KeyboardE2eTest, AltGrWithQOnAGermanKeymapBuffersTheAtSign) {
+  ASSERT_EQ(Keymap_SetLayout(server, "de"), 0);
+  const std::string marker = TempPath("report");
+  ChildProcess program;
+  ASSERT_TRUE(start_focused(&program, KEYBOARDTEST_EXE, {"report", marker}));
+  KeyReport report = wait_report(marker, [](const KeyReport&) { return true; });
+  ASSERT_TRUE(report.hits.empty());
+
+  // On this keymap right Alt is AltGr, and AltGr+Q types the at sign: the buffer takes the
+  // character with the scan code of the key that has it on a PC keyboard (the 2 key, 3), not
+  // the Alt entry of that key (0, 0x79).
+  struct Step {
+    const char* layout;  // "" keeps the one in use
+    std::vector<int32_t> hits;
+    std::vector<int32_t> buffer;
+  };
+  const Step steps[] = {
+      {"", {KEY_RIGHT_ALT, '@', -'@', -KEY_RIGHT_ALT}, {'@', 3}},
+      // Back on a US keymap while the program runs, right Alt is Alt again: Alt+Q is (0, 16).
+      {"us", {KEY_RIGHT_ALT, 'q', -'q', -KEY_RIGHT_ALT}, {0, 16}},
+  };
+  for (const Step& step : steps) {
+    if (*step.layout != 0) {
+      ASSERT_EQ(Keymap_SetLayout(server, step.layout), 0);
+    }
+    const size_t hitsBefore = report.hits.size();
+    const size_t bufferBefore = report.buffer.size();
+    keys({"keydown", KEYCODE_RIGHT_ALT, "sleep", "0.08", "keydown", KEYCODE_Q, "sleep", "0.08", "keyup", KEYCODE_Q,
+          "sleep", "0.08", "keyup", KEYCODE_RIGHT_ALT});
+    const KeyReport reached = wait_report(
+        marker, [&](const KeyReport& r) { return r.hits.size() >= hitsBefore + step.hits.size(); },
+        std::string("the hits of right Alt+Q on ") + (*step.layout != 0 ? step.layout : "de"));
+    report = settled(marker, reached);
+    EXPECT_EQ(tail_from(report.hits, hitsBefore), step.hits) << step.layout;
+    EXPECT_EQ(tail_from(report.buffer, bufferBefore), step.buffer) << step.layout;
+  }
+  Process_Signal(program, SIGTERM);
+  EXPECT_EQ(Process_WaitExit(&program, HARNESS_EXIT_TIMEOUT_MS), 0);
+}
+
+TEST_F(KeyboardE2eTest, PauseAfterACtrlReleaseSdlLostHoldsTheProgramInsteadOfEndingIt) {
+  const std::string marker = TempPath("report");
+  ChildProcess program;
+  ASSERT_TRUE(start_focused(&program, KEYBOARDTEST_EXE, {"report", marker, "lose-ctrl-release"}));
+  const KeyReport first = wait_report(marker, [](const KeyReport&) { return true; });
+  ASSERT_TRUE(first.hits.empty());
+
+  // The release never reaches the runtime: Ctrl stays down in its picture (flag bit 2).
+  keys({"keydown", "Control_L", "sleep", "0.08", "keyup", "Control_L"});
+  const KeyReport pressed = wait_report(
+      marker, [](const KeyReport& r) { return !r.hits.empty(); }, "the Ctrl press");
+  const KeyReport stale = settled(marker, pressed);
+  ASSERT_EQ(stale.hits, std::vector<int32_t>{KEY_LEFT_CTRL});
+  ASSERT_EQ(stale.flags[0] & 0x04, 0x04);
+
+  // A plain Pause then pauses: the program is held, and still running.
+  keys({"keydown", "Pause", "sleep", "0.08", "keyup", "Pause"});
+  EXPECT_TRUE(wait_held(marker)) << "the program was never held";
+  ASSERT_TRUE(Process_Running(&program)) << "the program ended: " << Process_Stderr(program);
+
+  // The next key lets it go on and does nothing else. The lost release was made good when Ctrl
+  // was found not held; the pause key's own release is queued as any release is.
+  keys({"keydown", "space", "sleep", "0.08", "keyup", "space"});
+  const KeyReport resumed = wait_report(
+      marker, [&](const KeyReport& r) { return r.snapshot > stale.snapshot && r.hits.size() >= 4; },
+      "the program going on");
+  const KeyReport report = settled(marker, resumed);
+  EXPECT_EQ(report.hits, (std::vector<int32_t>{KEY_LEFT_CTRL, -KEY_LEFT_CTRL, -KEY_PAUSE, -' '}));
+  EXPECT_EQ(report.flags[0], 0);
+  EXPECT_TRUE(report.inkey.empty());
+  EXPECT_TRUE(Process_Running(&program));
+  Process_Signal(program, SIGTERM);
+  EXPECT_EQ(Process_WaitExit(&program, HARNESS_EXIT_TIMEOUT_MS), 0);
 }
 
 }  // namespace
