@@ -143,3 +143,18 @@ using RightAltIsAltGrHook = bool (*)();
 extern RightAltIsAltGrHook PlatformRightAltIsAltGrHook;
 using CtrlHeldHook = int32_t (*)();
 extern CtrlHeldHook PlatformCtrlHeldHook;
+
+// ---- The program window and the window manager (window_linux.cpp), through SDL's
+// window-manager information.
+
+// The window manager's handle of the program window; false (handle untouched) while SDL has no
+// window or it is not an X11 one.
+bool Platform_WindowHandle(uintptr_t* handle);
+// Maps and raises the program window (its full-screen window when it has one) over every other
+// window; nothing when there is no X11 window.
+void Platform_RaiseWindow();
+
+// ---- The input method's events from SDL 2 (input_events_linux.c). Declared in a header of
+// their own that C can read as well: the implementation is C, to keep SDL 2's type names out
+// of the C++ program.
+#include "platform/input_events.h"

@@ -161,51 +161,63 @@ void refresh_pseudo_colours(uint32_t* palette) {
 
 }  // namespace
 
-CursorRows Display_CursorRows(int32_t start, int32_t stop, int32_t fontHeight) {
-  const int32_t s = start;
-  const int32_t e = stop;
+namespace {
+
+// Where a cursor row lies: a fixed row, or a row counted from one of the cell's marks.
+enum class CursorMark : uint8_t { ROW, START, STOP, BOTTOM, LAST, HALF };
+struct CursorRow {
+  CursorMark mark;
+  int32_t offset;
+};
+
+// One cursor shape: the (start, stop) pairs it covers and the rows it fills, first to end
+// (inclusive; an end above the first draws nothing).
+struct CursorShape {
+  bool (*covers)(int32_t start, int32_t stop);
+  CursorRow first;
+  CursorRow end;
+};
+
+// The shapes in order; the first that covers the pair applies. "Bottom" is the last row, except
+// in the 16-row font, where short blocks at the bottom sit one row higher (row 14).
+constexpr CursorShape CURSOR_SHAPES[] = {
+    {[](int32_t s, int32_t e) { return e == 0 && s == 0; }, {CursorMark::ROW, 0}, {CursorMark::ROW, 0}},
+    {[](int32_t, int32_t e) { return e == 0; }, {CursorMark::ROW, 0}, {CursorMark::ROW, -1}},
+    {[](int32_t s, int32_t e) { return e < s; }, {CursorMark::STOP, 0}, {CursorMark::LAST, 0}},
+    {[](int32_t s, int32_t e) { return s == e && s <= 3; }, {CursorMark::START, 0}, {CursorMark::START, 0}},
+    {[](int32_t s, int32_t e) { return s == e; }, {CursorMark::BOTTOM, 0}, {CursorMark::BOTTOM, 0}},
+    // From here on start < stop.
+    {[](int32_t s, int32_t e) { return s <= 1 && e <= 3; }, {CursorMark::START, 0}, {CursorMark::STOP, 0}},
+    {[](int32_t s, int32_t) { return s <= 1; }, {CursorMark::START, 0}, {CursorMark::LAST, 0}},
+    {[](int32_t s, int32_t e) { return s == 2 && e == 3; }, {CursorMark::ROW, 2}, {CursorMark::ROW, 3}},
+    {[](int32_t s, int32_t e) { return s == 2 && e == 4; }, {CursorMark::BOTTOM, -2}, {CursorMark::BOTTOM, 0}},
+    {[](int32_t s, int32_t) { return s == 2; }, {CursorMark::ROW, 2}, {CursorMark::LAST, 0}},
+    {[](int32_t s, int32_t e) { return e == s + 1; }, {CursorMark::BOTTOM, -1}, {CursorMark::BOTTOM, 0}},
+    {[](int32_t s, int32_t e) { return e == s + 2; }, {CursorMark::BOTTOM, -2}, {CursorMark::BOTTOM, 0}},
+    {[](int32_t, int32_t) { return true; }, {CursorMark::HALF, 0}, {CursorMark::LAST, 0}},
+};
+
+int32_t cursor_row(CursorRow row, int32_t start, int32_t stop, int32_t fontHeight) {
   const int32_t last = fontHeight - 1;
-  // Short blocks at the bottom sit one row higher in the 16-row font.
-  const int32_t bottom = fontHeight == 16 ? 14 : last;
-  int32_t first = 0;
-  int32_t end = -1;  // inclusive
-  if (e == 0) {
-    if (s == 0) end = 0;
-  } else if (e < s) {
-    first = e;
-    end = last;
-  } else if (s == e) {
-    if (s <= 3) {
-      first = end = s;
-    } else {
-      first = end = bottom;
-    }
-  } else if (s <= 1) {
-    first = s;
-    end = e <= 3 ? e : last;
-  } else if (s == 2) {
-    if (e == 3) {
-      first = 2;
-      end = 3;
-    } else if (e == 4) {
-      first = bottom - 2;
-      end = bottom;
-    } else {
-      first = 2;
-      end = last;
-    }
-  } else if (e == s + 1) {
-    first = bottom - 1;
-    end = bottom;
-  } else if (e == s + 2) {
-    first = bottom - 2;
-    end = bottom;
-  } else {
-    first = fontHeight - fontHeight / 2;
-    end = last;
+  int32_t base = 0;
+  switch (row.mark) {
+    case CursorMark::ROW: base = 0; break;
+    case CursorMark::START: base = start; break;
+    case CursorMark::STOP: base = stop; break;
+    case CursorMark::BOTTOM: base = fontHeight == 16 ? 14 : last; break;
+    case CursorMark::LAST: base = last; break;
+    case CursorMark::HALF: base = fontHeight - fontHeight / 2; break;
   }
-  end = std::min(end, last);
-  first = std::max(first, 0);
+  return base + row.offset;
+}
+
+}  // namespace
+
+CursorRows Display_CursorRows(int32_t start, int32_t stop, int32_t fontHeight) {
+  const CursorShape* shape = &CURSOR_SHAPES[0];
+  while (!shape->covers(start, stop)) ++shape;
+  const int32_t first = std::max(cursor_row(shape->first, start, stop, fontHeight), 0);
+  const int32_t end = std::min(cursor_row(shape->end, start, stop, fontHeight), fontHeight - 1);
   if (first >= fontHeight || end < first) return {0, 0};
   return {first, end - first + 1};
 }

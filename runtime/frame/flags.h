@@ -10,8 +10,9 @@ extern std::atomic<int32_t> EventPending;
 // The statement just run is to run again; only the program thread touches it. NOTE: set only when
 // an ON ERROR handler asks for RESUME; this program installs none, so it is only ever cleared.
 extern int32_t RetryStatement;
-// Bit 0: paused from the keyboard (the Pause key); bit 1: waiting for a tone to finish. NOTE: the
-// keyboard module sets bit 0 and the sound facility bit 1; neither is here yet.
+// Bit 0: paused from the keyboard (the Pause key or Ctrl+Num Lock; the keyboard module sets and
+// clears it); bit 1: waiting for a tone to finish. NOTE: bit 1 belongs to a sound facility this
+// program does not have, so nothing sets it.
 extern std::atomic<uint8_t> PauseFlags;
 // The main thread asks the program and timer threads to end.
 extern std::atomic<uint8_t> StopRequested;
