@@ -10,6 +10,10 @@ depends on B when a file of A includes a header of B. Two checks:
   layers  every include goes to the includer's own layer or one below it, by the table in
           README.md's "Layer order" section.
 
+A third check reads every include of runtime/, <...> ones too: no file there includes an X11
+header (X11 calls live in platform/, behind platform/platform.h) or an SDL 2 header (whose
+type names are SDL 1.2's with other layouts; only platform/input_events_linux.c sees them).
+
 With --objects DIR (a build folder) it also reads the object files of the runtime library with
 nm and reports cycles in who calls whom, which no include placement can hide.
 
@@ -36,7 +40,7 @@ def tracked_sources():
     listed = subprocess.run(["git", "ls-files", "--cached", "--others", "--exclude-standard"], cwd=ROOT,
                             capture_output=True, text=True, check=True).stdout.split()
     return sorted(p for p in listed
-                  if p.startswith(FOLDERS) and p.endswith((".h", ".cpp")) and os.path.exists(os.path.join(ROOT, p)))
+                  if p.startswith(FOLDERS) and p.endswith((".h", ".cpp", ".c")) and os.path.exists(os.path.join(ROOT, p)))
 
 
 def module_of(path):
@@ -59,6 +63,33 @@ def include_graph(files):
                     graph[module_of(f)].add(target)
                     edges.append((f, found.group(1)))
     return graph, edges
+
+
+# Headers no file under runtime/ may include, and what each is.
+PLATFORM_ONLY_HEADERS = (
+    (re.compile(r"^X11/"), "an X11 header"),
+    # SDL 1.2's window-manager header brings in the X library's.
+    (re.compile(r"^SDL_syswm\.h$"), "an X11 header"),
+    (re.compile(r"^SDL2/"), "an SDL 2 header"),
+)
+
+
+def platform_includes(files):
+    """(file, header, what) for each include under runtime/ of a header only platform/ may use."""
+    pattern = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
+    found = []
+    for f in files:
+        if not f.startswith("runtime/"):
+            continue
+        with open(os.path.join(ROOT, f), encoding="utf-8", errors="replace") as text:
+            for line in text:
+                include = pattern.match(line)
+                if not include:
+                    continue
+                for header, what in PLATFORM_ONLY_HEADERS:
+                    if header.search(include.group(1)):
+                        found.append((f, include.group(1), what))
+    return found
 
 
 def cycles(graph):
@@ -175,6 +206,9 @@ def main():
         if mine is not None and theirs is not None and theirs > mine:
             print(f"upward include: {source} (layer {mine}) -> {header} (layer {theirs})")
             problems += 1
+    for source, header, what in platform_includes(files):
+        print(f"platform header in the runtime: {source} includes <{header}>, {what} (belongs in platform/)")
+        problems += 1
     if args.objects:
         for component in object_cycles(args.objects):
             print("call cycle: " + " <-> ".join(component))

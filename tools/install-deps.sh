@@ -27,6 +27,8 @@ test_packages=(
   clang-14 libclang-rt-14-dev llvm-14
   # a German keymap for the AltGr test (setxkbmap, xkbcomp, the layouts)
   x11-xkb-utils xkb-data
+  # the layer check (tools/check_layers.py, a unit test)
+  python3 git
 )
 
 case "${1:-all}" in

@@ -199,16 +199,9 @@ constexpr CursorShape CURSOR_SHAPES[] = {
 
 int32_t cursor_row(CursorRow row, int32_t start, int32_t stop, int32_t fontHeight) {
   const int32_t last = fontHeight - 1;
-  int32_t base = 0;
-  switch (row.mark) {
-    case CursorMark::ROW: base = 0; break;
-    case CursorMark::START: base = start; break;
-    case CursorMark::STOP: base = stop; break;
-    case CursorMark::BOTTOM: base = fontHeight == 16 ? 14 : last; break;
-    case CursorMark::LAST: base = last; break;
-    case CursorMark::HALF: base = fontHeight - fontHeight / 2; break;
-  }
-  return base + row.offset;
+  // In the order of CursorMark.
+  const int32_t marks[] = {0, start, stop, fontHeight == 16 ? 14 : last, last, fontHeight - fontHeight / 2};
+  return marks[static_cast<size_t>(row.mark)] + row.offset;
 }
 
 }  // namespace
