@@ -10,6 +10,8 @@ packages=(
   dpkg-dev desktop-file-utils
   fonts-dejavu-core dbus dbus-daemon ibus ibus-hangul ibus-anthy
   clang-14 libclang-rt-14-dev llvm-14
+  # the composition picture's font service, and a font with Hangul, kana and kanji for its tests
+  libfontconfig-dev fontconfig fonts-noto-cjk
 )
 missing=()
 for p in "${packages[@]}"; do
