@@ -210,6 +210,12 @@ std::string text_of_hits(const std::vector<int32_t>& hits) {
   return text;
 }
 
+// Texts compared as characters: a failure prints both as UTF-8, not as escaped bytes.
+::testing::AssertionResult same_text(const std::string& got, const std::string& expected) {
+  if (got == expected) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got \"" << got << "\", expected \"" << expected << "\"";
+}
+
 // ---- What the input method showed, as the test program recorded it ----
 
 // One editing text: start and length in characters (length -1 or 0: start is the caret;
@@ -721,15 +727,15 @@ TEST_F(IbusE2eTest, HangulSyllablesShowWhileComposedAndReachTheKeyboardInOrder) 
   ASSERT_NO_FATAL_FAILURE(Type("gks"));
   // The syllable being composed is the whole target clause, then the caret on white.
   const Editing syllable = WaitForEditingPicture([](const Editing& e) { return e.text == U"한"; });
-  EXPECT_EQ(utf8_of(syllable.text), "한");
-  EXPECT_TRUE(Hits().empty()) << text_of_hits(Hits());
+  EXPECT_TRUE(same_text(utf8_of(syllable.text), "한"));
+  EXPECT_TRUE(same_text(text_of_hits(Hits()), ""));
 
   // The space commits the second syllable; its own text comes after it.
   ASSERT_NO_FATAL_FAILURE(Type("rmf "));
-  EXPECT_EQ(text_of_hits(WaitForPresses(3)), "한글 ");
+  EXPECT_TRUE(same_text(text_of_hits(WaitForPresses(3)), "한글 "));
   EXPECT_TRUE(WaitFor([&] { return all_page(Shot()); }, PICTURE_TIMEOUT_MS)) << "the picture stayed";
   ASSERT_NO_FATAL_FAILURE(Type("."));
-  EXPECT_EQ(text_of_hits(WaitForPresses(4)), "한글 .");
+  EXPECT_TRUE(same_text(text_of_hits(WaitForPresses(4)), "한글 ."));
 }
 
 // The conversion's texts are the dictionary's; what the test knows is the reading typed, and
@@ -738,7 +744,7 @@ TEST_F(IbusE2eTest, AnthyConversionShowsItsTargetClauseWhiteOnBlack) {
   ASSERT_NO_FATAL_FAILURE(StartInputMethod("anthy"));
   ASSERT_NO_FATAL_FAILURE(Type("watashihakanjiwokaku"));
   const Editing reading = WaitForEditingPicture([](const Editing& e) { return e.text == U"わたしはかんじをかく"; });
-  EXPECT_EQ(utf8_of(reading.text), "わたしはかんじをかく");
+  EXPECT_TRUE(same_text(utf8_of(reading.text), "わたしはかんじをかく"));
 
   // Converted: the first clause is the target, the caret follows it.
   ASSERT_NO_FATAL_FAILURE(Key("space"));
@@ -755,13 +761,15 @@ TEST_F(IbusE2eTest, AnthyConversionShowsItsTargetClauseWhiteOnBlack) {
   // lets through) is the keyboard's.
   ASSERT_NO_FATAL_FAILURE(Key("Return"));
   const std::string shown = utf8_of(LastEditing().text);
-  EXPECT_EQ(text_of_hits(WaitForPresses(next.text.size())), shown);
+  EXPECT_TRUE(same_text(text_of_hits(WaitForPresses(next.text.size())), shown)) << "committed, against the text shown last";
   EXPECT_TRUE(WaitFor([&] { return all_page(Shot()); }, PICTURE_TIMEOUT_MS)) << "the picture stayed";
   ASSERT_NO_FATAL_FAILURE(Key("F1"));
-  EXPECT_EQ(text_of_hits(WaitForPresses(next.text.size() + 1)), shown + "<key " + std::to_string(F1_CODE) + ">");
-  // The engine's history went to the test's own home.
-  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(privateHome + "/.anthy"); }, HITS_TIMEOUT_MS))
-      << "no history in the test's home " << privateHome;
+  EXPECT_TRUE(same_text(text_of_hits(WaitForPresses(next.text.size() + 1)), shown + "<key " + std::to_string(F1_CODE) + ">"));
+  // The engine's history, which learns what was committed, went to the test's own home.
+  const std::string history = privateHome + "/.anthy/last-record2_default.utf8";
+  const std::string firstClause = utf8_of(first.text.substr(0, static_cast<size_t>(first.length)));
+  EXPECT_TRUE(WaitFor([&] { return File_Read(history).find(firstClause) != std::string::npos; }, HITS_TIMEOUT_MS))
+      << "the test's home has no history of \"" << firstClause << "\" in " << history;
 }
 
 }  // namespace
