@@ -718,11 +718,9 @@ class IbusE2eTest : public ImeE2eTest {
   ExpectedFonts fonts;
 };
 
+// Each step waits until the program has seen what the keys before it did, so that the order
+// the keyboard receives does not depend on how fast the machine is.
 TEST_F(IbusE2eTest, HangulSyllablesShowWhileComposedAndReachTheKeyboardInOrder) {
-  // NOTE: the order holds while the input method's commit arrives within the input pass of the
-  // key that caused it; slowed down as much as the thread checker slows it, the program sees
-  // commits a pass late, after keys typed later.
-  if (HARNESS_THREAD_CHECKED) GTEST_SKIP() << "commit order at the thread checker's speed";
   ASSERT_NO_FATAL_FAILURE(StartInputMethod("hangul"));
   ASSERT_NO_FATAL_FAILURE(Type("gks"));
   // The syllable being composed is the whole target clause, then the caret on white.
@@ -730,9 +728,15 @@ TEST_F(IbusE2eTest, HangulSyllablesShowWhileComposedAndReachTheKeyboardInOrder) 
   EXPECT_TRUE(same_text(utf8_of(syllable.text), "한"));
   EXPECT_TRUE(same_text(text_of_hits(Hits()), ""));
 
+  // The next syllable's first letter commits the first one.
+  ASSERT_NO_FATAL_FAILURE(Type("rmf"));
+  WaitForEditingPicture([](const Editing& e) { return e.text == U"글"; });
+  EXPECT_TRUE(same_text(text_of_hits(WaitForPresses(1)), "한"));
+
   // The space commits the second syllable; its own text comes after it.
-  ASSERT_NO_FATAL_FAILURE(Type("rmf "));
-  EXPECT_TRUE(same_text(text_of_hits(WaitForPresses(3)), "한글 "));
+  ASSERT_NO_FATAL_FAILURE(Type(" "));
+  EXPECT_TRUE(same_text(text_of_hits(WaitForPresses(3)), "한글 "))
+      << "what the input method reported:\n" << File_Read(TempPath("editing.txt"));
   EXPECT_TRUE(WaitFor([&] { return all_page(Shot()); }, PICTURE_TIMEOUT_MS)) << "the picture stayed";
   ASSERT_NO_FATAL_FAILURE(Type("."));
   EXPECT_TRUE(same_text(text_of_hits(WaitForPresses(4)), "한글 ."));
