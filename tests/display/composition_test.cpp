@@ -438,6 +438,9 @@ TEST_F(CompositionTest, PipeFolderOrDeviceAtAFontsNameCountsAsMissing) {
       ASSERT_NE(CompositionFont, nullptr) << c.name;
       EXPECT_EQ(CompositionFontFailed, 0) << c.name;
       EXPECT_STREQ(TTF_FontFaceFamilyName(CompositionFont), TTF_FontFaceFamilyName(font)) << c.name;
+      // A named font keeps its precedence over the font service's, even for a text it lacks.
+      draw(u"한글", 2, 0, 0);
+      EXPECT_STREQ(TTF_FontFaceFamilyName(CompositionFont), TTF_FontFaceFamilyName(font)) << c.name;
     } else {
       EXPECT_EQ(CompositionFont, nullptr) << c.name;
       EXPECT_EQ(CompositionFontFailed, 1) << c.name;
