@@ -23,7 +23,8 @@ extern std::string CompositionFontNames[COMPOSITION_FONT_NAME_COUNT];
 // opened only when it is a regular file, never by a call that could wait, so a named pipe, a
 // folder or a device at a name counts as missing.
 // NOTE: once all four have failed, the platform's font service gives the picture its font: the
-// one it ranks first for the text being composed (and the caret), taken when a change is drawn
+// one it ranks first for the text being composed (one that also has the caret before one that
+// has not), taken when a change is drawn
 // and replaced when a later text needs glyphs it lacks. It stands where a Windows system has the
 // fonts folder of "WinDir", which a Linux desktop does not have.
 extern TTF_Font* CompositionFont;
