@@ -144,6 +144,28 @@ extern RightAltIsAltGrHook PlatformRightAltIsAltGrHook;
 using CtrlHeldHook = int32_t (*)();
 extern CtrlHeldHook PlatformCtrlHeldHook;
 
+// ---- Fonts (fonts_linux.cpp) ----
+
+#include <cstdio>
+
+// Opens the file for reading only when it is a regular file (a link to one counts). The open
+// never waits: a named pipe would hold the caller until some writer came, so the file is opened
+// without blocking and then checked, and a pipe, a folder or a device counts as no file at all.
+// Null when there is none; the caller closes the stream.
+std::FILE* Platform_OpenRegularFile(const char* path);
+
+// A font file of the system's font service (fontconfig): the file and the face in it.
+struct PlatformFont {
+  std::string file;
+  int32_t faceIndex = 0;
+};
+
+// A scalable font for the text (UTF-16 units, zero terminated; surrogate halves are not looked
+// for), in the font service's order for it: the first that has every character of the text and
+// of `wanted` too, else the first that has every character of the text, else the service's
+// first. False when the service knows no scalable font. Called on one thread only.
+bool Platform_FontCovering(const char16_t* text, const char16_t* wanted, PlatformFont* font);
+
 // ---- The program window and the window manager (window_linux.cpp), through SDL's
 // window-manager information.
 

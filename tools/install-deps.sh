@@ -8,10 +8,11 @@
 set -euo pipefail
 
 # Building the program: compiler, build tools, SDL 1.2 (the compatibility layer over SDL 2),
-# SDL_ttf and X11 development files, and SDL 2's headers (its event layouts; not linked).
+# SDL_ttf, X11 and fontconfig development files, and SDL 2's headers (its event layouts; not
+# linked).
 build_packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl1.2-compat-dev libsdl-ttf2.0-dev libx11-dev
+  libsdl1.2-compat-dev libsdl-ttf2.0-dev libx11-dev libfontconfig-dev
   libsdl2-dev
 )
 
@@ -27,6 +28,8 @@ test_packages=(
   clang-14 libclang-rt-14-dev llvm-14
   # a German keymap for the AltGr test (setxkbmap, xkbcomp, the layouts)
   x11-xkb-utils xkb-data
+  # the font service's tools, and a font with Hangul, kana and kanji for the composition tests
+  fontconfig fonts-noto-cjk
   # the layer check (tools/check_layers.py, a unit test)
   python3 git
 )

@@ -1,9 +1,11 @@
 #include "runtime/display/composition.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "runtime/display/input_method.h"
 #include "runtime/display/input_state.h"
 #include "runtime/display/keyboard.h"
@@ -26,10 +28,54 @@ constexpr SDL_Color BLACK = {0, 0, 0, 0};
 constexpr SDL_Color WHITE = {255, 255, 255, 0};
 constexpr char16_t CARET[] = u"|";
 
+// The file and face of the font service's font while it is CompositionFont (after the named
+// fonts failed).
+PlatformFont SystemFont;
+
 size_t text_units(const char16_t* text) {
   size_t units = 0;
   while (text[units] != 0) ++units;
   return units;
+}
+
+// Opens a font file as the picture's font, or null: only a regular file, and never by a call
+// that could wait (a named pipe at a font's name would hold the main loop for good).
+TTF_Font* open_font_file(const char* file, int pointSize, long faceIndex) {
+  std::FILE* stream = Platform_OpenRegularFile(file);
+  if (stream == nullptr) return nullptr;
+  SDL_RWops* source = SDL_RWFromFP(stream, 1);
+  if (source == nullptr) {
+    std::fclose(stream);
+    return nullptr;
+  }
+  // The font owns the source from here, also when it fails to open.
+  return TTF_OpenFontIndexRW(source, 1, pointSize, faceIndex);
+}
+
+// Whether the font has a glyph for every character of the text (surrogate halves, which the
+// renderer cannot take one by one, are not asked for).
+bool covers(TTF_Font* font, const char16_t* text) {
+  for (size_t i = 0; text[i] != 0; ++i) {
+    const char16_t unit = text[i];
+    if ((unit < 0xD800 || unit > 0xDFFF) && TTF_GlyphIsProvided(font, unit) == 0) return false;
+  }
+  return true;
+}
+
+// The system font service's font for the text, when none of the named fonts opened: kept while
+// it has the text's glyphs, replaced by the service's choice for a text it lacks some of.
+void use_system_font_for(const char16_t* text) {
+  if (text == nullptr || text[0] == 0) return;
+  if (CompositionFont != nullptr && covers(CompositionFont, text)) return;
+  // The caret is drawn in the same font; one that also has it is taken first.
+  PlatformFont found;
+  if (!Platform_FontCovering(text, CARET, &found)) return;
+  if (CompositionFont != nullptr && found.file == SystemFont.file && found.faceIndex == SystemFont.faceIndex) return;
+  TTF_Font* font = open_font_file(found.file.c_str(), COMPOSITION_FONT_SIZE, found.faceIndex);
+  if (font == nullptr) return;
+  if (CompositionFont != nullptr) TTF_CloseFont(CompositionFont);
+  CompositionFont = font;
+  SystemFont = found;
 }
 
 int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : value > high ? high : value; }
@@ -70,7 +116,7 @@ void Composition_OpenFont() {
   for (const std::string& name : CompositionFontNames) {
     if (name.empty()) continue;
     CompositionFont = CompositionFontOpenHook != nullptr ? CompositionFontOpenHook(name.c_str(), COMPOSITION_FONT_SIZE)
-                                                         : TTF_OpenFont(name.c_str(), COMPOSITION_FONT_SIZE);
+                                                         : open_font_file(name.c_str(), COMPOSITION_FONT_SIZE, 0);
     if (CompositionFont != nullptr) return;
   }
   CompositionFontFailed = 1;
@@ -106,6 +152,7 @@ void Composition_HandleCurrentEvent() {
   if (CompositionSurface != nullptr) SDL_FillRect(CompositionSurface, nullptr, WHITE_PIXEL);
   switch (InputMethod_GetCurrentMessage()) {
     case INPUT_METHOD_MESSAGE_CHANGE:
+      if (CompositionFontFailed != 0) use_system_font_for(InputMethod_GetCurrentEditingString());
       if (CompositionFont != nullptr) Composition_Draw();
       break;
     case INPUT_METHOD_MESSAGE_RESULT: {
@@ -144,6 +191,7 @@ void Composition_Reset() {
   if (CompositionFont != nullptr) TTF_CloseFont(CompositionFont);
   CompositionFont = COMPOSITION_START.font;
   CompositionFontFailed = COMPOSITION_START.fontFailed;
+  SystemFont = PlatformFont{};
   CompositionWidth = COMPOSITION_START.width;
   for (std::string& name : CompositionFontNames) name.clear();
   CompositionFontOpenHook = nullptr;

@@ -19,7 +19,14 @@ constexpr int32_t COMPOSITION_FONT_NAME_COUNT = 4;
 extern SDL_Surface* CompositionSurface;
 // The TrueType fonts tried, in order, for the picture (start-up stores them).
 extern std::string CompositionFontNames[COMPOSITION_FONT_NAME_COUNT];
-// The first of them that opened; CompositionFontFailed once all four have failed.
+// The first of them that opened; CompositionFontFailed once all four have failed. A font file is
+// opened only when it is a regular file, never by a call that could wait, so a named pipe, a
+// folder or a device at a name counts as missing.
+// NOTE: once all four have failed, the platform's font service gives the picture its font: the
+// one it ranks first for the text being composed (one that also has the caret before one that
+// has not), taken when a change is drawn
+// and replaced when a later text needs glyphs it lacks. It stands where a Windows system has the
+// fonts folder of "WinDir", which a Linux desktop does not have.
 extern TTF_Font* CompositionFont;
 extern int32_t CompositionFontFailed;
 // Width of the picture last drawn.

@@ -2,11 +2,20 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,10 +27,15 @@
 #include "tests/support/ime_fixture.h"
 #include "tests/support/render_fixture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// NOTE: the font service's library loses a few hundred bytes of its own while it parses its
+// configuration, once per process (at its first query); the leak checker's report of that is
+// not this program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace {
 
-// A TrueType font from the system's fonts-dejavu-core package.
-constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr uint32_t WHITE = 0xFFFFFF;
 constexpr uint32_t BLACK = 0x000000;
 // A row above every glyph of the font at this size: background only.
@@ -36,6 +50,38 @@ uint32_t pixel(const SDL_Surface* surface, int32_t x, int32_t y) {
   return (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue;
 }
 
+// A font file of the system and the face in it.
+struct FontChoice {
+  std::string file;
+  long face = 0;
+};
+
+// The font the system's font service ranks first for the characters, as its own command-line
+// tool answers.
+FontChoice font_service_choice(const std::u16string& characters) {
+  std::string charset;
+  for (char16_t c : characters) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%s%x", charset.empty() ? "" : " ", static_cast<unsigned>(c));
+    charset += hex;
+  }
+  const std::string command = "fc-match -f '%{file}\\n%{index}\\n' ':scalable=true:charset=" + charset + "'";
+  FontChoice choice;
+  std::FILE* answer = popen(command.c_str(), "r");
+  if (answer == nullptr) return choice;
+  char line[4096];
+  if (std::fgets(line, sizeof line, answer) != nullptr) {
+    choice.file = line;
+    if (!choice.file.empty() && choice.file.back() == '\n') choice.file.pop_back();
+  }
+  if (std::fgets(line, sizeof line, answer) != nullptr) choice.face = std::atol(line);
+  pclose(answer);
+  return choice;
+}
+
+// A Latin font found through the font service, for the tests that need some font.
+std::string latin_font() { return font_service_choice(u"abcdefgh|").file; }
+
 // Brings up SDL's video (dummy) and the font library, and a composition surface as start-up
 // makes it.
 class CompositionTest : public ImeTest {
@@ -48,8 +94,9 @@ class CompositionTest : public ImeTest {
     CompositionSurface =
         SDL_CreateRGBSurface(SDL_SWSURFACE, COMPOSITION_SURFACE_WIDTH, COMPOSITION_SURFACE_HEIGHT, 32, 0, 0, 0, 0);
     ASSERT_NE(CompositionSurface, nullptr);
-    font = TTF_OpenFont(DEJAVU, COMPOSITION_FONT_SIZE);
-    ASSERT_NE(font, nullptr) << DEJAVU;
+    fontFile = latin_font();
+    font = TTF_OpenFont(fontFile.c_str(), COMPOSITION_FONT_SIZE);
+    ASSERT_NE(font, nullptr) << "no Latin font from the font service: \"" << fontFile << "\"";
   }
   void TearDown() override {
     ImeTest::TearDown();
@@ -58,7 +105,7 @@ class CompositionTest : public ImeTest {
     TTF_CloseFont(font);
   }
   // The module's font, as the main loop opens it; the module closes it.
-  static void use_font() { CompositionFont = TTF_OpenFont(DEJAVU, COMPOSITION_FONT_SIZE); }
+  void use_font() const { CompositionFont = TTF_OpenFont(fontFile.c_str(), COMPOSITION_FONT_SIZE); }
   // The width SDL_ttf gives the text in the font, as the picture's pieces must have it.
   int32_t width_of(const char16_t* text) const {
     int w = 0;
@@ -88,6 +135,7 @@ class CompositionTest : public ImeTest {
     }
     return longest;
   }
+  std::string fontFile;
   TTF_Font* font = nullptr;
 };
 
@@ -105,7 +153,7 @@ TEST_F(CompositionTest, FontNamesFollowWinDir) {
 std::vector<std::string> Opened;
 TTF_Font* record_open(const char* file, int size) {
   Opened.push_back(std::string(file) + " " + std::to_string(size));
-  return std::string(file) == "/win/fonts/arialuni.ttf" ? TTF_OpenFont(DEJAVU, size) : nullptr;
+  return std::string(file) == "/win/fonts/arialuni.ttf" ? TTF_OpenFont(latin_font().c_str(), size) : nullptr;
 }
 
 TEST_F(CompositionTest, FontIsOpenedOnceACompositionBeginsAndAMissingOneIsTriedOnce) {
@@ -234,6 +282,173 @@ TEST_F(CompositionTest, WithoutAFontAChangeDrawsNothing) {
   draw(u"abc", 0, 0, 3);
   EXPECT_EQ(CompositionWidth, 0);
   EXPECT_EQ(background(0, 40), std::vector<uint32_t>(40, WHITE));
+}
+
+// The picture as SDL_ttf draws the text and then the caret, black on white, in the given font,
+// on a surface of the picture's size: what the picture must hold, pixel for pixel.
+std::vector<uint32_t> reference_picture(TTF_Font* reference, const std::u16string& text, int32_t* width) {
+  SDL_Surface* surface =
+      SDL_CreateRGBSurface(SDL_SWSURFACE, COMPOSITION_SURFACE_WIDTH, COMPOSITION_SURFACE_HEIGHT, 32, 0, 0, 0, 0);
+  SDL_FillRect(surface, nullptr, 0xFFFFFFFF);
+  int32_t x = 0;
+  for (const std::u16string& piece : {text, std::u16string(u"|")}) {
+    SDL_Surface* drawn = TTF_RenderUNICODE_Shaded(reference, reinterpret_cast<const Uint16*>(piece.c_str()),
+                                                  SDL_Color{0, 0, 0, 0}, SDL_Color{255, 255, 255, 0});
+    if (drawn == nullptr) continue;
+    SDL_Rect place{static_cast<Sint16>(x), 0, 0, 0};
+    SDL_BlitSurface(drawn, nullptr, surface, &place);
+    x += drawn->w;
+    SDL_FreeSurface(drawn);
+  }
+  *width = x;
+  std::vector<uint32_t> pixels;
+  for (int32_t y = 0; y < COMPOSITION_SURFACE_HEIGHT; ++y) {
+    for (int32_t column = 0; column < x; ++column) pixels.push_back(pixel(surface, column, y));
+  }
+  SDL_FreeSurface(surface);
+  return pixels;
+}
+
+std::vector<uint32_t> picture_pixels(int32_t width) {
+  std::vector<uint32_t> pixels;
+  for (int32_t y = 0; y < COMPOSITION_SURFACE_HEIGHT; ++y) {
+    for (int32_t x = 0; x < width; ++x) pixels.push_back(pixel(CompositionSurface, x, y));
+  }
+  return pixels;
+}
+
+// No named font opens: every name is in a folder that does not exist.
+void name_missing_fonts() {
+  Composition_SetFontNames("/nonexistent-scatter-fonts");
+  CompositionFontNames[0] = "/nonexistent-scatter-fonts/cyberbit.ttf";
+  CompositionState.store(COMPOSITION_ACTIVE);
+  Composition_OpenFont();
+}
+
+// An unassigned code point: no font has it, so it is drawn as the font's missing-glyph box.
+constexpr char16_t UNASSIGNED = 0x0378;
+
+// Without any of the named fonts, each text is drawn in a font of the system's font service:
+// the one it ranks first for the text, kept for later texts while it has their glyphs. The
+// glyphs are the font's own, not its missing-glyph box.
+TEST_F(CompositionTest, WithoutTheNamedFontsTheFontServicesFontDrawsTheGlyphs) {
+  name_missing_fonts();
+  ASSERT_EQ(CompositionFontFailed, 1);
+  ASSERT_EQ(CompositionFont, nullptr);
+  const std::u16string texts[] = {u"abc", u"한글漢字", u"かな", u"漢字를"};
+  TTF_Font* reference = nullptr;
+  std::string referenceName;
+  for (const std::u16string& text : texts) {
+    bool kept = reference != nullptr;
+    for (char16_t c : text) kept = kept && TTF_GlyphIsProvided(reference, c) != 0;
+    if (!kept) {
+      if (reference != nullptr) TTF_CloseFont(reference);
+      const FontChoice choice = font_service_choice(text);
+      reference = TTF_OpenFontIndex(choice.file.c_str(), COMPOSITION_FONT_SIZE, choice.face);
+      referenceName = choice.file + " face " + std::to_string(choice.face);
+      ASSERT_NE(reference, nullptr) << "the font service has no font for " << ImeTest_Text(text.c_str());
+    }
+    for (char16_t c : text + u"|") {
+      ASSERT_NE(TTF_GlyphIsProvided(reference, c), 0)
+          << "the font service's first font for \"" << ImeTest_Text(text.c_str()) << "\", " << referenceName
+          << ", lacks " << ImeTest_Text(std::u16string(1, c).c_str())
+          << "; install a font with Latin, Hangul, kana and kanji (fonts-noto-cjk)";
+    }
+    draw(text.c_str(), static_cast<int32_t>(text.size()), 0, 0);
+    int32_t width = 0;
+    const std::vector<uint32_t> expected = reference_picture(reference, text, &width);
+    ASSERT_EQ(CompositionWidth, width) << ImeTest_Text(text.c_str()) << " in " << referenceName;
+    EXPECT_TRUE(picture_pixels(width) == expected) << ImeTest_Text(text.c_str()) << " is not drawn as "
+                                                   << referenceName << " draws it";
+    // The same number of missing-glyph boxes looks otherwise.
+    int32_t boxWidth = 0;
+    const std::vector<uint32_t> boxes = reference_picture(reference, std::u16string(text.size(), UNASSIGNED), &boxWidth);
+    EXPECT_FALSE(boxWidth == width && picture_pixels(width) == boxes)
+        << ImeTest_Text(text.c_str()) << " is drawn as missing-glyph boxes";
+  }
+  if (reference != nullptr) TTF_CloseFont(reference);
+}
+
+// What stands at a font's name instead of a font file.
+enum class Impostor { PIPE, FOLDER, DEVICE };
+
+void make_impostor(Impostor kind, const std::string& path) {
+  switch (kind) {
+    case Impostor::PIPE:
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+      break;
+    case Impostor::FOLDER:
+      ASSERT_TRUE(std::filesystem::create_directory(path)) << path;
+      break;
+    case Impostor::DEVICE:
+      std::filesystem::create_symlink("/dev/zero", path);
+      break;
+  }
+}
+
+struct ImpostorCase {
+  const char* name;
+  Impostor kind;
+  bool fontAtTheLastName;  // a real font at the fourth name, the impostor at the other three
+};
+
+// A named pipe, a folder or a device at a font's name counts as a missing font, and opening it
+// never waits for a writer: the main loop goes on.
+TEST_F(CompositionTest, PipeFolderOrDeviceAtAFontsNameCountsAsMissing) {
+  const ImpostorCase cases[] = {
+      {"a pipe at every name", Impostor::PIPE, false},
+      {"pipes, then a font", Impostor::PIPE, true},
+      {"a folder at every name", Impostor::FOLDER, false},
+      {"folders, then a font", Impostor::FOLDER, true},
+      {"a device at every name", Impostor::DEVICE, false},
+      {"devices, then a font", Impostor::DEVICE, true},
+  };
+  for (const ImpostorCase& c : cases) {
+    char pattern[] = "/tmp/scatter-composition-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    std::filesystem::create_directory(folder + "/fonts");
+    Composition_Reset();
+    Composition_SetFontNames(folder.c_str());
+    // The bare name is looked for in the working folder; here it stands in the test's folder.
+    CompositionFontNames[0] = folder + "/cyberbit.ttf";
+    for (int32_t i = 0; i < COMPOSITION_FONT_NAME_COUNT; ++i) {
+      if (c.fontAtTheLastName && i == COMPOSITION_FONT_NAME_COUNT - 1) {
+        std::filesystem::copy_file(fontFile, CompositionFontNames[i]);
+      } else {
+        ASSERT_NO_FATAL_FAILURE(make_impostor(c.kind, CompositionFontNames[i]));
+      }
+    }
+    CompositionState.store(COMPOSITION_ACTIVE);
+    std::future<void> opening = std::async(std::launch::async, Composition_OpenFont);
+    bool waited = false;
+    // A generous deadline; an opener held by a pipe is let go by a writer that comes and goes.
+    if (opening.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      waited = true;
+      while (opening.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        for (const std::string& name : CompositionFontNames) {
+          const int writer = open(name.c_str(), O_WRONLY | O_NONBLOCK);
+          if (writer >= 0) close(writer);
+        }
+      }
+    }
+    opening.get();
+    EXPECT_FALSE(waited) << c.name << ": opening the fonts waited for a writer";
+    if (c.fontAtTheLastName) {
+      ASSERT_NE(CompositionFont, nullptr) << c.name;
+      EXPECT_EQ(CompositionFontFailed, 0) << c.name;
+      EXPECT_STREQ(TTF_FontFaceFamilyName(CompositionFont), TTF_FontFaceFamilyName(font)) << c.name;
+      // A named font keeps its precedence over the font service's, even for a text it lacks.
+      draw(u"한글", 2, 0, 0);
+      EXPECT_STREQ(TTF_FontFaceFamilyName(CompositionFont), TTF_FontFaceFamilyName(font)) << c.name;
+    } else {
+      EXPECT_EQ(CompositionFont, nullptr) << c.name;
+      EXPECT_EQ(CompositionFontFailed, 1) << c.name;
+    }
+    Composition_Reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
 }
 
 // The renderer with the picture: shown at the top-right while composing, then gone.

@@ -5,7 +5,10 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -530,4 +533,67 @@ int32_t Keymap_SetLayout(const XvfbServer& server, const std::string& layout) {
       "-c", "setxkbmap -display \"$1\" -layout \"$2\" -print | xkbcomp -w 0 - \"$1\"", "sh", server.name, layout};
   if (!Process_Start(&tool, "sh", args, options, "")) return -1;
   return Process_WaitExit(&tool, XDOTOOL_TIMEOUT_MS);
+}
+
+// ---- A private home ----
+
+namespace {
+
+constexpr int32_t PRIVATE_HOME_FAILED = 125;
+
+std::string user_home() {
+  const passwd* entry = getpwuid(getuid());
+  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+// In the child: a mount namespace of its own whose mounts propagate nowhere, then the folder
+// over the home. A bind mount replaces the whole home, so nothing has to be created in the real
+// one (a mount point inside it, such as its history folder, would have to exist first).
+bool enter_private_home(const char* home, const char* userHome) {
+  if (unshare(CLONE_NEWNS) != 0) return false;
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  return mount(home, userHome, nullptr, MS_BIND, nullptr) == 0;
+}
+
+}  // namespace
+
+bool PrivateHome_Available(const std::string& testFolder, std::string* why) {
+  if (geteuid() != 0) {
+    *why = "not root: the private home needs a mount namespace, and without one the input method's engines "
+           "would write into the real home";
+    return false;
+  }
+  const std::string home = user_home();
+  struct stat info {};
+  if (home.empty() || home == "/" || stat(home.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+      (testFolder + "/").rfind(home + "/", 0) == 0) {
+    *why = "the user's home \"" + home + "\" is not a folder a private one can be mounted over";
+    return false;
+  }
+  const std::string probe = testFolder + "/private-home-probe";
+  std::filesystem::create_directories(probe);
+  const pid_t pid = fork();
+  if (pid == 0) _exit(enter_private_home(probe.c_str(), home.c_str()) ? 0 : 1);
+  int status = 0;
+  const bool made = pid > 0 && waitpid(pid, &status, 0) == pid && decode_status(status) == 0;
+  std::error_code ignored;
+  std::filesystem::remove(probe, ignored);
+  if (!made) *why = "no private mount namespace here (mounting over " + home + " failed)";
+  return made;
+}
+
+bool Process_StartInPrivateHome(ChildProcess* child, const std::string& program, const std::vector<std::string>& args,
+                                const StartOptions& options, const std::string& workDir, const std::string& home) {
+  const std::string userHome = user_home();
+  if (userHome.empty()) return false;
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (!enter_private_home(home.c_str(), userHome.c_str())) _exit(PRIVATE_HOME_FAILED);
+    exec_child(program, args, options, workDir, child->stderrPath);
+  }
+  child->pid = pid;
+  child->reaped = false;
+  child->exitCode = -1;
+  return true;
 }

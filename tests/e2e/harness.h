@@ -146,3 +146,17 @@ class E2eTest : public ::testing::Test {
 // Gives the server the keyboard layout named (for example "de"), compiled on this side and
 // uploaded, so that the server writes no file; returns the exit code (0 when it took).
 int32_t Keymap_SetLayout(const XvfbServer& server, const std::string& layout);
+
+// ---- A private home (the input-method tests) ----
+// Some libraries find the home folder in the user database (getpwuid), not in $HOME, and write
+// there: the Japanese conversion engine keeps its learning history in it. A program started
+// with Process_StartInPrivateHome, and everything it starts, runs in a mount namespace of its
+// own in which a folder of the test is mounted over the user's home folder: nothing it writes
+// there reaches the real home, and nothing the real home holds is read. Mounts need root.
+
+// Whether a private home can be made for programs of a test whose folder is `testFolder`;
+// when not, `why` says why.
+bool PrivateHome_Available(const std::string& testFolder, std::string* why);
+// Process_Start with the folder `home` mounted over the user's home folder.
+bool Process_StartInPrivateHome(ChildProcess* child, const std::string& program, const std::vector<std::string>& args,
+                                const StartOptions& options, const std::string& workDir, const std::string& home);

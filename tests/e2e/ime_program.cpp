@@ -2,8 +2,9 @@
 // SCREEN 9 filled with blue, so that the composition picture's white and black stand out. The
 // command string chooses what follows; every step is a statement followed by the statement
 // check, as in the scatter program.
-//   hits          prints every key hit (what Keyboard_ReadHit returns) to standard output, one
-//                 per line, as it comes
+//   hits [FOLDER] prints every key hit (what Keyboard_ReadHit returns) to standard output, one
+//                 per line, as it comes; with FOLDER, also records in FOLDER/editing.txt every
+//                 editing text and text input SDL 2 reports (ime_program_editing.cpp)
 //   fake FOLDER   drives the window procedure on the main thread with a manager of its own: once
 //                 FOLDER/start exists a composition starts and shows "abcdefgh" with the target
 //                 clause "cde" and the caret before "h"; once FOLDER/end exists it ends. After
@@ -27,6 +28,7 @@
 #include "runtime/frame/statement_check.h"
 #include "runtime/graphics/line.h"
 #include "runtime/screen/screen.h"
+#include "tests/e2e/ime_program_editing.h"
 
 namespace {
 
@@ -138,7 +140,11 @@ int TestProgram(void*) {
   Graphics_FillBox(0, 0, 639, 349, BLUE);
   if (Frame_EventPending()) StatementCheck(FIRST_LINE + 1);
 
-  if (verb == "hits") print_hits();
+  if (verb == "hits") {
+    std::string folder;
+    if (command >> folder && !ImeProgram_RecordEditing(folder + "/editing.txt")) return 1;
+    print_hits();
+  }
   if (verb == "fake") {
     std::string folder;
     command >> folder;
