@@ -4,7 +4,7 @@
 // check, as in the scatter program.
 //   hits [FOLDER] prints every key hit (what Keyboard_ReadHit returns) to standard output, one
 //                 per line, as it comes; with FOLDER, also records in FOLDER/editing.txt every
-//                 editing text and text input SDL 2 reports (ime_program_editing.cpp)
+//                 editing text and text input SDL 2 reports (ime_program_editing.c)
 //   fake FOLDER   drives the window procedure on the main thread with a manager of its own: once
 //                 FOLDER/start exists a composition starts and shows "abcdefgh" with the target
 //                 clause "cde" and the caret before "h"; once FOLDER/end exists it ends. After
@@ -142,7 +142,7 @@ int TestProgram(void*) {
 
   if (verb == "hits") {
     std::string folder;
-    if (command >> folder && !ImeProgram_RecordEditing(folder + "/editing.txt")) return 1;
+    if (command >> folder && !ImeProgram_RecordEditing((folder + "/editing.txt").c_str())) return 1;
     print_hits();
   }
   if (verb == "fake") {
