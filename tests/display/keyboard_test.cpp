@@ -274,8 +274,7 @@ TEST_F(KeyboardTest, PauseHoldsTheProgramUntilTheNextKeyWhichDoesNothingElse) {
   // The program thread is held at its statement check until the next key.
   ProgramThreadProbe probe;
   ProbeThread_Start(&probe, [] { StatementCheck(10); });
-  Platform_Sleep(50);
-  EXPECT_EQ(probe.done.load(), 0);
+  EXPECT_TRUE(ProbeThread_HeldAsleep(&probe, 5));
   press(SDL_A, 'a');
   ProbeThread_Join(&probe);
   EXPECT_EQ(probe.finishedNormally.load(), 1);
