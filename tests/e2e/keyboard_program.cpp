@@ -6,7 +6,10 @@
 //                     hits v ...        every key-hit value taken, oldest first
 //                     inkey b ...       every byte INKEY$ gave, oldest first
 //                     modes WxH ...     the full-screen modes start-up took from SDL
+//                     thread T          the kernel's id of the program thread
 #include <SDL.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -51,6 +54,7 @@ void write_report(const std::string& marker, int64_t snapshot, const std::string
   text << "modes";
   for (const FullScreenSize& mode : FullScreenModes) text << " " << mode.width << "x" << mode.height;
   text << "\n";
+  text << "thread " << syscall(SYS_gettid) << "\n";
   const std::string partial = marker + ".part";
   std::FILE* file = std::fopen(partial.c_str(), "w");
   if (file == nullptr) return;
