@@ -15,6 +15,7 @@ namespace {
 
 constexpr int32_t NO_DISPLAY_EXIT_CODE = 100;
 constexpr int32_t SETTLE_MS = 5000;
+constexpr uint32_t LIGHT_GREY = 0xAAAAAA;
 // Beyond what a plain SDL program started the same way costs (the library stack's share, which
 // differs from machine to machine): the program and timer threads, and the runtime's own memory
 // (the PC's first megabyte, the video stores, the pages and string pools, a few MiB in all).
@@ -37,6 +38,17 @@ std::string joined(const std::vector<std::string>& paths) {
   std::string text;
   for (const std::string& path : paths) text += "\n  " + path;
   return text;
+}
+
+// Waits until the program's window shows the scatter's light grey: it is running.
+bool shows_dots(Display* display) {
+  const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
+  while (Clock_Ms() < deadline) {
+    const Screenshot shot = Window_Screenshot(display, Window_FindByTitle(display, "Untitled", 0));
+    if (std::find(shot.pixels.begin(), shot.pixels.end(), LIGHT_GREY) != shot.pixels.end()) return true;
+    Clock_SleepMs(HARNESS_POLL_MS * 5);
+  }
+  return false;
 }
 
 class StartupE2eTest : public E2eTest {};
@@ -67,6 +79,8 @@ TEST_F(StartupE2eTest, WritesNoFileAndStaysLean) {
   Start(&scatter, app + "/scatter", {}, options);
   ASSERT_NE(Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS), 0u) << Process_Stderr(scatter);
   ASSERT_NE(Window_FindByTitle(server.display, "Baseline", HARNESS_WINDOW_TIMEOUT_MS), 0u) << Process_Stderr(baseline);
+  // The five seconds count from when the scatter shows its first dots, however slow the machine.
+  ASSERT_TRUE(shows_dots(server.display)) << Process_Stderr(scatter);
   const int64_t started = Clock_Ms();
   while (Clock_Ms() - started < SETTLE_MS) Clock_SleepMs(100);
 
