@@ -1,5 +1,6 @@
 #include "tests/support/frame_threads.h"
 
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -59,3 +60,5 @@ bool ProbeThread_HeldAsleep(ProgramThreadProbe* probe, int32_t sleeps) {
   Poll_Until([&] { return probe->done.load() != 0 || slept(); });
   return slept() && probe->done.load() == 0;
 }
+
+void Spin_Yield() { sched_yield(); }
