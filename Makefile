@@ -4,7 +4,7 @@
 #   make test   install what is missing, run the unit tests under the sanitizers,
 #               then the end-to-end tests on the optimised build, then both again built
 #               with the thread checker, then the fuzz targets, then build, install, run
-#               and remove the Debian package
+#               and remove the Debian package; every stage runs, and a summary ends it
 #   make tsan   the unit and end-to-end tests built with the thread checker
 #   make fuzz   build the fuzz targets (clang, libFuzzer, the sanitizers) and run each for
 #               FUZZ_SECONDS from its committed seed inputs
@@ -51,8 +51,11 @@ tsan: deps
 	ctest --preset unit-tsan
 	ctest --preset e2e-tsan
 
-test: unit e2e tsan fuzz
-	bash tests/package/package_test.sh build/release
+# Every stage runs even when one before it failed; the summary at the end names each one's result.
+test: deps
+	@bash tools/run_stages.sh "unit=$(MAKE) --no-print-directory unit" "e2e=$(MAKE) --no-print-directory e2e" \
+	  "tsan=$(MAKE) --no-print-directory tsan" "fuzz=$(MAKE) --no-print-directory fuzz" \
+	  "package=$(MAKE) --no-print-directory build && bash tests/package/package_test.sh build/release"
 
 bench: build
 	@for b in build/release/bench/*_bench; do echo "== $$b"; $$b; done

@@ -274,8 +274,7 @@ TEST_F(KeyboardTest, PauseHoldsTheProgramUntilTheNextKeyWhichDoesNothingElse) {
   // The program thread is held at its statement check until the next key.
   ProgramThreadProbe probe;
   ProbeThread_Start(&probe, [] { StatementCheck(10); });
-  Platform_Sleep(50);
-  EXPECT_EQ(probe.done.load(), 0);
+  EXPECT_TRUE(ProbeThread_HeldAsleep(&probe, 5));
   press(SDL_A, 'a');
   ProbeThread_Join(&probe);
   EXPECT_EQ(probe.finishedNormally.load(), 1);
@@ -779,6 +778,7 @@ TEST_F(KeyboardTest, DownTestOnAnotherThreadNeverMissesAHeldKey) {
   ProgramThreadProbe probe;
   ProbeThread_Start(&probe, [&] {
     while (writing.load() != 0) {
+      Spin_Yield();
       const int32_t before = round.load();
       if ((before & 1) == 0) continue;
       const int32_t result = Keyboard_TestDown('x');
@@ -797,8 +797,7 @@ TEST_F(KeyboardTest, DownTestOnAnotherThreadNeverMissesAHeldKey) {
     for (int32_t f = 1; f <= FILLERS; ++f) {
       // The reader is known to be scanning while the list moves.
       const int32_t seen = tested.load();
-      while (tested.load() == seen && probe.done.load() == 0) {
-      }
+      while (tested.load() == seen && probe.done.load() == 0) Spin_Yield();
       Keyboard_RemoveDown(KEYBOARD_UNICODE + f);
     }
     round.fetch_add(1);

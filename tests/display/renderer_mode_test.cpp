@@ -175,12 +175,20 @@ TEST_F(FullScreenTest, PageThatOutgrowsTheModeGoesBackToAWindow) {
   EXPECT_EQ(TestVideo.calls.back().flags, 0u);
 }
 
+// Without window-manager information (the dummy driver has none) the restore leaves everything
+// as it was: the mode, the video mode and the frame shown.
 TEST_F(FullScreenTest, RestoreAfterDialogIsHarmlessWithoutAWindowManager) {
   ScreenNine();
+  Display_Render();
+  const size_t calls = TestVideo.calls.size();
+  const uint32_t shown = WindowPixel(5, 5);
   Display_RestoreAfterDialog();
+  EXPECT_EQ(FullScreenMode.load(), DISPLAY_WINDOWED);
   FullScreenMode.store(DISPLAY_FULL_NEAREST);
-  Display_RestoreAfterDialog();  // the dummy driver has no window-manager information
-  SUCCEED();
+  Display_RestoreAfterDialog();
+  EXPECT_EQ(FullScreenMode.load(), DISPLAY_FULL_NEAREST);
+  EXPECT_EQ(TestVideo.calls.size(), calls);
+  EXPECT_EQ(WindowPixel(5, 5), shown);
 }
 
 }  // namespace

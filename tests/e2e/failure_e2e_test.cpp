@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,8 +17,9 @@ constexpr const char* UNTITLED = "Untitled";
 constexpr const char* CRITICAL_CAPTION = "Critical Error";
 constexpr int32_t PAGE_WIDTH = 640;
 constexpr int32_t PAGE_HEIGHT = 350;
-// The keyboard test program rewrites its report every 50 ms; one unchanged over this long is held.
-constexpr int32_t HELD_FOR_MS = 1000;
+// The keyboard test program rewrites its report after each of its sleeps of 50 ms; a report
+// unchanged while its program thread slept this many times is held.
+constexpr int64_t HELD_SLEEPS = 20;
 constexpr int32_t CLOSE_RETRY_MS = 2000;
 
 std::vector<std::string> titles_of(Display* display) { return Window_AllTitles(display); }
@@ -213,13 +215,37 @@ TEST_F(FailureE2eTest, EveryOwnAllocationRefusedEndsWithItsBoxAndCodeZero) {
 
 // ---- Closing while the program is held -----------------------------------------------------
 
-// Waits until the keyboard test program's report stops changing (the program is held).
-bool wait_held(const std::string& report) {
+// The number after "thread " in the keyboard test program's report: its program thread; 0 when
+// missing.
+int64_t program_thread(const std::string& report) {
+  const size_t at = report.find("\nthread ");
+  return at == std::string::npos ? 0 : std::atoll(report.c_str() + at + 8);
+}
+
+// How many times a thread of a process has gone to sleep by itself; -1 when it cannot be read.
+int64_t thread_sleeps(pid_t pid, int64_t thread) {
+  const std::string status = File_Read("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/status");
+  const std::string name = "\nvoluntary_ctxt_switches:";
+  const size_t at = status.find(name);
+  return at == std::string::npos ? -1 : std::atoll(status.c_str() + at + name.size());
+}
+
+// Waits until the keyboard test program is held: its program thread goes on sleeping (a held
+// thread polls the pause with short sleeps) while the report it rewrites after each of its few
+// sleeps stays the same. Counted in the thread's own sleeps, so a slow machine cannot pass it.
+bool wait_held(const std::string& report, pid_t pid) {
   const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
   while (Clock_Ms() < deadline) {
     const std::string before = File_Read(report);
-    Clock_SleepMs(HELD_FOR_MS);
-    if (!before.empty() && File_Read(report) == before) return true;
+    const int64_t thread = program_thread(before);
+    const int64_t first = thread_sleeps(pid, thread);
+    if (thread == 0 || first < 0) return false;
+    int64_t sleeps = first;
+    while (sleeps >= 0 && sleeps < first + HELD_SLEEPS && Clock_Ms() < deadline) {
+      Clock_SleepMs(HARNESS_POLL_MS);
+      sleeps = thread_sleeps(pid, thread);
+    }
+    if (sleeps >= first + HELD_SLEEPS && File_Read(report) == before) return true;
   }
   return false;
 }
@@ -239,7 +265,7 @@ TEST_F(FailureE2eTest, ClosingDuringAPauseEndsWithCodeZero) {
   }
   ASSERT_TRUE(focused) << "the program's window never had the keyboard";
   ASSERT_EQ(Xdotool_Run(server, {"keydown", "Pause", "sleep", "0.08", "keyup", "Pause"}), 0);
-  ASSERT_TRUE(wait_held(report)) << "the program was never held";
+  ASSERT_TRUE(wait_held(report, child.pid)) << "the program was never held";
   EXPECT_EQ(CloseAndWait(&child), 0) << Process_Stderr(child);
 }
 

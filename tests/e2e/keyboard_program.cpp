@@ -8,9 +8,12 @@
 //                     inkey b ...       every byte INKEY$ gave, oldest first
 //                     buffer c s ...    every BIOS buffer entry INKEY$ took (character, scan byte)
 //                     modes WxH ...     the full-screen modes start-up took from SDL
+//                     thread T          the kernel's id of the program thread
 //                   lose-ctrl-release: the first release of left Ctrl never reaches the runtime's
 //                   event queue, as when SDL loses one under very fast typing.
 #include <SDL.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -64,6 +67,7 @@ void write_report(const std::string& marker, int64_t snapshot, const std::string
   text << "modes";
   for (const FullScreenSize& mode : FullScreenModes) text << " " << mode.width << "x" << mode.height;
   text << "\n";
+  text << "thread " << syscall(SYS_gettid) << "\n";
   const std::string partial = marker + ".part";
   std::FILE* file = std::fopen(partial.c_str(), "w");
   if (file == nullptr) return;

@@ -116,13 +116,20 @@ TEST_F(ScatterE2eTest, ShowsTheScatterAndItsCoordinatesAndEndsOnClose) {
   ChildProcess scatter;
   const Window window = start_scatter(&scatter);
   ASSERT_NE(window, 0u);
-  Clock_SleepMs(1000);
+  // Running: the window has the page's size and the first dots are drawn.
+  Screenshot first;
+  const int64_t shownDeadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
+  while (Clock_Ms() < shownDeadline) {
+    first = Window_Screenshot(server.display, program_window());
+    if (first.width == PAGE_WIDTH && first.height == PAGE_HEIGHT && lit_below_text(first) > 0) break;
+    Clock_SleepMs(HARNESS_POLL_MS * 5);
+  }
   const WindowGeometry geometry = Window_Geometry(server.display, program_window());
   EXPECT_EQ(geometry.width, PAGE_WIDTH);
   EXPECT_EQ(geometry.height, PAGE_HEIGHT);
-  const Screenshot first = Window_Screenshot(server.display, program_window());
   ASSERT_EQ(first.width, PAGE_WIDTH);
   ASSERT_EQ(first.height, PAGE_HEIGHT);
+  ASSERT_GT(lit_below_text(first), 0) << "no dot drawn";
   for (int32_t y = 0; y < first.height; ++y) {
     for (int32_t x = 0; x < first.width; ++x) {
       const uint32_t pixel = first.At(x, y);
@@ -132,40 +139,57 @@ TEST_F(ScatterE2eTest, ShowsTheScatterAndItsCoordinatesAndEndsOnClose) {
       }
     }
   }
-  const int32_t litAfterOneSecond = lit_below_text(first);
+  const int32_t litFirst = lit_below_text(first);
 
   // The frame is taken while the program runs flat out, so some frames catch the text half
-  // written; read until frames show whole coordinates, and check their points.
+  // written; read until frames show whole coordinates, and check their points. A pass prints its
+  // point's coordinates and then plots it, so a frame may show coordinates whose point is not
+  // drawn yet; but once a later frame shows other coordinates, that point's pass is over and the
+  // point must be lit in it.
   const Glyphs14 glyphs = load_glyphs();
   int32_t readings = 0;
-  int32_t onScreen = 0;
-  int32_t plotted = 0;
+  int32_t checked = 0;
+  int32_t unlit = 0;
+  std::string firstUnlit;
+  bool pending = false;
+  Reading previous;
   const int64_t readingStarted = Clock_Ms();
-  while (Clock_Ms() - readingStarted < READ_DEADLINE_MS && (onScreen < 5 || readings < 10)) {
+  while (Clock_Ms() - readingStarted < READ_DEADLINE_MS && (checked < 5 || readings < 10)) {
     const Screenshot shot = Window_Screenshot(server.display, program_window());
     const Reading reading = read_coordinates(shot, glyphs);
     if (reading.ok) {
       ++readings;
-      // Points below the screen are not drawn; points under row 1's text are painted over by the
-      // next pass's PRINT of fifteen spaces.
-      const bool underText = reading.y < TEXT_ROW_BOTTOM && reading.x < 15 * CELL_WIDTH;
-      if (reading.y < PAGE_HEIGHT && !underText) {
-        ++onScreen;
-        plotted += shot.At(reading.x, reading.y) == LIGHT_GREY;
+      if (pending && (reading.x != previous.x || reading.y != previous.y)) {
+        ++checked;
+        if (shot.At(previous.x, previous.y) != LIGHT_GREY && unlit++ == 0) {
+          firstUnlit = std::to_string(previous.x) + "," + std::to_string(previous.y);
+        }
+        pending = false;
+      }
+      // Points below the screen are not drawn; points in row 1 are left out, as its text may be
+      // painted over them (the renderer copies the page from the top down, so a point below the
+      // text is copied after the text that shows a later pass).
+      if (!pending && reading.y >= TEXT_ROW_BOTTOM && reading.y < PAGE_HEIGHT) {
+        previous = reading;
+        pending = true;
       }
     }
     Clock_SleepMs(20);
   }
-  std::printf("frames read as two numbers: %d; points on screen: %d; lit: %d\n", readings, onScreen, plotted);
+  std::printf("frames read as two numbers: %d; points checked in a later frame: %d; unlit: %d\n", readings,
+              checked, unlit);
   EXPECT_GE(readings, 10) << "row 1 never read as two numbers";
-  EXPECT_GE(onScreen, 1);
-  // A frame can fall between the PRINT and the LINE of a pass; nearly all show the point lit.
-  EXPECT_GE(plotted * 10, onScreen * 8) << plotted << " of " << onScreen;
+  EXPECT_GE(checked, 1);
+  EXPECT_EQ(unlit, 0) << "the first unlit point: " << firstUnlit;
 
-  const int64_t started = Clock_Ms();
-  while (Clock_Ms() - started < 9000) Clock_SleepMs(100);
-  const Screenshot later = Window_Screenshot(server.display, program_window());
-  EXPECT_GT(lit_below_text(later), litAfterOneSecond);
+  // The scatter goes on: more dots than in the first frame.
+  bool grew = false;
+  const int64_t growDeadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
+  while (!grew && Clock_Ms() < growDeadline) {
+    grew = lit_below_text(Window_Screenshot(server.display, program_window())) > litFirst;
+    if (!grew) Clock_SleepMs(HARNESS_POLL_MS * 5);
+  }
+  EXPECT_TRUE(grew) << "no more dots than the " << litFirst << " of the first frame";
 
   Window_Close(server.display, program_window());
   EXPECT_EQ(Process_WaitExit(&scatter, HARNESS_EXIT_TIMEOUT_MS), 0) << Process_Stderr(scatter);

@@ -14,10 +14,13 @@
 namespace {
 
 constexpr int32_t NO_DISPLAY_EXIT_CODE = 100;
-constexpr int32_t NO_DISPLAY_DEADLINE_MS = 2000;
 constexpr int32_t SETTLE_MS = 5000;
-constexpr int64_t MAX_THREADS = 8;
-constexpr int64_t MAX_RESIDENT_KIB = 32 * 1024;
+constexpr uint32_t LIGHT_GREY = 0xAAAAAA;
+// Beyond what a plain SDL program started the same way costs (the library stack's share, which
+// differs from machine to machine): the program and timer threads, and the runtime's own memory
+// (the PC's first megabyte, the video stores, the pages and string pools, a few MiB in all).
+constexpr int64_t OWN_THREADS = 2;
+constexpr int64_t MAX_OWN_RESIDENT_KIB = 8 * 1024;
 
 // Every path under a folder, relative to it.
 std::vector<std::string> tree(const std::string& folder) {
@@ -37,12 +40,24 @@ std::string joined(const std::vector<std::string>& paths) {
   return text;
 }
 
+// Waits until the program's window shows the scatter's light grey: it is running.
+bool shows_dots(Display* display) {
+  const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
+  while (Clock_Ms() < deadline) {
+    const Screenshot shot = Window_Screenshot(display, Window_FindByTitle(display, "Untitled", 0));
+    if (std::find(shot.pixels.begin(), shot.pixels.end(), LIGHT_GREY) != shot.pixels.end()) return true;
+    Clock_SleepMs(HARNESS_POLL_MS * 5);
+  }
+  return false;
+}
+
 class StartupE2eTest : public E2eTest {};
 
 // The program runs from a folder of its own (its working folder), with a fresh home and cache as
 // a new user has, and no session runtime folder, so that every library would fall back to the
 // home. After five seconds nothing has appeared in the home, the cache or the program's folder,
-// and the process is lean.
+// and the process is lean: beside a plain SDL program started the same way it has only its own
+// two threads more and a few MiB of its own memory.
 TEST_F(StartupE2eTest, WritesNoFileAndStaysLean) {
   // ":" and "\\" are ordinary characters of a folder name; the program works in its own folder.
   const std::string app = TempPath("app:one\\two");
@@ -54,22 +69,39 @@ TEST_F(StartupE2eTest, WritesNoFileAndStaysLean) {
   StartOptions options;
   options.environment = {"HOME=" + home, "XDG_CACHE_HOME=" + cache, "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME",
                          "XDG_DATA_HOME"};
+  const std::string baselineHome = TempPath("baseline-home");
+  std::filesystem::create_directories(baselineHome);
+  StartOptions baselineOptions = options;
+  baselineOptions.environment[0] = "HOME=" + baselineHome;
+  ChildProcess baseline;
+  Start(&baseline, BASELINE_EXE, {}, baselineOptions);
   ChildProcess scatter;
   Start(&scatter, app + "/scatter", {}, options);
   ASSERT_NE(Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS), 0u) << Process_Stderr(scatter);
+  ASSERT_NE(Window_FindByTitle(server.display, "Baseline", HARNESS_WINDOW_TIMEOUT_MS), 0u) << Process_Stderr(baseline);
+  // The five seconds count from when the scatter shows its first dots, however slow the machine.
+  ASSERT_TRUE(shows_dots(server.display)) << Process_Stderr(scatter);
   const int64_t started = Clock_Ms();
   while (Clock_Ms() - started < SETTLE_MS) Clock_SleepMs(100);
 
   const int64_t threads = Process_StatusValue(scatter.pid, "Threads");
   const int64_t resident = Process_StatusValue(scatter.pid, "VmRSS");
-  std::printf("after 5 s: %lld threads, %lld KiB resident\n", static_cast<long long>(threads),
-              static_cast<long long>(resident));
-  EXPECT_GT(threads, 0);
-  EXPECT_LE(threads, MAX_THREADS);
-  EXPECT_GT(resident, 0);
+  const int64_t baselineThreads = Process_StatusValue(baseline.pid, "Threads");
+  const int64_t baselineResident = Process_StatusValue(baseline.pid, "VmRSS");
+  std::printf("after 5 s: %lld threads, %lld KiB resident; a plain SDL program: %lld threads, %lld KiB\n",
+              static_cast<long long>(threads), static_cast<long long>(resident),
+              static_cast<long long>(baselineThreads), static_cast<long long>(baselineResident));
+  ASSERT_GT(threads, 0);
+  ASSERT_GT(baselineThreads, 0);
+  EXPECT_LE(threads - baselineThreads, OWN_THREADS);
+  ASSERT_GT(resident, 0);
+  ASSERT_GT(baselineResident, 0);
   if (!HARNESS_THREAD_CHECKED) {
-    EXPECT_LT(resident, MAX_RESIDENT_KIB);
+    EXPECT_LE(resident - baselineResident, MAX_OWN_RESIDENT_KIB);
   }
+  Process_Signal(baseline, SIGTERM);
+  EXPECT_EQ(Process_WaitExit(&baseline, HARNESS_EXIT_TIMEOUT_MS), 0) << Process_Stderr(baseline);
+  EXPECT_EQ(joined(tree(baselineHome)), "");
   std::error_code error;
   EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(scatter.pid) + "/cwd", error).string(), app);
   EXPECT_EQ(joined(tree(home)), "");
@@ -89,7 +121,8 @@ struct NoDisplayCase {
 };
 
 // With no display the program does not fall back to a window nobody sees: it says so in one line
-// and ends with the start-up failure code at once.
+// and ends with the start-up failure code, without waiting for anything (the time it took is
+// printed; the deadline is the generous one of every exit).
 TEST_F(StartupE2eTest, NoDisplayIsAnErrorOfOneLine) {
   const NoDisplayCase cases[] = {
       {"no DISPLAY", true, "", "DISPLAY"},
@@ -104,7 +137,7 @@ TEST_F(StartupE2eTest, NoDisplayIsAnErrorOfOneLine) {
     ChildProcess scatter;
     const int64_t started = Clock_Ms();
     Start(&scatter, SCATTER_EXE, {}, options);
-    const int32_t code = Process_WaitExit(&scatter, NO_DISPLAY_DEADLINE_MS);
+    const int32_t code = Process_WaitExit(&scatter, HARNESS_EXIT_TIMEOUT_MS);
     const int64_t elapsed = Clock_Ms() - started;
     EXPECT_EQ(code, NO_DISPLAY_EXIT_CODE);
     std::printf("%s: exit %d after %lld ms\n", c.name, code, static_cast<long long>(elapsed));

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "runtime/frame/flags.h"
+#include "tests/support/reference_tables.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {
@@ -66,37 +69,57 @@ TEST_F(ErrorsTest, ReportCaptionAndTextForms) {
   }
 }
 
+// The critical numbers raised directly, from the reference table and its allocation-site rule.
 struct CriticalCase {
   int32_t number;
-  const char* caption;
-  const char* text;
+  std::string caption;
+  std::string text;
 };
 
-constexpr CriticalCase CRITICAL_CASES[] = {
-    {11, "Critical Error", "Division by zero"},
-    {256, "Critical Error", "Out of stack space"},
-    {257, "Critical Error #1", "Out of memory"},
-    {259, "Critical Error", "Cannot find dynamic library file"},
-    {260, "Critical Error", "Sub/Function does not exist in dynamic library"},
-    {261, "Critical Error", "Sub/Function does not exist in dynamic library"},
-    {502, "Critical Error #2", "Out of memory"},
-    {504, "Critical Error #4", "Out of memory"},
-    {514, "Critical Error #14", "Out of memory"},
-    {518, "Critical Error #18", "Out of memory"},
-};
-
-TEST_F(ErrorsTest, CriticalTexts) {
-  for (const CriticalCase& c : CRITICAL_CASES) {
-    const char* caption = nullptr;
-    const char* text = nullptr;
-    ASSERT_EQ(Error_CriticalTexts(c.number, &caption, &text), 1) << c.number;
-    EXPECT_STREQ(caption, c.caption) << c.number;
-    EXPECT_STREQ(text, c.text) << c.number;
+std::vector<CriticalCase> critical_cases() {
+  std::vector<CriticalCase> cases;
+  for (const ReferenceCriticalError& entry : REFERENCE_CRITICAL_ERRORS) {
+    cases.push_back({entry.number, entry.caption, entry.text});
   }
-  for (int32_t number : {5, 258, 262, 300, 501, 519}) {
+  for (int32_t number = REFERENCE_ALLOCATION_FIRST; number <= REFERENCE_ALLOCATION_LAST; ++number) {
+    cases.push_back({number, "Critical Error #" + std::to_string(number - 500), REFERENCE_ALLOCATION_TEXT});
+  }
+  return cases;
+}
+
+// Every number from well below to well above the critical ones: exactly the reference's numbers
+// are critical, each with its caption and text.
+TEST_F(ErrorsTest, CriticalTexts) {
+  const std::vector<CriticalCase> cases = critical_cases();
+  for (int32_t number = -5; number <= 1100; ++number) {
     const char* caption = nullptr;
     const char* text = nullptr;
-    EXPECT_EQ(Error_CriticalTexts(number, &caption, &text), 0) << number;
+    const int32_t critical = Error_CriticalTexts(number, &caption, &text);
+    const auto found = std::find_if(cases.begin(), cases.end(), [&](const CriticalCase& c) { return c.number == number; });
+    if (found == cases.end()) {
+      EXPECT_EQ(critical, 0) << number;
+      continue;
+    }
+    ASSERT_EQ(critical, 1) << number;
+    EXPECT_STREQ(caption, found->caption.c_str()) << number;
+    EXPECT_STREQ(text, found->text.c_str()) << number;
+  }
+}
+
+// The dialog of every number the message table could hold, and some beyond: the reference's
+// message, or the unlisted one; the memory-block range reported as critical.
+TEST_F(ErrorsTest, EveryNumberIsReportedWithItsMessage) {
+  for (uint32_t number = 1; number <= 1100; ++number) {
+    std::string message = REFERENCE_UNLISTED_MESSAGE;
+    for (const ReferenceErrorMessage& entry : REFERENCE_ERROR_MESSAGES) {
+      if (entry.number == number) message = entry.message;
+    }
+    const bool critical = number >= REFERENCE_MEMORY_BLOCK_FIRST && number <= REFERENCE_MEMORY_BLOCK_LAST;
+    char caption[256];
+    char text[256];
+    EXPECT_EQ(Error_FormatReport(number, 7, caption, text), critical ? 1 : 0) << number;
+    EXPECT_EQ(std::string(caption), (critical ? "Critical Error #" : "Unhandled Error #") + std::to_string(number));
+    EXPECT_EQ(std::string(text), "Line:7\n" + message + (critical ? "" : "\nContinue?")) << number;
   }
 }
 
@@ -108,7 +131,7 @@ int32_t print_box(const char* caption, const char* text, int32_t buttons) {
 
 TEST_F(ErrorsTest, CriticalNumbersShowOkBoxAndExitWithCodeZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (const CriticalCase& c : CRITICAL_CASES) {
+  for (const CriticalCase& c : critical_cases()) {
     const std::string expected = std::string("\\[") + c.caption + "\\|" + c.text + "\\|0\\]";
     EXPECT_EXIT(
         {

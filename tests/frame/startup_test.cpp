@@ -7,6 +7,7 @@
 
 #include "runtime/frame/window_assets.h"
 #include "runtime/numeric/timer.h"
+#include "tests/support/reference_tables.h"
 
 namespace {
 
@@ -54,9 +55,22 @@ TEST(StartupTest, TickCountRunsAtEighteenPointTwoPerSecondAndWrapsAtMidnight) {
   EXPECT_EQ(Timer_BiosTicks(1000, 1000, 0), 0u);
   EXPECT_EQ(Timer_BiosTicks(11000, 1000, 0), 182u);
   EXPECT_EQ(Timer_BiosTicks(1000, 1000, 3600000), 65520u);
-  // One second before midnight, then two seconds later: the day starts again.
-  EXPECT_EQ(Timer_BiosTicks(0, 0, 86399000), static_cast<uint32_t>(86399000 * 0.0182));
-  EXPECT_EQ(Timer_BiosTicks(2000, 0, 86399000), static_cast<uint32_t>(1000 * 0.0182));
+  // One second before midnight (86399 s of 18.2 ticks: 1572461.8), then two seconds later: the
+  // day starts again (1 s: 18.2 ticks).
+  EXPECT_EQ(Timer_BiosTicks(0, 0, 86399000), 1572461u);
+  EXPECT_EQ(Timer_BiosTicks(2000, 0, 86399000), 18u);
+}
+
+// Across the whole day, in whole numbers: the ticks completed in t ms are t * 182 / 10000,
+// from any base, the day wrapping at midnight.
+TEST(StartupTest, TickCountOfEveryStretchOfTheDay) {
+  constexpr uint32_t START_TICKS = 4000000000u;  // the count wraps within the run
+  constexpr uint32_t START_OF_DAY = 3600000;
+  for (uint32_t elapsed = 0; elapsed < 2 * REFERENCE_MS_PER_DAY; elapsed += 997) {
+    const int64_t ofDay = (int64_t{elapsed} + START_OF_DAY) % REFERENCE_MS_PER_DAY;
+    const uint32_t expected = static_cast<uint32_t>(ofDay * REFERENCE_BIOS_TICKS_PER_10000_MS / 10000);
+    ASSERT_EQ(Timer_BiosTicks(START_TICKS + elapsed, START_TICKS, START_OF_DAY), expected) << elapsed;
+  }
 }
 
 TEST(StartupTest, WindowIconIsA32By32EightBitBitmap) {

@@ -71,8 +71,8 @@ TEST_F(StatementCheckTest, PauseHoldsTheThreadUntilCleared) {
   PauseFlags.store(PAUSE_KEYBOARD);
   ProgramThreadProbe probe;
   ProbeThread_Start(&probe, [] { StatementCheck(3); });
-  // Held across several of its 10 ms polls.
-  EXPECT_FALSE(Poll_Until([&] { return probe.done.load() != 0; }, 100));
+  // Held across several of its polls.
+  EXPECT_TRUE(ProbeThread_HeldAsleep(&probe, 5));
   PauseFlags.store(0);
   EXPECT_TRUE(Poll_Until([&] { return probe.done.load() != 0; }));
   ProbeThread_Join(&probe);
@@ -83,7 +83,7 @@ TEST_F(StatementCheckTest, StopWhilePausedEndsTheThread) {
   PauseFlags.store(PAUSE_KEYBOARD | PAUSE_TONE);
   ProgramThreadProbe probe;
   ProbeThread_Start(&probe, [] { StatementCheck(3); });
-  EXPECT_FALSE(Poll_Until([&] { return probe.done.load() != 0; }, 50));
+  EXPECT_TRUE(ProbeThread_HeldAsleep(&probe, 5));
   StopRequested.store(1);
   EXPECT_TRUE(Poll_Until([&] { return probe.done.load() != 0; }));
   ProbeThread_Join(&probe);

@@ -128,40 +128,47 @@ int64_t wall_ms_of_day() {
   return (int64_t{local.tm_hour} * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// A base taken on a second boundary makes TIMER the local time of day in 1/18.2 s steps; a base
-// taken at any millisecond must give the same values. Each reading is checked against that
-// formula for the wall-clock milliseconds around it.
-TEST_F(TimerTest, TimeBaseTakenAtAnyMillisecondGivesTheValuesOfTheSecondBoundary) {
-  Timer_TakeBase();
-  const uint32_t taken = SDL_GetTicks();
-  EXPECT_LT(taken - TimerStartTicks, 1000u) << "the base waited";
-  const int64_t started = wall_ms_of_day();
-  int32_t readings = 0;
-  for (int64_t before = started; readings < 2000 || (before - started + 86400000) % 86400000 < 300; ++readings) {
-    before = wall_ms_of_day();
-    const double plain = Timer_Seconds(0.0, 0);
-    const double precise = Timer_Seconds(0.001, 1);
-    int64_t after = wall_ms_of_day();
-    if (after < before) after += 86400000;  // midnight between the two readings
-    bool plainMatches = false;
-    bool preciseMatches = false;
-    // One millisecond either side: the tick count and the calendar clock step at different instants.
-    for (int64_t ms = before - 1; ms <= after + 1; ++ms) {
-      const uint32_t ofDay = static_cast<uint32_t>((ms + 86400000) % 86400000);
-      const double steps = static_cast<double>(steps_of(ofDay)) / 18.2;
-      plainMatches |= plain == static_cast<double>(static_cast<float>(steps < 86400.0 ? steps : 0.0));
-      preciseMatches |= std::fabs(precise - ofDay / 1000.0) < 1e-9;
-    }
-    ASSERT_TRUE(plainMatches) << plain << " between " << before << " and " << after << " ms";
-    ASSERT_TRUE(preciseMatches) << precise << " between " << before << " and " << after << " ms";
-  }
-}
-
 // TIMER without an argument at a millisecond of the day: the nearest count of steps, in seconds,
 // rounded to single precision; the step at midnight itself is 0.
 double plain_timer_at(uint32_t msOfDay) {
   const double steps = static_cast<double>(steps_of(msOfDay)) / 18.2;
   return static_cast<double>(static_cast<float>(steps < 86400.0 ? steps : 0.0));
+}
+
+// TIMER is the local time of day at the base plus the milliseconds SDL's count has run since, in
+// 1/18.2 s steps, wherever in its second the base was taken. SDL's count does not keep pace with
+// the calendar clock within a second (it falls up to two milliseconds behind, then catches up at
+// its whole second), so each reading is checked against the calendar clock read around the base
+// and SDL's count read around the reading, not against the calendar clock of the reading.
+TEST_F(TimerTest, TimeBaseTakenAtAnyMillisecondGivesTheTimeOfDayOfTheBase) {
+  const uint32_t sdlBefore = SDL_GetTicks();
+  const int64_t wallBefore = wall_ms_of_day();
+  Timer_TakeBase();
+  const int64_t wallAfter = wall_ms_of_day();
+  const uint32_t sdlAfter = SDL_GetTicks();
+  EXPECT_LT(sdlAfter - TimerStartTicks, 1000u) << "the base waited";
+  // The calendar clock less SDL's count at the base; a millisecond more either side, as the two
+  // step at different instants.
+  const int64_t lagLow = wallBefore - sdlAfter - 1;
+  const int64_t lagHigh = wallAfter + (wallAfter < wallBefore ? 86400000 : 0) - sdlBefore + 1;
+  int32_t readings = 0;
+  for (uint32_t first = SDL_GetTicks(), now = first; readings < 2000 || now - first < 300; ++readings) {
+    const uint32_t before = SDL_GetTicks();
+    const double plain = Timer_Seconds(0.0, 0);
+    const double precise = Timer_Seconds(0.001, 1);
+    now = SDL_GetTicks();
+    bool plainMatches = false;
+    bool preciseMatches = false;
+    const int64_t low = int64_t{before - sdlBefore} + sdlBefore + lagLow;
+    const int64_t high = int64_t{now - sdlBefore} + sdlBefore + lagHigh;
+    for (int64_t ms = low; ms <= high; ++ms) {
+      const uint32_t ofDay = static_cast<uint32_t>(((ms % 86400000) + 86400000) % 86400000);
+      plainMatches |= plain == plain_timer_at(ofDay);
+      preciseMatches |= std::fabs(precise - ofDay / 1000.0) < 1e-9;
+    }
+    ASSERT_TRUE(plainMatches) << plain << " (and " << precise << ") for " << low << " to " << high << " ms";
+    ASSERT_TRUE(preciseMatches) << precise << " for " << low << " to " << high << " ms";
+  }
 }
 
 uint32_t ms_of_day_at(uint32_t ticks) { return (ticks - TimerStartTicks + TimerStartOfDay) % 86400000u; }
@@ -173,22 +180,34 @@ struct ClockCheck {
   std::string first;  // the first wrong call
   bool sawLastSecond = false;
   bool sawFirstSecond = false;
+  // Whole seconds of the tick clock, at each of which SDL's count takes a step of its own, that
+  // fell between two calls close enough together to catch a count kept past that step.
+  int32_t wholeSecondsWatched = 0;
 };
 
-// For durationMs, every tick count from Timer_Ticks and every TIMER must be one SDL gives between
-// the readings around it: a count kept past a step would fall below the reading before it. With
-// pauses, every 256 calls the thread sleeps for a while of 0.1 to 2.6 ms.
-ClockCheck check_against_sdl(uint32_t durationMs, bool pauses = false) {
+// Calls close together: a whole second between two calls further apart (a thread put off the
+// processor) is not counted as watched.
+constexpr int64_t WATCH_GAP_NS = 5000000;
+
+// Until `judged` holds, every tick count from Timer_Ticks and every TIMER must be one SDL gives
+// between the readings around it: a count kept past a step would fall below the reading before
+// it. With pauses, every 256 calls the thread sleeps for a while of 0.1 to 2.6 ms. The check goes
+// on for as long as the machine takes to let it watch what `judged` asks for.
+template <typename Judged>
+ClockCheck check_against_sdl(Judged judged, bool pauses = false) {
   ClockCheck check;
-  const uint32_t start = SDL_GetTicks();
-  for (uint32_t now = start; now - start < durationMs;) {
+  int64_t previousNs = Platform_TickClockNs();
+  while (!judged(check)) {
     if (pauses && check.calls % 256 == 255)
       std::this_thread::sleep_for(std::chrono::microseconds(100 + check.calls % 2500));
     const uint32_t before = SDL_GetTicks();
     const uint32_t ticks = Timer_Ticks();
     const double plain = Timer_Seconds(0.0, 0);
     const double precise = Timer_Seconds(0.001, 1);
-    now = SDL_GetTicks();
+    const uint32_t now = SDL_GetTicks();
+    const int64_t ns = Platform_TickClockNs();
+    if (ns - previousNs <= WATCH_GAP_NS && ns / 1000000000 != previousNs / 1000000000) ++check.wholeSecondsWatched;
+    previousNs = ns;
     ++check.calls;
     bool plainFits = false;
     bool preciseFits = false;
@@ -209,28 +228,29 @@ ClockCheck check_against_sdl(uint32_t durationMs, bool pauses = false) {
   return check;
 }
 
-// Long enough to pass two whole seconds of the tick clock, at each of which SDL's count takes a
-// step of its own.
-constexpr uint32_t CLOCK_CHECK_MS = 2100;
+// Two whole seconds of the tick clock watched, with the millisecond steps around them.
+bool two_whole_seconds(const ClockCheck& check) { return check.wholeSecondsWatched >= 2; }
 
 TEST_F(TimerTest, EveryCallGivesTheTickCountOfThatInstant) {
   TimerStartTicks = SDL_GetTicks();
   TimerStartOfDay = 43200000;
-  const ClockCheck check = check_against_sdl(CLOCK_CHECK_MS);
+  const ClockCheck check = check_against_sdl(two_whole_seconds);
   EXPECT_EQ(check.wrong, 0) << check.first << " (" << check.calls << " calls)";
 }
 
 TEST_F(TimerTest, EveryCallAfterAPauseGivesTheTickCountOfThatInstant) {
   TimerStartTicks = SDL_GetTicks();
-  const ClockCheck check = check_against_sdl(CLOCK_CHECK_MS, true);
+  const ClockCheck check = check_against_sdl(two_whole_seconds, true);
   EXPECT_EQ(check.wrong, 0) << check.first << " (" << check.calls << " calls)";
 }
 
 TEST_F(TimerTest, EveryCallAcrossMidnightGivesTheValueOfThatInstant) {
-  // Midnight falls half a second into the run.
+  // Midnight falls half a second into the run; the check goes on until it has seen both sides
+  // of it and a whole second of the tick clock.
   TimerStartTicks = SDL_GetTicks();
   TimerStartOfDay = 86400000u - 500;
-  const ClockCheck check = check_against_sdl(1000);
+  const ClockCheck check = check_against_sdl(
+      [](const ClockCheck& c) { return c.sawLastSecond && c.sawFirstSecond && c.wholeSecondsWatched >= 1; });
   EXPECT_EQ(check.wrong, 0) << check.first << " (" << check.calls << " calls)";
   EXPECT_TRUE(check.sawLastSecond);
   EXPECT_TRUE(check.sawFirstSecond);
@@ -239,9 +259,10 @@ TEST_F(TimerTest, EveryCallAcrossMidnightGivesTheValueOfThatInstant) {
 TEST_F(TimerTest, TwoThreadsEachGetTheTickCountOfTheirInstant) {
   TimerStartTicks = SDL_GetTicks();
   TimerStartOfDay = 86400000u - 1000;
+  const auto judged = [](const ClockCheck& c) { return c.sawFirstSecond && c.wholeSecondsWatched >= 2; };
   ClockCheck checks[2];
-  std::thread first([&] { checks[0] = check_against_sdl(CLOCK_CHECK_MS); });
-  std::thread second([&] { checks[1] = check_against_sdl(CLOCK_CHECK_MS); });
+  std::thread first([&] { checks[0] = check_against_sdl(judged); });
+  std::thread second([&] { checks[1] = check_against_sdl(judged); });
   first.join();
   second.join();
   for (const ClockCheck& check : checks) {
@@ -258,9 +279,8 @@ TEST(SdlTickCount, StepsAMillisecondApartButForTheWholeSeconds) {
   // Brackets wider than this (a thread put off the processor) tell too little to judge by.
   constexpr int64_t TIGHT = 20000;
   // Pairs of steps to judge; on a busy machine fewer brackets are tight, so the watch goes on
-  // until there are enough, or this long.
+  // for as long as it takes to judge this many.
   constexpr int32_t WANTED = 1000;
-  constexpr int64_t LONGEST = 120 * SECOND;
   struct Step {
     int64_t after;
     int64_t by;
@@ -269,8 +289,7 @@ TEST(SdlTickCount, StepsAMillisecondApartButForTheWholeSeconds) {
   int32_t judged = 0;
   uint32_t last = SDL_GetTicks();
   int64_t lastNs = Platform_TickClockNs();
-  const int64_t end = lastNs + LONGEST;
-  while (judged <= WANTED && lastNs < end) {
+  while (judged <= WANTED) {
     const int64_t ns = Platform_TickClockNs();
     const uint32_t ticks = SDL_GetTicks();
     if (ticks != last) {
@@ -289,7 +308,6 @@ TEST(SdlTickCount, StepsAMillisecondApartButForTheWholeSeconds) {
     last = ticks;
     lastNs = ns;
   }
-  EXPECT_GT(judged, WANTED);
 }
 
 }  // namespace

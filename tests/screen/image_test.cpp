@@ -1,10 +1,12 @@
 #include "runtime/screen/image.h"
 
 #include <cstring>
+#include <vector>
 
 #include "runtime/frame/errors.h"
 #include "runtime/screen/palette_tables.h"
 #include "runtime/screen/screen.h"
+#include "tests/support/reference_tables.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {
@@ -25,25 +27,24 @@ struct ModeDefaultsCase {
   bool hasPalette;
 };
 
-// One row per mode of the per-mode defaults; sizes are those SCREEN uses (640 x 350 for 32
-// and 256), so the text window follows from the font's cell height.
-constexpr ModeDefaultsCase MODE_DEFAULT_CASES[] = {
-    {0, 80, 25, 16, 2, 16, 7, 0, 0xFFFF, 24, true},
-    {1, 320, 200, 2, 1, 8, 3, 0, 3, 24, true},
-    {2, 640, 200, 1, 1, 8, 1, 0, 1, 24, true},
-    {7, 320, 200, 4, 1, 8, 15, 0, 15, 24, true},
-    {8, 640, 200, 4, 1, 8, 15, 0, 15, 24, true},
-    {9, 640, 350, 4, 1, 14, 15, 0, 15, 24, true},
-    {10, 640, 350, 2, 1, 14, 3, 0, 3, 24, true},
-    {11, 640, 480, 1, 1, 16, 1, 0, 1, 29, true},
-    {12, 640, 480, 4, 1, 16, 15, 0, 15, 29, true},
-    {13, 320, 200, 8, 1, 8, 15, 0, 255, 24, true},
-    {32, 640, 350, 32, 4, 16, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 20, false},
-    {256, 640, 350, 8, 1, 16, 15, 0, 255, 20, true},
-};
+// One row per mode of the per-mode defaults: the screen modes from the reference's mode table,
+// then the two image-only modes 32 and 256 at the 640 x 350 SCREEN uses, whose 16-line font
+// gives 21 rows. Bytes a pixel and the colour mask follow from the depth.
+std::vector<ModeDefaultsCase> mode_default_cases() {
+  std::vector<ModeDefaultsCase> cases;
+  for (const ReferenceMode& m : REFERENCE_MODES) {
+    const uint8_t bytes = m.mode == 0 ? 2 : 1;
+    const uint32_t mask = (1u << m.bitsPerPixel) - 1;
+    cases.push_back({m.mode, m.width, m.height, m.bitsPerPixel, bytes, m.font, m.foreColor, m.backColor, mask,
+                     static_cast<int16_t>(m.rows - 1), true});
+  }
+  cases.push_back({32, 640, 350, 32, 4, 16, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 20, false});
+  cases.push_back({256, 640, 350, 8, 1, 16, 15, 0, 255, 20, true});
+  return cases;
+}
 
 TEST_F(ImageTest, EveryModeGetsItsDefaults) {
-  for (const ModeDefaultsCase& c : MODE_DEFAULT_CASES) {
+  for (const ModeDefaultsCase& c : mode_default_cases()) {
     SCOPED_TRACE(c.mode);
     const int32_t index = Image_New(c.width, c.height, c.mode);
     ASSERT_NE(index, 0);

@@ -6,6 +6,7 @@
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette_tables.h"
 #include "runtime/screen/screen.h"
+#include "tests/support/reference_tables.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {
@@ -23,15 +24,30 @@ TEST(BuiltInPalettes, EgaEntriesNamedInTheTables) {
   EXPECT_EQ(EgaPalette64[32], 0xFF550000u);
 }
 
-TEST(BuiltInPalettes, DefaultPaletteFirstSixteenGreysAndHues) {
-  constexpr uint32_t FIRST[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                                  0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-  constexpr uint32_t GREYS[16] = {0x00, 0x14, 0x20, 0x2D, 0x39, 0x45, 0x51, 0x61,
-                                  0x71, 0x82, 0x92, 0xA2, 0xB6, 0xCA, 0xE3, 0xFF};
-  for (int32_t i = 0; i < 16; ++i) {
-    EXPECT_EQ(DefaultPalette256[i], 0xFF000000u | FIRST[i]) << i;
-    EXPECT_EQ(DefaultPalette256[16 + i], 0xFF000000u | GREYS[i] << 16 | GREYS[i] << 8 | GREYS[i]) << i;
+// The VGA palette entry by entry, built from the reference's first sixteen, greys and hue blocks.
+uint32_t reference_vga(int32_t index) {
+  if (index < 16) return 0xFF000000u | REFERENCE_VGA_FIRST_SIXTEEN[index];
+  if (index < 32) {
+    const uint32_t grey = REFERENCE_VGA_GREYS[index - 16];
+    return 0xFF000000u | grey << 16 | grey << 8 | grey;
   }
+  const int32_t hue = index - REFERENCE_VGA_FIRST_HUE;
+  if (hue >= 9 * 24) return 0xFF000000u;
+  const uint8_t* levels = REFERENCE_VGA_BLOCK_LEVELS[hue / 24];
+  const uint8_t* rgb = REFERENCE_VGA_HUES[hue % 24];
+  return 0xFF000000u | uint32_t{levels[rgb[0]]} << 16 | uint32_t{levels[rgb[1]]} << 8 | levels[rgb[2]];
+}
+
+// EGA colour n by its bit rule: each 2-bit level (strong bit, weak bit) is 0, 0x55, 0xAA, 0xFF.
+uint32_t reference_ega(int32_t n) {
+  const auto level = [n](int32_t strong, int32_t weak) {
+    return static_cast<uint32_t>(((n >> strong) & 1) * 2 + ((n >> weak) & 1)) * 0x55;
+  };
+  return 0xFF000000u | level(2, 5) << 16 | level(1, 4) << 8 | level(0, 3);
+}
+
+TEST(BuiltInPalettes, DefaultPaletteIsTheVgaPalette) {
+  for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(DefaultPalette256[i], reference_vga(i)) << i;
   struct Entry {
     int32_t index;
     uint32_t color;
@@ -46,28 +62,16 @@ TEST(BuiltInPalettes, DefaultPaletteFirstSixteenGreysAndHues) {
 }
 
 TEST(BuiltInPalettes, EgaTableFollowsItsBitRule) {
-  // Independent form: each 2-bit colour level (strong bit, weak bit) is 0, 0x55, 0xAA, 0xFF.
-  for (int32_t n = 0; n < 64; ++n) {
-    const auto level = [n](int32_t strong, int32_t weak) {
-      return static_cast<uint32_t>(((n >> strong) & 1) * 2 + ((n >> weak) & 1)) * 0x55;
-    };
-    EXPECT_EQ(EgaPalette64[n], 0xFF000000u | level(2, 5) << 16 | level(1, 4) << 8 | level(0, 3)) << n;
-  }
+  for (int32_t n = 0; n < 64; ++n) EXPECT_EQ(EgaPalette64[n], reference_ega(n)) << n;
 }
 
 TEST(BuiltInPalettes, PseudoColorPhases) {
-  constexpr uint32_t G = 0x808080;
-  constexpr uint32_t W = 0xFFFFFF;
-  constexpr uint32_t EXPECTED[18] = {0, 0, 0, G, G, G, W, W, W, 0, G, W, 0, G, W, 0, G, W};
-  for (int32_t i = 0; i < 18; ++i) EXPECT_EQ(PseudoColorTable[i], EXPECTED[i]) << i;
+  for (int32_t i = 0; i < 18; ++i) EXPECT_EQ(PseudoColorTable[i], REFERENCE_PSEUDO_COLORS[i / 9][i % 9]) << i;
 }
 
 TEST_F(PaletteTest, Screen9ShowsTheSixteenNamedColours) {
-  constexpr uint32_t EXPECTED[16] = {0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA,
-                                     0xFFAA5500, 0xFFAAAAAA, 0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF,
-                                     0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF};
   const ImageRecord& page = ScreenNine();
-  for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(page.palette[i], EXPECTED[i]) << i;
+  for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(page.palette[i], REFERENCE_SCREEN9_COLORS[i]) << i;
   for (int32_t i = 16; i < 256; ++i) ASSERT_EQ(page.palette[i], 0u) << i;
 }
 
@@ -96,6 +100,31 @@ TEST_F(PaletteTest, DefaultPaletteOfEveryMode) {
     SCOPED_TRACE(c.mode);
     const ImageRecord& image = ImageTable[Image_New(8, 8, c.mode)];
     for (const Entry& e : c.entries) EXPECT_EQ(image.palette[e.index], e.color) << e.index;
+  }
+}
+
+// All 256 entries of a new image's palette, from the reference's default palette of each mode.
+TEST_F(PaletteTest, EveryEntryOfEachModesDefaultPalette) {
+  for (int32_t mode : {0, 1, 2, 7, 8, 9, 10, 11, 12, 13, 256}) {
+    SCOPED_TRACE(mode);
+    uint32_t expected[256] = {};
+    if (mode == 1) {
+      for (int32_t i = 0; i < 4; ++i) expected[i] = reference_vga(REFERENCE_SCREEN1_VGA_ENTRIES[i]);
+    } else if (mode == 2 || mode == 11) {
+      expected[0] = REFERENCE_TWO_COLOUR_ENTRIES[0];
+      expected[1] = REFERENCE_TWO_COLOUR_ENTRIES[1];
+    } else if (mode == 9) {
+      for (int32_t i = 0; i < 16; ++i) expected[i] = reference_ega(REFERENCE_SCREEN9_EGA_ENTRIES[i]);
+    } else if (mode == 10) {
+      for (int32_t i = 0; i < 4; ++i) expected[4 + i] = REFERENCE_SCREEN10_PSEUDO_NUMBERS[i];
+    } else if (mode == 13 || mode == 256) {
+      for (int32_t i = 0; i < 256; ++i) expected[i] = reference_vga(i);
+    } else {
+      for (int32_t i = 0; i < 16; ++i) expected[i] = reference_vga(i);
+    }
+    const ImageRecord& image = ImageTable[Image_New(8, 8, mode)];
+    ASSERT_NE(image.palette, nullptr);
+    for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(image.palette[i], expected[i]) << i;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/frame/errors.h"
 #include "runtime/frame/flags.h"
 #include "runtime/screen/image.h"
+#include "tests/support/reference_tables.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {
@@ -157,25 +158,10 @@ TEST_F(ScreenModeTest, ShutdownDuringTheHandshakeDoesNotHang) {
   StopRequested.store(0);
 }
 
-struct ModeCase {
-  int32_t mode;
-  int32_t width;
-  int32_t height;
-  uint8_t bitsPerPixel;
-  uint32_t font;
-  int16_t textBottom;
-  uint32_t foreColor;
-};
-
-// The mode table: page size, depth, font, text grid rows - 1 and default colours.
-constexpr ModeCase MODE_CASES[] = {
-    {1, 320, 200, 2, 8, 24, 3},   {2, 640, 200, 1, 8, 24, 1},    {7, 320, 200, 4, 8, 24, 15},
-    {8, 640, 200, 4, 8, 24, 15},  {9, 640, 350, 4, 14, 24, 15},  {10, 640, 350, 2, 14, 24, 3},
-    {11, 640, 480, 1, 16, 29, 1}, {12, 640, 480, 4, 16, 29, 15}, {13, 320, 200, 8, 8, 24, 15},
-};
-
 TEST_F(ScreenModeTest, EveryGraphicsModeBuildsItsPage) {
-  for (const ModeCase& c : MODE_CASES) {
+  // The mode table of the reference, its graphics modes.
+  for (const ReferenceMode& c : REFERENCE_MODES) {
+    if (c.mode == 0) continue;
     SCOPED_TRACE(c.mode);
     set_mode(c.mode);
     ASSERT_EQ(TakeError(), 0u);
@@ -186,9 +172,10 @@ TEST_F(ScreenModeTest, EveryGraphicsModeBuildsItsPage) {
     EXPECT_EQ(page.height, c.height);
     EXPECT_EQ(page.bitsPerPixel, c.bitsPerPixel);
     EXPECT_EQ(page.font, c.font);
-    EXPECT_EQ(page.textBottom, c.textBottom);
+    EXPECT_EQ(page.textBottom, c.rows - 1);
     EXPECT_EQ(page.foreColor, c.foreColor);
-    EXPECT_EQ(page.backColor, 0u);
+    EXPECT_EQ(page.backColor, c.backColor);
+    EXPECT_EQ(PageTableSize, c.pages);
     EXPECT_EQ(page.flags & IMAGE_IS_PAGE, IMAGE_IS_PAGE);
     if (c.mode == 13) {
       EXPECT_EQ(page.pixels, GraphicsVideoMemory);
