@@ -95,14 +95,15 @@ int32_t Platform_DesktopScaleSetting() {
   return 0;
 }
 
-bool Platform_UserWindowScaling() {
-  return !environment_value(WINDOW_SCALING_VARIABLE).empty() || !environment_value(SCALE_METHOD_VARIABLE).empty();
+bool Platform_PrepareWindowScaling() {
+  if (!environment_value(WINDOW_SCALING_VARIABLE).empty() || !environment_value(SCALE_METHOD_VARIABLE).empty())
+    return false;
+  // Read when SDL starts: set later, it holds for the first video mode only.
+  setenv(SCALE_METHOD_VARIABLE, "nearest", 1);
+  return true;
 }
 
-void Platform_SetWindowScaling(int32_t scale) {
-  setenv(WINDOW_SCALING_VARIABLE, std::to_string(scale).c_str(), 0);
-  setenv(SCALE_METHOD_VARIABLE, "nearest", 0);
-}
+void Platform_SetWindowScaling(int32_t scale) { setenv(WINDOW_SCALING_VARIABLE, std::to_string(scale).c_str(), 1); }
 
 bool Platform_WaylandDisplayAnswers() {
   const std::string path = wayland_socket_path();

@@ -128,12 +128,13 @@ int64_t Platform_TickClockNs();
 // (the desktop's own setting on X11: 96 dots per inch is scale 1). Halves round up; at least 1.
 // 0 when none is set.
 int32_t Platform_DesktopScaleSetting();
-// Whether the user set the compatibility layer's own window scaling (SDL12COMPAT_WINDOW_SCALING
-// or SDL12COMPAT_SCALE_METHOD); those then win over the program's choice.
-bool Platform_UserWindowScaling();
-// Makes every windowed video mode from now on show each window pixel as scale × scale screen
-// pixels, nearest-neighbour (variables the user set are left alone). Call while only the main
-// thread runs: it edits the environment.
+// Call just before SDL_Init. Unless the user set the compatibility layer's own scaling
+// (SDL12COMPAT_WINDOW_SCALING or SDL12COMPAT_SCALE_METHOD), which then wins, makes every
+// enlargement it does nearest-neighbour and returns true; false when the user's settings hold.
+bool Platform_PrepareWindowScaling();
+// After a true Platform_PrepareWindowScaling and SDL_Init, before the first video mode: every
+// windowed video mode from now on shows each window pixel as scale × scale screen pixels. Call
+// while only the main thread runs: it edits the environment.
 void Platform_SetWindowScaling(int32_t scale);
 // Whether a compositor accepts a connection on the socket WAYLAND_DISPLAY names (relative
 // names in XDG_RUNTIME_DIR); asked before SDL is, so that nothing but the program's own line

@@ -257,8 +257,8 @@ FullScreenSize Display_WholeScaleFullScreen(int32_t desktopWidth, int32_t deskto
   return FullScreenSize{desktopWidth / scale, desktopHeight / scale};
 }
 
-void Display_StartScaling() {
-  if (Platform_UserWindowScaling()) return;
+void Display_StartScaling(bool ownScaling) {
+  if (!ownScaling) return;
   // Before the first video-mode change SDL reports the desktop's own mode.
   const SDL_VideoInfo* info = SDL_GetVideoInfo();
   if (info == nullptr || info->current_w <= 0 || info->current_h <= 0) return;

@@ -62,10 +62,10 @@ int32_t Display_WindowScale(int32_t setting, int32_t screenWidth, int32_t screen
 FullScreenSize Display_WholeScaleFullScreen(int32_t desktopWidth, int32_t desktopHeight, int32_t pictureWidth,
                                             int32_t pictureHeight);
 
-// Start-up, right after SDL_Init (only the main thread runs): chooses WindowScale from the
-// desktop's setting or its size and hands it to the compatibility layer, unless the user set
-// its scaling variables.
-void Display_StartScaling();
+// Start-up, right after SDL_Init (only the main thread runs), with the answer of
+// Platform_PrepareWindowScaling: chooses WindowScale from the desktop's setting or its size and
+// hands it to the compatibility layer; nothing when the user's own scaling settings hold.
+void Display_StartScaling(bool ownScaling);
 
 // Test seam for the video-mode change: when set it is called instead of SDL_SetVideoMode.
 using VideoModeSetter = SDL_Surface* (*)(int width, int height, int bitsPerPixel, Uint32 flags);

@@ -141,12 +141,13 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
     std::fprintf(stderr, "Unable to init SDL: %s\n", noDisplay.c_str());
     std::exit(EXIT_SDL_INIT);
   }
+  const bool ownScaling = Platform_PrepareWindowScaling();
   if (SDL_Init(SDL_START_FLAGS) < 0) {
     std::fprintf(stderr, "Unable to init SDL: %s%s\n", SDL_GetError(), Platform_VideoFailureDetail().c_str());
     std::exit(EXIT_SDL_INIT);
   }
   Platform_VideoStarted();
-  Display_StartScaling();
+  Display_StartScaling(ownScaling);
   std::atexit(SDL_Quit);
   Timer_TakeBase();
   if (TTF_Init() == -1) std::exit(EXIT_TTF_INIT);
