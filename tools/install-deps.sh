@@ -10,6 +10,8 @@ packages=(
   dpkg-dev desktop-file-utils
   fonts-dejavu-core dbus dbus-daemon ibus ibus-hangul ibus-anthy
   clang-14 libclang-rt-14-dev llvm-14
+  # the scaling and Wayland end-to-end tests: a window manager, a compositor, xrdb
+  openbox weston x11-xserver-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -566,6 +566,14 @@ bool socket_accepts(const std::string& path) {
   return accepted;
 }
 
+// weston's output stays black until its shell has drawn the desktop.
+bool desktop_drawn(const Screenshot& shot) {
+  if (shot.pixels.empty()) return false;
+  size_t black = 0;
+  for (uint32_t pixel : shot.pixels) black += pixel == 0 ? 1 : 0;
+  return black < shot.pixels.size() / 2;
+}
+
 }  // namespace
 
 bool Xrdb_Load(const XvfbServer& server, const std::string& resources, const std::string& workDir) {
@@ -616,12 +624,13 @@ bool Weston_Start(ChildProcess* child, const XvfbServer& server, const std::stri
   child->stderrPath = logPath;
   const std::vector<std::string> args = {"--backend=x11-backend.so", "--socket=" + socketName,
                                          "--width=" + std::to_string(width), "--height=" + std::to_string(height),
-                                         "--idle-time=0", "--log=" + logPath + ".weston"};
+                                         "--use-pixman", "--idle-time=0", "--log=" + logPath + ".weston"};
   if (!Process_Start(child, "weston", args, options, homeDir)) return false;
   const std::string socketPath = runtimeDir + "/" + socketName;
   const int64_t deadline = Clock_Ms() + HELPER_START_TIMEOUT_MS;
   while (Clock_Ms() < deadline) {
-    if (socket_accepts(socketPath) && Weston_OutputWindow(server.display) != 0) return true;
+    const Window output = Weston_OutputWindow(server.display);
+    if (output != 0 && socket_accepts(socketPath) && desktop_drawn(Window_Screenshot(server.display, output))) return true;
     if (!Process_Running(child)) return false;
     Clock_SleepMs(HARNESS_POLL_MS * 5);
   }

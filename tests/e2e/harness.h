@@ -162,7 +162,7 @@ bool WindowManager_Start(ChildProcess* child, const XvfbServer& server, const st
 
 // Starts weston with its X11 backend, its output a width × height window on the server, its
 // socket named socketName in runtimeDir (which must exist with mode 0700), its home under
-// homeDir; true once the socket accepts a connection and the output window is shown.
+// homeDir; true once the socket accepts a connection and the output window shows the desktop.
 bool Weston_Start(ChildProcess* child, const XvfbServer& server, const std::string& runtimeDir,
                   const std::string& homeDir, const std::string& socketName, int32_t width, int32_t height,
                   const std::string& logPath);
