@@ -373,4 +373,81 @@ TEST_F(ScalingE2eTest, MousePositionsArriveInPagePixels) {
   EXPECT_EQ(Process_WaitExit(&program, HARNESS_EXIT_TIMEOUT_MS), 0) << Process_Stderr(program);
 }
 
+// In full screen at 3840 x 2160 (under a window manager) the page is shown 6 times in a 640 x 360
+// surface, 5 rows down, with the pointer hidden, where the compatibility layer follows the
+// mouse by its movement (as SDL 1.2 does with a hidden pointer in full screen): 60 screen pixels
+// across and 30 down move the queue's position by 10 and 5 page pixels.
+TEST_F(ScalingE2eTest, MouseMovesInFullScreenArriveInPagePixels) {
+  constexpr int32_t SCALE = 6;
+  constexpr int32_t SURFACE_TOP = 5;  // (360 - 350) / 2
+  constexpr int32_t STEP_X = 10;
+  constexpr int32_t STEP_Y = 5;
+  ChildProcess manager;
+  ASSERT_TRUE(WindowManager_Start(&manager, server, TempPath("wm-home"), TempPath("openbox.log")))
+      << File_Read(TempPath("openbox.log"));
+  children.push_back(&manager);
+  const std::string home = TempPath("home");
+  std::filesystem::create_directories(home);
+  const std::string marker = TempPath("mouse.txt");
+  StartOptions options;
+  options.environment = scaling_environment(home);
+  ChildProcess program;
+  Start(&program, MOUSETEST_EXE, {"report", marker}, options);
+  const Window window = Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS);
+  ASSERT_NE(window, 0u) << Process_Stderr(program);
+  ASSERT_TRUE(File_WaitExists(marker, HARNESS_WINDOW_TIMEOUT_MS)) << Process_Stderr(program);
+  ASSERT_TRUE(Window_WaitFocused(server.display, window, HARNESS_WINDOW_TIMEOUT_MS));
+  ASSERT_EQ(Xdotool_Run(server, {"keydown", "Alt_L", "keydown", "Return", "sleep", "0.08", "keyup", "Return", "keyup",
+                                 "Alt_L"}),
+            0);
+  const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
+  WindowGeometry full = Window_Geometry(server.display, window);
+  while (Clock_Ms() < deadline && (full.width != 3840 || full.height != 2160)) {
+    Clock_SleepMs(HARNESS_POLL_MS * 5);
+    full = Window_Geometry(server.display, window);
+  }
+  ASSERT_EQ(full.width, 3840);
+  ASSERT_EQ(full.height, 2160);
+  // The program's own report of the view: the page 5 rows down its surface.
+  const std::string view = "view 0 " + std::to_string(SURFACE_TOP) + "\n";
+  const int64_t viewDeadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
+  std::string report = File_Read(marker);
+  while (Clock_Ms() < viewDeadline && report.find(view) == std::string::npos) {
+    Clock_SleepMs(HARNESS_POLL_MS * 5);
+    report = File_Read(marker);
+  }
+  ASSERT_NE(report.find(view), std::string::npos) << report;
+
+  // Two moves from wherever the position has settled after the mode change (the queue starts
+  // afresh there), towards the middle so that none stops at an edge.
+  constexpr int32_t SETTLED_MS = 500;
+  MouseRecord at = read_mouse(marker);
+  int64_t since = Clock_Ms();
+  const int64_t settleDeadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
+  while (Clock_Ms() - since < SETTLED_MS && Clock_Ms() < settleDeadline) {
+    Clock_SleepMs(HARNESS_POLL_MS * 2);
+    const MouseRecord now = read_mouse(marker);
+    if (now.x != at.x || now.y != at.y || now.buttons != at.buttons) {
+      at = now;
+      since = Clock_Ms();
+    }
+  }
+  ASSERT_GE(at.x, 0);
+  const int32_t signX = at.x >= 320 ? -1 : 1;
+  const int32_t signY = at.y >= 180 ? -1 : 1;
+  for (int32_t step = 1; step <= 2; ++step) {
+    SCOPED_TRACE("move " + std::to_string(step) + " from " + std::to_string(at.x) + ", " + std::to_string(at.y));
+    const int32_t moveX = signX * STEP_X * SCALE;
+    const int32_t moveY = signY * STEP_Y * SCALE;
+    ASSERT_EQ(Xdotool_Run(server, {"mousemove_relative", "--", std::to_string(moveX), std::to_string(moveY)}), 0);
+    MouseRecord seen;
+    EXPECT_TRUE(wait_mouse(marker, at.x + signX * STEP_X, at.y + signY * STEP_Y, 0, &seen))
+        << "the queue holds " << seen.x << ", " << seen.y << " buttons " << seen.buttons;
+    at = seen;
+  }
+
+  Process_Signal(program, SIGTERM);
+  EXPECT_EQ(Process_WaitExit(&program, HARNESS_EXIT_TIMEOUT_MS), 0) << Process_Stderr(program);
+}
+
 }  // namespace
