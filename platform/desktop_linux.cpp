@@ -19,7 +19,8 @@ namespace {
 
 // Dots per inch of an unscaled desktop: the X resource's value at scale 1.
 constexpr double DESKTOP_UNSCALED_DPI = 96.0;
-// The compatibility layer reads these at every video-mode change.
+// The compatibility layer's scaling: the scale it reads at every video-mode change, the method
+// when SDL starts.
 constexpr const char* WINDOW_SCALING_VARIABLE = "SDL12COMPAT_WINDOW_SCALING";
 constexpr const char* SCALE_METHOD_VARIABLE = "SDL12COMPAT_SCALE_METHOD";
 // The name SDL 2 gives the shared-memory files of its Wayland cursors, in XDG_RUNTIME_DIR.
