@@ -180,3 +180,30 @@ void Platform_RaiseWindow();
 // their own that C can read as well: the implementation is C, to keep SDL 2's type names out
 // of the C++ program.
 #include "platform/input_events.h"
+
+// ---- Desktop scale and presenting (desktop_linux.cpp) ----
+
+// The whole scale the desktop asks windows to use, from the first of these that is set:
+// GDK_SCALE, QT_SCALE_FACTOR (the toolkits' session variables), the X server's Xft.dpi resource
+// (the desktop's own setting on X11: 96 dots per inch is scale 1). Halves round up; at least 1.
+// 0 when none is set.
+int32_t Platform_DesktopScaleSetting();
+// Call just before SDL_Init. Unless the user set the compatibility layer's own scaling
+// (SDL12COMPAT_WINDOW_SCALING or SDL12COMPAT_SCALE_METHOD), which then wins, makes every
+// enlargement it does nearest-neighbour and returns true; false when the user's settings hold.
+bool Platform_PrepareWindowScaling();
+// After a true Platform_PrepareWindowScaling and SDL_Init, before the first video mode: every
+// windowed video mode from now on shows each window pixel as scale × scale screen pixels. Call
+// while only the main thread runs: it edits the environment.
+void Platform_SetWindowScaling(int32_t scale);
+// Whether a compositor accepts a connection on the socket WAYLAND_DISPLAY names (relative
+// names in XDG_RUNTIME_DIR); asked before SDL is, so that nothing but the program's own line
+// reaches standard error when none does.
+bool Platform_WaylandDisplayAnswers();
+// Chooses how SDL presents frames on the given driver list (the SDL_VIDEODRIVER form) unless the
+// environment already chooses: SDL's software framebuffer on X11; on Wayland, where SDL has
+// none, the GLES 2 renderer with its rasteriser on the calling thread and no shader cache.
+void Platform_PreparePresenting(const std::string& drivers);
+// Removes the names of the shared-memory files SDL made for its Wayland cursors in
+// XDG_RUNTIME_DIR and would leave behind; the memory itself stays mapped and in use.
+void Platform_ForgetSharedMemoryFiles();

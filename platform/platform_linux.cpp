@@ -161,19 +161,24 @@ std::string Platform_ProgramPath() {
 }
 
 bool Platform_PrepareVideo(std::string* reason) {
-  // NOTE: the default path presents through OpenGL, which on a machine without a GPU runs a
-  // software rasteriser with many threads and writes a shader cache under the home folder.
-  setenv("SDL_RENDER_DRIVER", "software", 0);
-  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
   ChosenVideoDrivers.clear();
-  if (!environment_value("SDL_VIDEODRIVER").empty()) return true;
+  const std::string named = environment_value("SDL_VIDEODRIVER");
+  if (!named.empty()) {
+    Platform_PreparePresenting(named);
+    return true;
+  }
   std::string drivers;
   if (!environment_value("DISPLAY").empty()) drivers = "x11";
-  if (!environment_value("WAYLAND_DISPLAY").empty()) drivers += drivers.empty() ? "wayland" : ",wayland";
+  const std::string wayland = environment_value("WAYLAND_DISPLAY");
+  // The Wayland library would print its own complaint about a socket nobody listens on.
+  const bool waylandAnswers = !wayland.empty() && Platform_WaylandDisplayAnswers();
+  if (waylandAnswers) drivers += drivers.empty() ? "wayland" : ",wayland";
   if (drivers.empty()) {
-    *reason = "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    *reason = wayland.empty() ? "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)"
+                              : "no display server answers at WAYLAND_DISPLAY=\"" + wayland + "\"";
     return false;
   }
+  Platform_PreparePresenting(drivers);
   ChosenVideoDrivers = drivers;
   setenv("SDL_VIDEODRIVER", drivers.c_str(), 1);
   return true;

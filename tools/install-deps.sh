@@ -32,6 +32,8 @@ test_packages=(
   fontconfig fonts-noto-cjk
   # the layer check (tools/check_layers.py, a unit test)
   python3 git
+  # the scaling and Wayland end-to-end tests: a window manager, a compositor, xrdb
+  openbox weston x11-xserver-utils
 )
 
 case "${1:-all}" in

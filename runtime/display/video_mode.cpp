@@ -3,6 +3,7 @@
 #include "runtime/display/display_state.h"
 #include "runtime/display/mouse_queue.h"
 #include "runtime/display/window_restore.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -38,6 +39,17 @@ VideoModeSetter DisplayVideoModeHook = nullptr;
 
 namespace {
 
+// Whole-number scaling is off until start-up turns it on.
+constexpr int32_t SCALING_OFF = 0;
+
+}  // namespace
+
+int32_t WindowScale = SCALING_OFF;
+int32_t DesktopWidth = SCALING_OFF;
+int32_t DesktopHeight = SCALING_OFF;
+
+namespace {
+
 // Pages up to this size are shown doubled in full screen.
 constexpr int32_t DOUBLE_MAX_WIDTH = 512;
 constexpr int32_t DOUBLE_MAX_HEIGHT = 384;
@@ -45,6 +57,13 @@ constexpr int32_t DOUBLE_MAX_HEIGHT = 384;
 constexpr int32_t FULL_SCREEN_MIN_WIDTH = 640;
 constexpr int32_t MOUSE_SKIP_DURING_MODE_CHANGE = 65536;
 constexpr int32_t MOUSE_SKIP_AFTER_MODE_CHANGE = 4;
+// The screen size that counts as one step of the window scale when the desktop gives no setting.
+constexpr int32_t SCALE_STEP_LONG_SIDE = 1920;
+constexpr int32_t SCALE_STEP_SHORT_SIDE = 1080;
+
+// With whole-number scaling, the one full-screen mode there is (kept here so that a pass does
+// not allocate).
+std::vector<FullScreenSize> WholeScaleModes(1, FullScreenSize{0, 0});
 
 void release_input_grab() {
   if (SDL_WM_GrabInput(SDL_GRAB_QUERY) == SDL_GRAB_ON) SDL_WM_GrabInput(SDL_GRAB_OFF);
@@ -105,7 +124,8 @@ WindowLayout windowed_layout(int32_t pageWidth, int32_t pageHeight) {
 }
 
 // False when the page does not fit the full-screen mode in force (it has no mode left).
-bool layout_window(int32_t pageWidth, int32_t pageHeight, const FullScreenChoice& choice, WindowLayout* layout) {
+bool layout_window(int32_t pageWidth, int32_t pageHeight, const std::vector<FullScreenSize>& modes,
+                   const FullScreenChoice& choice, WindowLayout* layout) {
   *layout = windowed_layout(pageWidth, pageHeight);
   const int32_t mode = FullScreenMode.load(std::memory_order_relaxed);
   if (mode == DISPLAY_WINDOWED) return true;
@@ -118,8 +138,8 @@ bool layout_window(int32_t pageWidth, int32_t pageHeight, const FullScreenChoice
     pictureHeight *= 2;
     layout->scale = 2;
   }
-  layout->width = FullScreenModes[index].width;
-  layout->height = FullScreenModes[index].height;
+  layout->width = modes[index].width;
+  layout->height = modes[index].height;
   layout->offsetX = (layout->width - pictureWidth) / 2;
   layout->offsetY = (layout->height - pictureHeight) / 2;
   layout->fullScreen = true;
@@ -151,6 +171,7 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
   SDL_Surface* surface = DisplayVideoModeHook != nullptr ? DisplayVideoModeHook(width, height, 32, flags)
                                                          : SDL_SetVideoMode(width, height, 32, flags);
   WindowSurface = surface;
+  Platform_ForgetSharedMemoryFiles();
   if (WindowHandle == DISPLAY_NO_WINDOW_HANDLE && surface != nullptr) Display_FetchWindowHandle();
   MouseQueue_Restart();
   MouseMotionSkip = MOUSE_SKIP_AFTER_MODE_CHANGE;
@@ -204,15 +225,73 @@ FullScreenChoice Display_FullScreenChoice(const std::vector<FullScreenSize>& mod
   return choice;
 }
 
+int32_t Display_WindowScale(int32_t setting, int32_t screenWidth, int32_t screenHeight, int32_t pageWidth,
+                            int32_t pageHeight) {
+  if (pageWidth <= 0 || pageHeight <= 0) return 1;
+  int32_t scale = setting;
+  if (scale <= 0) {
+    const int32_t longSide = screenWidth > screenHeight ? screenWidth : screenHeight;
+    const int32_t shortSide = screenWidth > screenHeight ? screenHeight : screenWidth;
+    const int32_t byLong = longSide / SCALE_STEP_LONG_SIDE;
+    const int32_t byShort = shortSide / SCALE_STEP_SHORT_SIDE;
+    scale = byLong < byShort ? byLong : byShort;
+  }
+  if (screenWidth > 0 && screenHeight > 0) {
+    const int32_t acrossFit = screenWidth / pageWidth;
+    const int32_t downFit = screenHeight / pageHeight;
+    const int32_t fit = acrossFit < downFit ? acrossFit : downFit;
+    if (scale > fit) scale = fit;
+  }
+  return scale < 1 ? 1 : scale;
+}
+
+FullScreenSize Display_WholeScaleFullScreen(int32_t desktopWidth, int32_t desktopHeight, int32_t pictureWidth,
+                                            int32_t pictureHeight) {
+  if (pictureWidth <= 0 || pictureHeight <= 0) return FullScreenSize{0, 0};
+  const int32_t acrossFit = desktopWidth / pictureWidth;
+  const int32_t downFit = desktopHeight / pictureHeight;
+  const int32_t scale = acrossFit < downFit ? acrossFit : downFit;
+  if (scale <= 0) return FullScreenSize{0, 0};
+  // NOTE: when neither side of the desktop is a multiple of the scale, the compatibility layer
+  // stretches the surface by slightly more than the scale.
+  return FullScreenSize{desktopWidth / scale, desktopHeight / scale};
+}
+
+void Display_StartScaling(bool ownScaling) {
+  if (!ownScaling) return;
+  // Before the first video-mode change SDL reports the desktop's own mode.
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  if (info == nullptr || info->current_w <= 0 || info->current_h <= 0) return;
+  DesktopWidth = info->current_w;
+  DesktopHeight = info->current_h;
+  WindowScale = Display_WindowScale(Platform_DesktopScaleSetting(), DesktopWidth, DesktopHeight,
+                                    DISPLAY_SCALE_PAGE_WIDTH, DISPLAY_SCALE_PAGE_HEIGHT);
+  Platform_SetWindowScaling(WindowScale);
+}
+
 bool Display_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
-  const FullScreenChoice choice = Display_FullScreenChoice(FullScreenModes, pageWidth, pageHeight);
+  const std::vector<FullScreenSize>* modes = &FullScreenModes;
+  if (WindowScale != SCALING_OFF) {
+    // One full-screen mode: the desktop at the largest whole scale of the picture (the page,
+    // doubled when small), never narrower than the narrowest mode used.
+    int32_t pictureWidth = pageWidth;
+    int32_t pictureHeight = pageHeight;
+    if (pictureWidth <= DOUBLE_MAX_WIDTH && pictureHeight <= DOUBLE_MAX_HEIGHT) {
+      pictureWidth *= 2;
+      pictureHeight *= 2;
+    }
+    if (pictureWidth < FULL_SCREEN_MIN_WIDTH) pictureWidth = FULL_SCREEN_MIN_WIDTH;
+    WholeScaleModes[0] = Display_WholeScaleFullScreen(DesktopWidth, DesktopHeight, pictureWidth, pictureHeight);
+    modes = &WholeScaleModes;
+  }
+  const FullScreenChoice choice = Display_FullScreenChoice(*modes, pageWidth, pageHeight);
   bool changed = serve_mode_requests(choice);
   WindowLayout layout{};
-  if (!layout_window(pageWidth, pageHeight, choice, &layout)) {
+  if (!layout_window(pageWidth, pageHeight, *modes, choice, &layout)) {
     // The page no longer fits any listed mode.
     enter_window();
     changed = true;
-    layout_window(pageWidth, pageHeight, choice, &layout);
+    layout_window(pageWidth, pageHeight, *modes, choice, &layout);
   }
   store_view(layout);
 
@@ -222,7 +301,7 @@ bool Display_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
     if (!ready && layout.fullScreen) {
       // A refused full-screen mode: go back to a window of the page's size.
       enter_window();
-      layout_window(pageWidth, pageHeight, choice, &layout);
+      layout_window(pageWidth, pageHeight, *modes, choice, &layout);
       store_view(layout);
       ready = set_video_mode(layout.width, layout.height, false);
     }

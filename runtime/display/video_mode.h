@@ -37,6 +37,36 @@ extern std::atomic<int32_t> ViewOffsetY;
 extern std::atomic<int32_t> ViewScaleX;
 extern std::atomic<int32_t> ViewScaleY;
 
+// Whole-number scaling, set at start-up unless the user's own scaling settings are in force:
+// window pixels are WindowScale screen pixels square (the compatibility layer enlarges the window,
+// nearest-neighbour), and full screen shows the picture at the largest whole scale the desktop
+// of DesktopWidth × DesktopHeight holds. All 0 when off: full screen then uses FullScreenModes.
+extern int32_t WindowScale;
+extern int32_t DesktopWidth;
+extern int32_t DesktopHeight;
+
+// The program's own screen, which the window scale is chosen for.
+constexpr int32_t DISPLAY_SCALE_PAGE_WIDTH = 640;
+constexpr int32_t DISPLAY_SCALE_PAGE_HEIGHT = 350;
+
+// The window scale for a page on a screen of the given size: the desktop's scale setting when it
+// gives one (setting > 0), else one step for each 1920 × 1080 the screen holds (its longer side
+// against 1920, its shorter against 1080); never more than the screen holds of the page, never
+// less than 1.
+int32_t Display_WindowScale(int32_t setting, int32_t screenWidth, int32_t screenHeight, int32_t pageWidth,
+                            int32_t pageHeight);
+
+// The full-screen surface that shows a picture of the given size at the largest whole scale the
+// desktop holds: the desktop's size divided by that scale, so that the surface fills the screen
+// with square pixels. 0 × 0 when the picture is larger than the desktop.
+FullScreenSize Display_WholeScaleFullScreen(int32_t desktopWidth, int32_t desktopHeight, int32_t pictureWidth,
+                                            int32_t pictureHeight);
+
+// Start-up, right after SDL_Init (only the main thread runs), with the answer of
+// Platform_PrepareWindowScaling: chooses WindowScale from the desktop's setting or its size and
+// hands it to the compatibility layer; nothing when the user's own scaling settings hold.
+void Display_StartScaling(bool ownScaling);
+
 // Test seam for the video-mode change: when set it is called instead of SDL_SetVideoMode.
 using VideoModeSetter = SDL_Surface* (*)(int width, int height, int bitsPerPixel, Uint32 flags);
 extern VideoModeSetter DisplayVideoModeHook;

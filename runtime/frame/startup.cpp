@@ -77,6 +77,7 @@ void set_main_cursor() {
   CursorBits bits = Cursor_Bits(CursorPicture);
   MainCursor = SDL_CreateCursor(bits.data, bits.mask, CURSOR_SIZE, CURSOR_SIZE, CURSOR_HOT_SPOT_X, CURSOR_HOT_SPOT_Y);
   if (MainCursor != nullptr) SDL_SetCursor(MainCursor);
+  Platform_ForgetSharedMemoryFiles();
 }
 
 // The image functions use SDL's formats for 32-bit and 8-bit surfaces; creating one of each
@@ -140,11 +141,13 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
     std::fprintf(stderr, "Unable to init SDL: %s\n", noDisplay.c_str());
     std::exit(EXIT_SDL_INIT);
   }
+  const bool ownScaling = Platform_PrepareWindowScaling();
   if (SDL_Init(SDL_START_FLAGS) < 0) {
     std::fprintf(stderr, "Unable to init SDL: %s%s\n", SDL_GetError(), Platform_VideoFailureDetail().c_str());
     std::exit(EXIT_SDL_INIT);
   }
   Platform_VideoStarted();
+  Display_StartScaling(ownScaling);
   std::atexit(SDL_Quit);
   Timer_TakeBase();
   if (TTF_Init() == -1) std::exit(EXIT_TTF_INIT);

@@ -9,7 +9,9 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,7 +164,7 @@ void Clock_SleepMs(int32_t ms) {
   }
 }
 
-bool Xvfb_Start(XvfbServer* server, const std::string& logPath) {
+bool Xvfb_Start(XvfbServer* server, const std::string& logPath, const std::string& screen) {
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
   const pid_t pid = fork();
@@ -179,7 +181,7 @@ bool Xvfb_Start(XvfbServer* server, const std::string& logPath) {
       dup2(log, STDERR_FILENO);
     }
     const std::string fd = std::to_string(pipeEnds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
            static_cast<char*>(nullptr));
     _exit(CHILD_EXEC_FAILED);
   }
@@ -502,7 +504,7 @@ void E2eTest::SetUp() {
   const char* made = mkdtemp(pattern);
   ASSERT_NE(made, nullptr) << "cannot make a temporary folder";
   tempDir = made;
-  ASSERT_TRUE(Xvfb_Start(&server, TempPath("xvfb.log"))) << "Xvfb did not start: " << File_Read(TempPath("xvfb.log"));
+  ASSERT_TRUE(Xvfb_Start(&server, TempPath("xvfb.log"), screen)) << "Xvfb did not start: " << File_Read(TempPath("xvfb.log"));
 }
 
 void E2eTest::TearDown() {
@@ -596,4 +598,118 @@ bool Process_StartInPrivateHome(ChildProcess* child, const std::string& program,
   child->reaped = false;
   child->exitCode = -1;
   return true;
+}
+
+// ---- X resources, a window manager and a Wayland compositor ----
+
+namespace {
+
+constexpr int32_t HELPER_START_TIMEOUT_MS = 30000;
+constexpr const char* WESTON_OUTPUT_TITLE_START = "Weston Compositor";
+
+bool run_tool(const XvfbServer& server, const std::string& program, const std::vector<std::string>& args) {
+  ChildProcess tool;
+  tool.stderrPath = "/dev/null";
+  StartOptions options;
+  options.display = server.name;
+  if (!Process_Start(&tool, program, args, options, "")) return false;
+  return Process_WaitExit(&tool, XDOTOOL_TIMEOUT_MS) == 0;
+}
+
+bool root_has_property(Display* display, const char* name) {
+  const Atom atom = XInternAtom(display, name, True);
+  if (atom == None) return false;
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(display, DefaultRootWindow(display), atom, 0, 1, False, AnyPropertyType,
+                                        &actualType, &format, &count, &after, &data) == Success &&
+                     actualType != None;
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+bool socket_accepts(const std::string& path) {
+  sockaddr_un address{};
+  if (path.size() >= sizeof(address.sun_path)) return false;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const bool accepted = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  close(fd);
+  return accepted;
+}
+
+// weston's output stays black until its shell has drawn the desktop.
+bool desktop_drawn(const Screenshot& shot) {
+  if (shot.pixels.empty()) return false;
+  size_t black = 0;
+  for (uint32_t pixel : shot.pixels) black += pixel == 0 ? 1 : 0;
+  return black < shot.pixels.size() / 2;
+}
+
+}  // namespace
+
+bool Xrdb_Load(const XvfbServer& server, const std::string& resources, const std::string& workDir) {
+  if (resources.empty()) return run_tool(server, "xrdb", {"-remove"});
+  const std::string path = workDir + "/resources.txt";
+  std::ofstream(path) << resources;
+  return run_tool(server, "xrdb", {"-nocpp", "-load", path});
+}
+
+std::vector<std::string> Home_Environment(const std::string& homeDir) {
+  return {"HOME=" + homeDir, "XDG_CACHE_HOME=" + homeDir + "/.cache", "XDG_CONFIG_HOME=" + homeDir + "/.config",
+          "XDG_DATA_HOME=" + homeDir + "/.local/share", "XDG_STATE_HOME=" + homeDir + "/.local/state"};
+}
+
+bool WindowManager_Start(ChildProcess* child, const XvfbServer& server, const std::string& homeDir,
+                         const std::string& logPath) {
+  std::filesystem::create_directories(homeDir);
+  StartOptions options;
+  options.display = server.name;
+  options.environment = Home_Environment(homeDir);
+  child->stderrPath = logPath;
+  if (!Process_Start(child, "openbox", {}, options, homeDir)) return false;
+  const int64_t deadline = Clock_Ms() + HELPER_START_TIMEOUT_MS;
+  while (Clock_Ms() < deadline) {
+    if (root_has_property(server.display, "_NET_SUPPORTING_WM_CHECK")) return true;
+    if (!Process_Running(child)) return false;
+    Clock_SleepMs(HARNESS_POLL_MS * 5);
+  }
+  return false;
+}
+
+Window Weston_OutputWindow(Display* display) {
+  for (const std::string& title : Window_AllTitles(display)) {
+    if (title.rfind(WESTON_OUTPUT_TITLE_START, 0) == 0) return Window_FindByTitle(display, title, 0);
+  }
+  return 0;
+}
+
+bool Weston_Start(ChildProcess* child, const XvfbServer& server, const std::string& runtimeDir,
+                  const std::string& homeDir, const std::string& socketName, int32_t width, int32_t height,
+                  const std::string& logPath) {
+  std::filesystem::create_directories(homeDir);
+  StartOptions options;
+  options.display = server.name;
+  options.environment = Home_Environment(homeDir);
+  options.environment.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
+  options.environment.push_back("WAYLAND_DISPLAY");
+  child->stderrPath = logPath;
+  const std::vector<std::string> args = {"--backend=x11-backend.so", "--socket=" + socketName,
+                                         "--width=" + std::to_string(width), "--height=" + std::to_string(height),
+                                         "--use-pixman", "--idle-time=0", "--log=" + logPath + ".weston"};
+  if (!Process_Start(child, "weston", args, options, homeDir)) return false;
+  const std::string socketPath = runtimeDir + "/" + socketName;
+  const int64_t deadline = Clock_Ms() + HELPER_START_TIMEOUT_MS;
+  while (Clock_Ms() < deadline) {
+    const Window output = Weston_OutputWindow(server.display);
+    if (output != 0 && socket_accepts(socketPath) && desktop_drawn(Window_Screenshot(server.display, output))) return true;
+    if (!Process_Running(child)) return false;
+    Clock_SleepMs(HARNESS_POLL_MS * 5);
+  }
+  return false;
 }

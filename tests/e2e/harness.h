@@ -69,8 +69,10 @@ struct WindowGeometry {
   int32_t height = 0;
 };
 
-// Starts Xvfb on a free display number (-displayfd) and connects to it; false on failure.
-bool Xvfb_Start(XvfbServer* server, const std::string& logPath);
+// Starts Xvfb on a free display number (-displayfd) with one screen of the given size
+// (WIDTHxHEIGHTxDEPTH) and connects to it; false on failure.
+constexpr const char* HARNESS_DEFAULT_SCREEN = "1024x768x24";
+bool Xvfb_Start(XvfbServer* server, const std::string& logPath, const std::string& screen = HARNESS_DEFAULT_SCREEN);
 void Xvfb_Stop(XvfbServer* server);
 
 // Starts a program in the given working directory with standard error captured to a file.
@@ -139,6 +141,8 @@ class E2eTest : public ::testing::Test {
   std::string TempPath(const std::string& name) const { return tempDir + "/" + name; }
 
   XvfbServer server;
+  // The size of the test's X screen; a fixture may set another in its constructor.
+  std::string screen = HARNESS_DEFAULT_SCREEN;
   std::string tempDir;
   std::vector<ChildProcess*> children;
 };
@@ -160,3 +164,29 @@ bool PrivateHome_Available(const std::string& testFolder, std::string* why);
 // Process_Start with the folder `home` mounted over the user's home folder.
 bool Process_StartInPrivateHome(ChildProcess* child, const std::string& program, const std::vector<std::string>& args,
                                 const StartOptions& options, const std::string& workDir, const std::string& home);
+
+// ---- X resources, a window manager and a Wayland compositor ----
+
+// Replaces the X server's resources (the root window's RESOURCE_MANAGER, as xrdb -load does)
+// with the given text; "" removes them. The text goes through a file in workDir. False when
+// xrdb failed.
+bool Xrdb_Load(const XvfbServer& server, const std::string& resources, const std::string& workDir);
+
+// Starts openbox on the server, its home (and every folder it may write) under homeDir, its
+// output into logPath; true once it has announced itself on the root window as the window
+// manager.
+bool WindowManager_Start(ChildProcess* child, const XvfbServer& server, const std::string& homeDir,
+                         const std::string& logPath);
+
+// Starts weston with its X11 backend, its output a width × height window on the server, its
+// socket named socketName in runtimeDir (which must exist with mode 0700), its home under
+// homeDir; true once the socket accepts a connection and the output window shows the desktop.
+bool Weston_Start(ChildProcess* child, const XvfbServer& server, const std::string& runtimeDir,
+                  const std::string& homeDir, const std::string& socketName, int32_t width, int32_t height,
+                  const std::string& logPath);
+// The X window that shows weston's output (0 when there is none).
+Window Weston_OutputWindow(Display* display);
+
+// The environment entries that point a home's folders (HOME and the XDG base folders) into
+// homeDir, for programs that must write nowhere else.
+std::vector<std::string> Home_Environment(const std::string& homeDir);

@@ -144,8 +144,9 @@ class KeyboardE2eTest : public E2eTest {
 
   // Starts a program, waits for its window and for the keyboard to be on it. SDL may replace
   // the window it shows first, so the window is looked up again until the focus is on it.
-  bool start_focused(ChildProcess* child, const std::string& program, const std::vector<std::string>& args) {
-    Start(child, program, args, {});
+  bool start_focused(ChildProcess* child, const std::string& program, const std::vector<std::string>& args,
+                     StartOptions options = {}) {
+    Start(child, program, args, options);
     const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
     for (;;) {
       const Window window = program_window();
@@ -359,8 +360,12 @@ TEST_F(KeyboardE2eTest, AltEnterSwitchesToFullScreenByTheListedModesAndBack) {
   const FullScreenPick pick = pick_full_screen(listed.modes, PAGE_WIDTH, PAGE_HEIGHT);
   ASSERT_GE(pick.nearest, 0) << "no listed mode holds the page";
 
+  // The listed modes serve full screen when the user chose the compatibility layer's own
+  // scaling (otherwise full screen is the desktop at a whole scale).
+  StartOptions options;
+  options.environment = {"SDL12COMPAT_SCALE_METHOD=nearest"};
   ChildProcess scatter;
-  ASSERT_TRUE(start_focused(&scatter, SCATTER_EXE, {}));
+  ASSERT_TRUE(start_focused(&scatter, SCATTER_EXE, {}, options));
   ASSERT_TRUE(wait_size(PAGE_WIDTH, PAGE_HEIGHT));
 
   // Window, the nearest mode, the nearest 4:3 mode when it is another one, then the window.
