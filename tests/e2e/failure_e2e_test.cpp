@@ -222,14 +222,6 @@ int64_t program_thread(const std::string& report) {
   return at == std::string::npos ? 0 : std::atoll(report.c_str() + at + 8);
 }
 
-// How many times a thread of a process has gone to sleep by itself; -1 when it cannot be read.
-int64_t thread_sleeps(pid_t pid, int64_t thread) {
-  const std::string status = File_Read("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/status");
-  const std::string name = "\nvoluntary_ctxt_switches:";
-  const size_t at = status.find(name);
-  return at == std::string::npos ? -1 : std::atoll(status.c_str() + at + name.size());
-}
-
 // Waits until the keyboard test program is held: its program thread goes on sleeping (a held
 // thread polls the pause with short sleeps) while the report it rewrites after each of its few
 // sleeps stays the same. Counted in the thread's own sleeps, so a slow machine cannot pass it.
@@ -238,12 +230,12 @@ bool wait_held(const std::string& report, pid_t pid) {
   while (Clock_Ms() < deadline) {
     const std::string before = File_Read(report);
     const int64_t thread = program_thread(before);
-    const int64_t first = thread_sleeps(pid, thread);
+    const int64_t first = Thread_StatusValue(pid, thread, "voluntary_ctxt_switches");
     if (thread == 0 || first < 0) return false;
     int64_t sleeps = first;
     while (sleeps >= 0 && sleeps < first + HELD_SLEEPS && Clock_Ms() < deadline) {
       Clock_SleepMs(HARNESS_POLL_MS);
-      sleeps = thread_sleeps(pid, thread);
+      sleeps = Thread_StatusValue(pid, thread, "voluntary_ctxt_switches");
     }
     if (sleeps >= first + HELD_SLEEPS && File_Read(report) == before) return true;
   }

@@ -285,14 +285,51 @@ void Process_Kill(ChildProcess* child) {
 
 std::string Process_Stderr(const ChildProcess& child) { return File_Read(child.stderrPath); }
 
-int64_t Process_StatusValue(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+namespace {
+
+int64_t status_value(const std::string& path, const std::string& field) {
+  std::ifstream status(path);
   const std::string prefix = field + ":";
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind(prefix, 0) == 0) return std::atoll(line.c_str() + prefix.size());
   }
   return -1;
+}
+
+}  // namespace
+
+int64_t Process_StatusValue(pid_t pid, const std::string& field) {
+  return status_value("/proc/" + std::to_string(pid) + "/status", field);
+}
+
+int64_t Thread_StatusValue(pid_t pid, int64_t thread, const std::string& field) {
+  return status_value("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/status", field);
+}
+
+int64_t Process_BusiestThread(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  int64_t busiest = 0;
+  int64_t most = -1;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+    const std::string stat = File_Read(entry.path().string() + "/stat");
+    // The name in parentheses may hold spaces; the fields after it are plain numbers, user
+    // time and system time the 12th and 13th of them.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    int64_t time = 0;
+    for (int32_t i = 1; i <= 13 && fields >> field; ++i) {
+      if (i >= 12) time += std::atoll(field.c_str());
+    }
+    if (time > most) {
+      most = time;
+      busiest = std::atoll(entry.path().filename().c_str());
+    }
+  }
+  return busiest;
 }
 
 Window Window_FindByTitle(Display* display, const std::string& title, int32_t timeoutMs) {

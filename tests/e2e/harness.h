@@ -89,6 +89,11 @@ void Process_Kill(ChildProcess* child);
 std::string Process_Stderr(const ChildProcess& child);
 // A number field of /proc/<pid>/status ("VmRSS" in KiB, "Threads"); -1 when it cannot be read.
 int64_t Process_StatusValue(pid_t pid, const std::string& field);
+// The same field of one thread's status ("voluntary_ctxt_switches": how often it went to sleep
+// by itself); -1 when it cannot be read.
+int64_t Thread_StatusValue(pid_t pid, int64_t thread, const std::string& field);
+// The thread of the process that has used the most processor time so far; 0 when none is read.
+int64_t Process_BusiestThread(pid_t pid);
 
 // Finds a viewable window whose WM_NAME or _NET_WM_NAME is exactly the title, searching the
 // whole tree; 0 after the timeout.

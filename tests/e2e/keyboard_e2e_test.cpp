@@ -19,6 +19,9 @@ constexpr int32_t SCATTER_X_LIMIT = 400;  // x never exceeds 399
 constexpr int32_t TEXT_ROW_HEIGHT = 14;
 constexpr uint32_t BLACK = 0x000000;
 constexpr int32_t REPORT_TIMEOUT_MS = 20000;
+// A thread that went to sleep this many times by itself while nothing changed is held.
+constexpr int64_t HELD_SLEEPS = 20;
+constexpr const char* SLEEPS = "voluntary_ctxt_switches";
 // Reports come every 50 ms: this many is well over a second of the program's input passes.
 constexpr int64_t SETTLE_REPORTS = 30;
 
@@ -315,17 +318,27 @@ TEST_F(KeyboardE2eTest, PauseFreezesTheDotsUntilAnotherKey) {
   ASSERT_TRUE(wait_size(PAGE_WIDTH, PAGE_HEIGHT));
   keys({"keydown", "Pause", "sleep", "0.08", "keyup", "Pause"});
 
-  // Two screenshots a second apart are the same once the program is held.
+  // Held: the program thread, which never sleeps while it plots, goes to sleep again and again
+  // (a held thread polls the pause with short sleeps) while the screen stays the same. Counted
+  // in the thread's own sleeps, so a machine too busy to run the program cannot pass for held.
+  // The program thread is the busiest one: it has plotted at full speed since the start.
+  const int64_t programThread = Process_BusiestThread(scatter.pid);
+  ASSERT_NE(programThread, 0);
   Screenshot frozen;
   bool held = false;
   const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
   while (!held && Clock_Ms() < deadline) {
     const Screenshot before = Window_Screenshot(server.display, program_window());
-    Clock_SleepMs(1000);
+    const int64_t first = Thread_StatusValue(scatter.pid, programThread, SLEEPS);
+    int64_t sleeps = first;
+    while (first >= 0 && sleeps >= 0 && sleeps < first + HELD_SLEEPS && Clock_Ms() < deadline) {
+      Clock_SleepMs(HARNESS_POLL_MS);
+      sleeps = Thread_StatusValue(scatter.pid, programThread, SLEEPS);
+    }
     frozen = Window_Screenshot(server.display, program_window());
-    held = !frozen.pixels.empty() && frozen.pixels == before.pixels;
+    held = sleeps >= first + HELD_SLEEPS && !frozen.pixels.empty() && frozen.pixels == before.pixels;
   }
-  ASSERT_TRUE(held) << "the dots never stood still";
+  ASSERT_TRUE(held) << "the program thread was never held asleep with the dots standing still";
   Clock_SleepMs(1000);
   EXPECT_EQ(Window_Screenshot(server.display, program_window()).pixels, frozen.pixels) << "moved while paused";
   EXPECT_TRUE(Process_Running(&scatter));
