@@ -109,30 +109,19 @@ void draw_cell(ImageRecord* image, int32_t code, int32_t column) {
   }
 }
 
-// The page, font and print mode of every character the scatter program prints (SCREEN 9's
-// 8 x 14 cells filled whole on one byte a pixel), and the other built-in fonts of 8-pixel cells,
-// for `count` cells from the column that lie whole on the page.
-bool fills_narrow_cells(const ImageRecord* image, int32_t column, int32_t count) {
-  return !image->isText && image->printMode == PRINT_MODE_FILL_BACKGROUND && image->bytesPerPixel == 1 &&
-         image->font < static_cast<uint32_t>(FONT_FIRST_LOADED) && FontGlyphSources[image->font].first != nullptr &&
-         FontCellWidth[image->font] == GLYPH_WIDTH &&
-         cells_fit(image, (column - 1) * GLYPH_WIDTH, (image->cursorRow - 1) * FontCellHeight[image->font], GLYPH_WIDTH,
-                   FontCellHeight[image->font], count);
-}
-
 // Print mode 3 cells of one built-in font in one pair of colours, on a page of one byte per pixel:
 // a glyph's rows are coloured the first time it is drawn, so every later cell of it is whole rows
 // copied. Another font, cell height, pair of colours or load of the glyph tables starts afresh.
 constexpr int32_t COLORED_GLYPHS = 256;
 constexpr int32_t COLORED_MAX_ROWS = 16;
-constexpr int32_t COLORED_WORD_BITS = 64;
 
 struct ColoredCells {
   const uint8_t* firstGlyph = nullptr;
   // The glyph stride, the cell height and the two colours, packed.
   uint64_t form = 0;
   uint32_t glyphsVersion = 0;
-  uint64_t colored[COLORED_GLYPHS / COLORED_WORD_BITS] = {};
+  // 1 once a glyph's rows are coloured in the current form: one byte a glyph, tested by one load.
+  uint8_t colored[COLORED_GLYPHS] = {};
   alignas(64) uint64_t rows[COLORED_GLYPHS][COLORED_MAX_ROWS] = {};
 };
 // Only the program thread prints.
@@ -153,12 +142,12 @@ inline uint64_t colored_form(uint32_t glyphStride, int32_t height, uint8_t fore,
     const uint64_t mask = foreground_mask(glyph);
     cache.rows[code][r] = (fores & mask) | (backs & ~mask);
   }
-  cache.colored[code / COLORED_WORD_BITS] |= uint64_t{1} << (code % COLORED_WORD_BITS);
+  cache.colored[code] = 1;
 }
 
 // The coloured rows of a glyph, coloured now when they are not yet.
 inline const uint64_t* colored_rows(ColoredCells& cache, uint8_t code) {
-  if (((cache.colored[code / COLORED_WORD_BITS] >> (code % COLORED_WORD_BITS)) & 1) == 0) [[unlikely]] {
+  if (cache.colored[code] == 0) [[unlikely]] {
     color_glyph(cache, code);
   }
   return cache.rows[code];
@@ -172,10 +161,22 @@ struct NarrowRun {
   ColoredCells* cache;
 };
 
-inline NarrowRun narrow_run(const ImageRecord* image, int32_t column) {
-  const int32_t height = FontCellHeight[image->font];
+// The run of count cells from the column when they are print mode 3 cells of a built-in font of
+// 8-pixel cells on a page of one byte per pixel, lying whole on the page (the page, font and print
+// mode of every character the scatter program prints): the cache is then ready for the font and
+// colours. False for every other cell, which draw_cell draws.
+inline bool narrow_run(const ImageRecord* image, int32_t column, int32_t count, NarrowRun* run) {
+  const uint32_t font = image->font;
+  if (image->isText || image->printMode != PRINT_MODE_FILL_BACKGROUND || image->bytesPerPixel != 1 ||
+      font >= static_cast<uint32_t>(FONT_FIRST_LOADED) || FontCellWidth[font] != GLYPH_WIDTH) {
+    return false;
+  }
+  const FontGlyphSource& source = FontGlyphSources[font];
+  const int32_t height = FontCellHeight[font];
+  const int32_t x0 = (column - 1) * GLYPH_WIDTH;
+  const int32_t y0 = (image->cursorRow - 1) * height;
+  if (source.first == nullptr || !cells_fit(image, x0, y0, GLYPH_WIDTH, height, count)) return false;
   const size_t stride = image->width;
-  const FontGlyphSource& source = FontGlyphSources[image->font];
   const uint64_t form = colored_form(static_cast<uint32_t>(source.stride), height,
                                      static_cast<uint8_t>(image->foreColor & image->colorMask),
                                      static_cast<uint8_t>(image->backColor & image->colorMask));
@@ -184,11 +185,10 @@ inline NarrowRun narrow_run(const ImageRecord* image, int32_t column) {
     cache.firstGlyph = source.first;
     cache.form = form;
     cache.glyphsVersion = FontGlyphsVersion;
-    for (uint64_t& word : cache.colored) word = 0;
+    std::memset(cache.colored, 0, sizeof cache.colored);
   }
-  return {image->pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH +
-              static_cast<size_t>(image->cursorRow - 1) * static_cast<size_t>(height) * stride,
-          stride, height, &cache};
+  *run = {image->pixels + static_cast<size_t>(x0) + static_cast<size_t>(y0) * stride, stride, height, &cache};
+  return true;
 }
 
 // Two neighbouring cells: each pixel row of the pair is one 16-byte store.
@@ -248,22 +248,17 @@ bool fill_run(const NarrowRun& run, Code code, int32_t count) {
 
 void Text_DrawChar(int32_t code) {
   ImageRecord* image = WriteImage.record;
+  const int32_t column = image->cursorColumn;
   const auto byte = static_cast<uint8_t>(code & 0xFF);
-  if (fills_narrow_cells(image, image->cursorColumn, 1) &&
-      fill_run(
-          narrow_run(image, image->cursorColumn), [byte](int32_t) { return byte; }, 1)) {
-    return;
-  }
-  draw_cell(image, code, image->cursorColumn);
+  NarrowRun run;
+  if (narrow_run(image, column, 1, &run) && fill_run(run, [byte](int32_t) { return byte; }, 1)) return;
+  draw_cell(image, code, column);
 }
 
 void Text_DrawRun(const uint8_t* codes, int32_t count) {
   ImageRecord* image = WriteImage.record;
   const int32_t column = image->cursorColumn;
-  if (fills_narrow_cells(image, column, count) &&
-      fill_run(
-          narrow_run(image, column), [codes](int32_t i) { return codes[i]; }, count)) {
-    return;
-  }
+  NarrowRun run;
+  if (narrow_run(image, column, count, &run) && fill_run(run, [codes](int32_t i) { return codes[i]; }, count)) return;
   for (int32_t i = 0; i < count; ++i) draw_cell(image, codes[i], column + i);
 }
