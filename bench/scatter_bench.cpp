@@ -221,8 +221,7 @@ uint32_t recorded_ticks() {
 std::string check_identical_output() {
   ProgramRuntime_Start();
   ScatterVariables = {};
-  TimerStartTicks = CHECK_START_TICKS;
-  TimerStartOfDay = CHECK_START_OF_DAY;
+  Timer_SetBase(CHECK_START_TICKS, CHECK_START_OF_DAY);
   RandomState = RANDOM_START_STATE;
   Record.firstPass = ScatterPasses.load();
   TimerTickReaderHook = recorded_ticks;
