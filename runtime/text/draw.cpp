@@ -251,7 +251,9 @@ void Text_DrawChar(int32_t code) {
   const int32_t column = image->cursorColumn;
   const auto byte = static_cast<uint8_t>(code & 0xFF);
   NarrowRun run;
-  if (narrow_run(image, column, 1, &run) && fill_run(run, [byte](int32_t) { return byte; }, 1)) return;
+  if (narrow_run(image, column, 1, &run) && fill_run(
+                                                run, [byte](int32_t) { return byte; }, 1))
+    return;
   draw_cell(image, code, column);
 }
 
@@ -259,6 +261,8 @@ void Text_DrawRun(const uint8_t* codes, int32_t count) {
   ImageRecord* image = WriteImage.record;
   const int32_t column = image->cursorColumn;
   NarrowRun run;
-  if (narrow_run(image, column, count, &run) && fill_run(run, [codes](int32_t i) { return codes[i]; }, count)) return;
+  if (narrow_run(image, column, count, &run) && fill_run(
+                                                    run, [codes](int32_t i) { return codes[i]; }, count))
+    return;
   for (int32_t i = 0; i < count; ++i) draw_cell(image, codes[i], column + i);
 }

@@ -106,7 +106,7 @@ TEST_F(StringEdgeTest, ConcatExtendsTheLastTemporaryInItsSpareBytes) {
       EXPECT_EQ(r->text, aText) << c.name;
       EXPECT_EQ(Strings.pool.used, used) << c.name;
       EXPECT_EQ(StrTest_RecordsInUse(), records - 1) << c.name;  // only b went
-      EXPECT_EQ(TempCount, mark + 1) << c.name;                 // a stays, in its own slot
+      EXPECT_EQ(TempCount, mark + 1) << c.name;                  // a stays, in its own slot
       EXPECT_EQ(Strings.temps[r->tempIndex], r) << c.name;
     } else {
       EXPECT_NE(r, a) << c.name;
