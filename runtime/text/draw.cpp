@@ -257,8 +257,7 @@ FillForm CurrentFillForm;
 
 // Two neighbouring cells: each pixel row of the pair is one 16-byte store.
 template <int32_t HEIGHT>
-[[gnu::always_inline]] inline void copy_pair(uint8_t* target, size_t stride, const uint64_t* left,
-                                             const uint64_t* right) {
+inline void copy_pair(uint8_t* target, size_t stride, const uint64_t* left, const uint64_t* right) {
   for (int32_t r = 0; r < HEIGHT; ++r, target += stride) {
 #if defined(__SSE2__)
     const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left + r)));
@@ -279,7 +278,7 @@ template <int32_t HEIGHT>
 
 // The cells of a run, code(i) giving the i-th code.
 template <int32_t HEIGHT, typename Code>
-[[gnu::always_inline]] inline void fill_cells(const NarrowRun& run, Code code, int32_t count) {
+inline void fill_cells(const NarrowRun& run, Code code, int32_t count) {
   ColoredCells& cache = *run.cache;
   uint8_t* target = run.target;
   const size_t stride = run.stride;
@@ -310,11 +309,24 @@ template <typename Code>
   }
 }
 
+// One cell: its rows copied, with no loop over cells.
 [[gnu::always_inline]] inline bool fill_char(const ImageRecord* image, int32_t code, int32_t column) {
-  const auto byte = static_cast<uint8_t>(code & 0xFF);
   NarrowRun run;
-  return narrow_run(image, column, 1, &run) && fill_run(
-                                                   run, [byte](int32_t) { return byte; }, 1);
+  if (!narrow_run(image, column, 1, &run)) return false;
+  const uint64_t* rows = colored_rows(*run.cache, static_cast<uint8_t>(code & 0xFF));
+  switch (run.height) {
+    case FONT_8X14_HEIGHT:
+      copy_cell<FONT_8X14_HEIGHT>(run.target, run.stride, rows);
+      return true;
+    case 8:
+      copy_cell<8>(run.target, run.stride, rows);
+      return true;
+    case 16:
+      copy_cell<16>(run.target, run.stride, rows);
+      return true;
+    default:
+      return false;
+  }
 }
 
 [[gnu::always_inline]] inline bool fill_codes(const ImageRecord* image, const uint8_t* codes, int32_t count,
