@@ -264,7 +264,9 @@ TEST_F(NumberTextTest, SmallWholeSinglesAreASpaceAndTheirDigits) {
   for (int32_t v = 0; v <= 10001; ++v) {
     const uint32_t mark = TempCount;
     BasicString* s = Str_FromSingle(static_cast<float>(v));
-    ASSERT_EQ(StrTest_Text(s), " " + std::to_string(v)) << v;
+    std::string expected(1, ' ');
+    expected += std::to_string(v);
+    ASSERT_EQ(StrTest_Text(s), expected) << v;
     Str_FreeTemps(mark, 0);
   }
   const struct {
