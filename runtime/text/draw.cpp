@@ -11,6 +11,16 @@
 #include "runtime/screen/image.h"
 #include "runtime/text/fonts.h"
 
+// The rows of a cell are written with no loop counter, whatever the compiler's own heuristics say
+// of a loop inlined into a long function.
+#if defined(__clang__)
+#define UNROLL_ROWS _Pragma("unroll")
+#elif defined(__GNUC__)
+#define UNROLL_ROWS _Pragma("GCC unroll 16")
+#else
+#define UNROLL_ROWS
+#endif
+
 namespace {
 
 constexpr int32_t GLYPH_WIDTH = FONT_GLYPH_WIDTH;
@@ -258,6 +268,7 @@ FillForm CurrentFillForm;
 // Two neighbouring cells: each pixel row of the pair is one 16-byte store.
 template <int32_t HEIGHT>
 inline void copy_pair(uint8_t* target, size_t stride, const uint64_t* left, const uint64_t* right) {
+  UNROLL_ROWS
   for (int32_t r = 0; r < HEIGHT; ++r, target += stride) {
 #if defined(__SSE2__)
     const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left + r)));
@@ -273,6 +284,7 @@ inline void copy_pair(uint8_t* target, size_t stride, const uint64_t* left, cons
 
 template <int32_t HEIGHT>
 [[gnu::always_inline]] inline void copy_cell(uint8_t* target, size_t stride, const uint64_t* rows) {
+  UNROLL_ROWS
   for (int32_t r = 0; r < HEIGHT; ++r, target += stride) std::memcpy(target, rows + r, sizeof(uint64_t));
 }
 
@@ -309,11 +321,14 @@ template <typename Code>
   }
 }
 
-// One cell: its rows copied, with no loop over cells.
+// One cell whose glyph is coloured already: its rows copied, with no loop over cells and no call
+// (a glyph not yet coloured is left to draw_char_afresh).
 [[gnu::always_inline]] inline bool fill_char(const ImageRecord* image, int32_t code, int32_t column) {
   NarrowRun run;
   if (!narrow_run(image, column, 1, &run)) return false;
-  const uint64_t* rows = colored_rows(*run.cache, static_cast<uint8_t>(code & 0xFF));
+  const auto byte = static_cast<uint8_t>(code & 0xFF);
+  if (run.cache->colored[byte] == 0) return false;
+  const uint64_t* rows = run.cache->rows[byte];
   switch (run.height) {
     case FONT_8X14_HEIGHT:
       copy_cell<FONT_8X14_HEIGHT>(run.target, run.stride, rows);
@@ -339,8 +354,10 @@ template <typename Code>
 // The paths of Text_DrawChar and Text_DrawRun off the worked-out form: the form is worked out for
 // the image when it changed, and the cells that the fast fill does not take are drawn one by one.
 [[gnu::noinline]] void draw_char_afresh(ImageRecord* image, int32_t code, int32_t column) {
-  if (!same_key(fill_key(image), CurrentFillForm.key)) {
-    make_fill_form(image);
+  if (!same_key(fill_key(image), CurrentFillForm.key)) make_fill_form(image);
+  NarrowRun run;
+  if (narrow_run(image, column, 1, &run)) {
+    colored_rows(*run.cache, static_cast<uint8_t>(code & 0xFF));
     if (fill_char(image, code, column)) return;
   }
   draw_cell(image, code, column);
