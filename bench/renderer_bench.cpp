@@ -2,9 +2,13 @@
 // a pass that converts the whole page after a one-pixel change against a plain conversion loop
 // over the same 224,000 pixels, and a pass over an unchanged page against one memcmp of the
 // page's bytes. Video goes to SDL's dummy driver, so presenting costs next to nothing.
+//
+// Each benchmark's time is of one iteration: one render pass, one conversion of the page, or one
+// comparison of the page; items are pixels converted, bytes are page bytes compared.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -68,15 +72,25 @@ void BM_FullPaletteRender(benchmark::State& state) {
 }
 BENCHMARK(BM_FullPaletteRender)->Arg(0)->Arg(1);
 
+// The baseline of a full pass: the conversion alone, reading what the renderer reads placed as it
+// is placed (a heap copy of the page's pixels and a copy of its palette in static storage) and
+// writing the frame the renderer writes, so that the two differ only in the renderer's own work.
+uint32_t BaselinePalette[256];
+
 void BM_PlainConversionLoop(benchmark::State& state) {
   const ImageRecord& page = screen_nine();
-  std::vector<uint32_t> frame(PAGE_PIXELS);
-  const uint32_t* palette = page.palette;
+  show_in_window(false);
+  std::vector<uint8_t> pixels(PAGE_PIXELS);
+  std::memcpy(pixels.data(), page.pixels, PAGE_PIXELS);
+  // The palette's own entries, as the renderer copies them.
+  std::memcpy(BaselinePalette, page.palette, sizeof(uint32_t) << std::min<uint32_t>(page.bitsPerPixel, 8));
+  const uint32_t* palette = BaselinePalette;
+  uint32_t* const frame = FrameBuffer;
   for (auto _ : state) {
-    const uint8_t* source = page.pixels;
-    uint32_t* target = frame.data();
+    const uint8_t* source = pixels.data();
+    uint32_t* target = frame;
     for (size_t i = 0; i < PAGE_PIXELS; ++i) target[i] = palette[source[i]];
-    benchmark::DoNotOptimize(frame.data());
+    benchmark::DoNotOptimize(frame);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(PAGE_PIXELS));

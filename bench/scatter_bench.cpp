@@ -2,6 +2,12 @@
 // window and no renderer), beside a lean kernel that computes the same coordinates, RND states,
 // TIMER values and page bytes with no runtime around it. Before anything is timed, both run over
 // one fixed sequence of tick counts (across midnight) and must agree pass for pass.
+//
+// What the counters count: passes_per_second, passes of the scatter loop (one x and y drawn,
+// printed and plotted) per second of wall time while the loop runs; ns_per_pass, its inverse;
+// kernel_passes_per_second, the kernel's passes per second in the windows taken in turn with the
+// program's; of_kernel, the first rate over the second. The time column is the benchmark's own
+// wall time per iteration (one pair of windows), not a pass.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -221,8 +227,7 @@ uint32_t recorded_ticks() {
 std::string check_identical_output() {
   ProgramRuntime_Start();
   ScatterVariables = {};
-  TimerStartTicks = CHECK_START_TICKS;
-  TimerStartOfDay = CHECK_START_OF_DAY;
+  Timer_SetBase(CHECK_START_TICKS, CHECK_START_OF_DAY);
   RandomState = RANDOM_START_STATE;
   Record.firstPass = ScatterPasses.load();
   TimerTickReaderHook = recorded_ticks;

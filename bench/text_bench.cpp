@@ -1,4 +1,6 @@
-// Glyph drawing and PRINT on a SCREEN 9 page, each beside a plain copy of the glyph bytes.
+// Glyph drawing and PRINT on a SCREEN 9 page, each beside a plain copy of the glyph bytes. The time
+// of each is of one iteration: one glyph copied or drawn, five glyphs copied, or one PRINT
+// statement of five characters.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

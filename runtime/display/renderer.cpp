@@ -398,8 +398,10 @@ void render_page(const ImageRecord& page) {
 
 }  // namespace
 
-void Display_Render() {
-  ++FrameCount;
+namespace {
+
+// One render: the shown page drawn and presented when it changed, the render lock granted.
+void render_frame() {
   grant_render_lock();
   // The page record is read only after the lock test: from a request on, the program thread may
   // be replacing the pages. The test is an acquire, so pages built before the lock was freed are
@@ -413,6 +415,15 @@ void Display_Render() {
   int32_t switching = -1;
   AutoDisplay.compare_exchange_strong(switching, 0, std::memory_order_relaxed);
 }
+
+}  // namespace
+
+void Display_Render() {
+  ++FrameCount;
+  render_frame();
+}
+
+void Display_RenderBetweenPasses() { render_frame(); }
 
 void Display_ResetRenderer() {
   FrameCount = RENDERER_START.frameCount;

@@ -10,6 +10,8 @@
 
 uint32_t RandomState = RANDOM_START_STATE;
 uint32_t RandomResetState = RANDOM_START_STATE;
+uint64_t RandomLastSeed = 0;
+uint32_t RandomLastSeedHigh = 0;
 RandomSeedReader RandomSeedReaderHook = nullptr;
 
 namespace {

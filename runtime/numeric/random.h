@@ -10,6 +10,10 @@
 extern uint32_t RandomState;
 // The value RANDOMIZE USING takes its low byte from.
 extern uint32_t RandomResetState;
+// The last seed RANDOMIZE n took (its bits) and its seed bits moved to bits 8 to 23: RANDOMIZE
+// TIMER meets the same value thousands of times a tick. Bits 0 give seed bits 0, as they must.
+extern uint64_t RandomLastSeed;
+extern uint32_t RandomLastSeedHigh;
 
 constexpr uint32_t RANDOM_START_STATE = 327680;   // 0x50000
 constexpr uint32_t RANDOM_MULTIPLIER = 16598013;  // 0xFD43FD
@@ -53,7 +57,12 @@ inline void Random_Seed(double seed, int32_t kind) {
     Random_SeedWith(seed, kind);
     return;
   }
-  Random_Reseed(Random_SeedBits(seed), RandomState);
+  const auto bits = std::bit_cast<uint64_t>(seed);
+  if (bits != RandomLastSeed) [[unlikely]] {
+    RandomLastSeed = bits;
+    RandomLastSeedHigh = Random_SeedBits(seed) << 8;
+  }
+  RandomState = RandomLastSeedHigh | (RandomState & 0xFF);
 }
 
 // Test seam for the seed prompt's answer: fills `line` (size bytes, zero-terminated) and returns

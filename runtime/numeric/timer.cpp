@@ -224,9 +224,14 @@ void Timer_TakeBase() {
     read = clock_gettime(CLOCK_REALTIME, &now) == 0;
     if (SDL_GetTicks() == ticks) break;
   }
-  TimerStartTicks = ticks;
   // Without a calendar time, time value 0 stands in.
-  TimerStartOfDay = read ? time_of_day_ms(now.tv_sec, now.tv_nsec) : time_of_day_ms(0, 0);
+  Timer_SetBase(ticks, read ? time_of_day_ms(now.tv_sec, now.tv_nsec) : time_of_day_ms(0, 0));
+}
+
+void Timer_SetBase(uint32_t startTicks, uint32_t startOfDay) {
+  TimerStartTicks = startTicks;
+  TimerStartOfDay = startOfDay;
+  TimerClock.validCycles = 0;
 }
 
 uint32_t Timer_BiosTicks(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay) {

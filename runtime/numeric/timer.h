@@ -14,6 +14,12 @@ constexpr double TIMER_TICKS_PER_SECOND = 18.2;
 extern uint32_t TimerStartTicks;
 extern uint32_t TimerStartOfDay;
 
+// Sets the time base. TIMER's value is kept while the count stands, worked out for the base of its
+// last reading: setting the base drops the calling thread's deadline, so that thread's next TIMER
+// reads afresh. A thread whose deadline is running sees a new base from its next reading on
+// (within a millisecond), so the base is set before other threads read TIMER, as start-up does.
+void Timer_SetBase(uint32_t startTicks, uint32_t startOfDay);
+
 // Takes the time base from a clock with millisecond resolution, so that no start waits for the
 // calendar second to turn: TIMER then gives the values a base taken on a second boundary gives.
 void Timer_TakeBase();
@@ -35,7 +41,8 @@ struct TimerThreadClock {
   uint64_t validFrom = 0;
   uint64_t validCycles = 0;
   uint32_t ticks = 0;
-  // TIMER without an argument at `ticks` for the time base (plainStartTicks, plainStartOfDay).
+  // TIMER without an argument at `ticks` for the time base (plainStartTicks, plainStartOfDay); the
+  // value stands with the count, since Timer_SetBase drops the deadline.
   bool plainKnown = false;
   uint32_t plainStartTicks = 0;
   uint32_t plainStartOfDay = 0;
@@ -63,8 +70,7 @@ inline uint32_t Timer_Ticks() {
 // TIMER or TIMER(accuracy); `given` is 0 without the argument.
 inline double Timer_Seconds(double accuracy, int32_t given) {
   const TimerThreadClock& clock = TimerClock;
-  if (given == 0 && !Error_IsPending() && Timer_CountStands(clock) && clock.plainStartTicks == TimerStartTicks &&
-      clock.plainStartOfDay == TimerStartOfDay) [[likely]] {
+  if (given == 0 && !Error_IsPending() && Timer_CountStands(clock)) [[likely]] {
     return clock.plainValue;
   }
   return Timer_ReadSeconds(accuracy, given);

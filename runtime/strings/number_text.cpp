@@ -132,6 +132,17 @@ int32_t unsigned_text(uint64_t value, char* out) {
   return 1 + write_unsigned(value, out + 1);
 }
 
+// Whole values below this have their text written by small_whole_text.
+constexpr uint32_t SMALL_WHOLE_LIMIT = 10000;
+
+// " " and the digits of a value below SMALL_WHOLE_LIMIT.
+int32_t small_whole_text(uint32_t value, char* out) {
+  out[0] = ' ';
+  const int32_t digits = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
+  for (int32_t i = digits; i >= 1; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
+  return digits + 1;
+}
+
 // A new temporary with the given room; its length becomes the text's.
 BasicString* new_number_string(int32_t room, const char* text, int32_t length) {
   BasicString* s = Str_New(room, 1);
@@ -160,6 +171,13 @@ int32_t NumberText_Double(double value, char* out) { return float_text(value, NU
 
 BasicString* Str_FromSingle(float value) {
   char text[32];
+  // Small whole numbers (screen coordinates, counters) skip the general form: a space and their
+  // digits, as the fixed notation writes them. -0 is 0 here too, and NaN fails the test.
+  if (value >= 0.0f && value < static_cast<float>(SMALL_WHOLE_LIMIT)) {
+    const auto whole = static_cast<uint32_t>(value);
+    if (static_cast<float>(whole) == value)
+      return new_number_string(NUMBER_TEXT_ROOM_SINGLE, text, small_whole_text(whole, text));
+  }
   return new_number_string(NUMBER_TEXT_ROOM_SINGLE, text, NumberText_Single(value, text));
 }
 

@@ -58,9 +58,15 @@ BasicString** double_entries(BasicString** list, int32_t* capacity, int32_t erro
   pool.nextInChunk = 0;
 }
 
-// What a new record holds before its text is set: a plain one, and a read-only one.
+// The text of every empty string that has not entered the pool: nothing is ever read or written
+// through it, since its length is 0.
+char NoPoolText[1] = {};
+
+// What a new record holds before its text is set: a plain one, a read-only one, and an empty one
+// that has no pool entry yet.
 constexpr BasicString FRESH_RECORD{};
 constexpr BasicString FRESH_READ_ONLY_RECORD{.readOnly = 1};
+constexpr BasicString FRESH_EMPTY_RECORD{.text = NoPoolText, .listIndex = STR_NO_LIST_ENTRY};
 
 // A record set to `fresh` in whole copies. NOTE: copied, not set field by field, so that the
 // neighbouring flag bytes, which later tests read as one word, come from one store (a word read
@@ -179,10 +185,11 @@ void compact(int64_t n) {
   if (static_cast<int64_t>(p.used) * 2 + n + STR_SPARE_BYTES >= p.size) grow_pool(n);
 }
 
-// Gives d a new place at the top of the pool, with no spare bytes after it.
+// Gives d a new place at the top of the pool, with no spare bytes after it (a string without an
+// entry enters the pool here).
 void move_to_top(BasicString* d, BasicString* s) {
   StringTextPool& p = Strings.pool;
-  p.list[d->listIndex] = STR_FREE_ENTRY;
+  if (d->listIndex != STR_NO_LIST_ENTRY) p.list[d->listIndex] = STR_FREE_ENTRY;
   if (static_cast<int64_t>(p.used) + s->length > p.size) compact(s->length);
   enter_in_pool_list(d);
   d->text = p.start + p.used;
@@ -207,6 +214,10 @@ void assign_as_last(BasicString* d, BasicString* s) {
 void assign_longer_in_pool(BasicString* d, BasicString* s) {
   StringTextPool& p = Strings.pool;
   const int32_t index = d->listIndex;
+  if (index == STR_NO_LIST_ENTRY) {
+    move_to_top(d, s);
+    return;
+  }
   if (index == p.count - 1) {
     assign_as_last(d, s);
     return;
@@ -319,6 +330,13 @@ void Str_Shutdown() {
 
 BasicString* Str_New(int32_t length, uint8_t temporary) {
   assert(length >= 0);
+  if (length == 0) {
+    // Most empty strings are working strings about to take a value over: an entry and spare
+    // bytes now would only leave a hole behind.
+    BasicString* s = take_record(FRESH_EMPTY_RECORD);
+    if (temporary != 0) enter_temp(s);
+    return s;
+  }
   StringTextPool& p = Strings.pool;
   const int64_t room = static_cast<int64_t>(length) + STR_SPARE_BYTES;
   if (p.used + room > p.size) compact(room);
@@ -354,8 +372,8 @@ BasicString* Str_Assign(BasicString* destination, BasicString* source) {
     if (n < d->length) std::memset(d->text + n, ' ', static_cast<size_t>(d->length - n));
   } else if (s->temporary != 0 && s->fixedLength == 0 && s->readOnly == 0 && s->inLowMemory == d->inLowMemory) {
     BasicString** list = d->inLowMemory != 0 ? Strings.low.list : Strings.pool.list;
-    list[d->listIndex] = STR_FREE_ENTRY;
-    list[s->listIndex] = d;
+    if (d->listIndex != STR_NO_LIST_ENTRY) list[d->listIndex] = STR_FREE_ENTRY;
+    if (s->listIndex != STR_NO_LIST_ENTRY) list[s->listIndex] = d;
     d->listIndex = s->listIndex;
     Strings.temps[s->tempIndex] = STR_FREE_ENTRY;
     if (static_cast<uint32_t>(s->tempIndex) == TempCount - 1) --TempCount;
@@ -381,6 +399,16 @@ BasicString* Str_Concat(BasicString* a, BasicString* b) {
   if (a->length == 0) return b;
   const int64_t length = static_cast<int64_t>(a->length) + b->length;
   if (length > STR_INT32_LIMIT - STR_SPARE_BYTES) raise_critical(STR_ERROR_POOL);
+  // A temporary a would be freed right after the copy. When it is the pool's last text and the
+  // spare bytes after it hold b, it grows in place and is the result (STR$(n) + " ").
+  const StringTextPool& p = Strings.pool;
+  if (a->temporary != 0 && a->fixedLength == 0 && a->readOnly == 0 && a->inLowMemory == 0 &&
+      a->listIndex == p.count - 1 && (a->text - p.start) + length <= p.used) {
+    Str_CopyText(a->text + a->length, b->text, b->length);
+    a->length = static_cast<int32_t>(length);
+    if (b->temporary != 0 && b != a) Str_Free(b);
+    return a;
+  }
   // Str_New may compact the pool: the operands' text pointers are read after it.
   BasicString* r = Str_New(static_cast<int32_t>(length), 1);
   Str_CopyText(r->text, a->text, a->length);
@@ -392,10 +420,16 @@ BasicString* Str_Concat(BasicString* a, BasicString* b) {
 
 void Str_Free(BasicString* s) {
   if (s->fieldLink != 0 && StrFieldRelease != nullptr) StrFieldRelease(s);
-  if (s->tempIndex != 0) {
-    Strings.temps[s->tempIndex] = STR_FREE_ENTRY;
+  const auto tempIndex = static_cast<uint32_t>(s->tempIndex);
+  if (tempIndex != 0) {
+    BasicString** temps = Strings.temps;
+    temps[tempIndex] = STR_FREE_ENTRY;
+    // Statement temporaries go last in, first out: the last one pops without a look at its entry.
+    uint32_t count = TempCount;
+    if (tempIndex == count - 1) --count;
     // Entry 0 is never free, so this stops there at the latest.
-    while (Strings.temps[TempCount - 1] == STR_FREE_ENTRY) --TempCount;
+    while (temps[count - 1] == STR_FREE_ENTRY) --count;
+    TempCount = count;
   }
   if (s->fixedLength != 0 || s->readOnly != 0) {
     give_record(s);
@@ -409,12 +443,22 @@ void Str_Free(BasicString* s) {
     return;
   }
   StringTextPool& p = Strings.pool;
-  p.list[s->listIndex] = STR_FREE_ENTRY;
-  while (p.count != 0 && p.list[p.count - 1] == STR_FREE_ENTRY) --p.count;
-  if (p.count == 0) {
+  if (s->listIndex == STR_NO_LIST_ENTRY) {
+    give_record(s);
+    return;
+  }
+  BasicString** list = p.list;
+  const int32_t index = s->listIndex;
+  list[index] = STR_FREE_ENTRY;
+  // The last text of the pool, the common case, pops at once; the scan then passes the holes below.
+  int32_t count = p.count;
+  if (index == count - 1) --count;
+  while (count != 0 && list[count - 1] == STR_FREE_ENTRY) --count;
+  p.count = count;
+  if (count == 0) {
     p.used = 0;
   } else {
-    const BasicString* last = p.list[p.count - 1];
+    const BasicString* last = list[count - 1];
     const int64_t used = (last->text - p.start) + static_cast<int64_t>(last->length) + STR_SPARE_BYTES;
     p.used = static_cast<int32_t>(used < p.size ? used : p.size);
   }

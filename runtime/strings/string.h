@@ -46,6 +46,9 @@ constexpr int32_t STR_ERROR_LOW_DESCRIPTORS = 514;
 
 // A free entry of the string lists and the temporary list.
 inline BasicString* const STR_FREE_ENTRY = reinterpret_cast<BasicString*>(~uintptr_t{0});
+// The list index of a text-pool string that has no text yet (an empty Str_New): it is in no list
+// and holds no pool bytes until a longer value is assigned to it.
+constexpr int32_t STR_NO_LIST_ENTRY = -1;
 
 // The text pool: filled from the bottom, its strings listed in address order.
 struct StringTextPool {
@@ -104,7 +107,8 @@ void Str_Init();
 // Gives every pool, list and chunk back (tests and process end); Str_Init may follow.
 void Str_Shutdown();
 
-// A record with room for length bytes of uninitialised text in the text pool.
+// A record with room for length bytes of uninitialised text in the text pool. A length of 0 takes
+// no pool entry and no pool bytes: the string enters the pool when it first gets text.
 BasicString* Str_New(int32_t length, uint8_t temporary);
 // A temporary read-only record over a text of the given length; not copied.
 BasicString* Str_FromTextLength(const char* text, int32_t length);
@@ -115,7 +119,8 @@ inline BasicString* Str_FromText(const char* text) {
 }
 // Gives destination the source's text; consumes the source when it is a temporary.
 BasicString* Str_Assign(BasicString* destination, BasicString* source);
-// a then b; consumes temporaries. An empty operand returns the other one itself.
+// a then b; consumes temporaries. An empty operand returns the other one itself. A temporary a
+// that is the pool's last text and whose spare bytes hold b is extended in place and returned.
 BasicString* Str_Concat(BasicString* a, BasicString* b);
 // Moves n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as two words that may overlap, both read
 // before either is written (so the ranges may overlap too).

@@ -1,5 +1,6 @@
 #include "runtime/text/draw.h"
 
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -9,6 +10,16 @@
 #include "runtime/graphics/pixel.h"
 #include "runtime/screen/image.h"
 #include "runtime/text/fonts.h"
+
+// The rows of a cell are written with no loop counter, whatever the compiler's own heuristics say
+// of a loop inlined into a long function.
+#if defined(__clang__)
+#define UNROLL_ROWS _Pragma("unroll")
+#elif defined(__GNUC__)
+#define UNROLL_ROWS _Pragma("GCC unroll 16")
+#else
+#define UNROLL_ROWS
+#endif
 
 namespace {
 
@@ -109,30 +120,19 @@ void draw_cell(ImageRecord* image, int32_t code, int32_t column) {
   }
 }
 
-// The page, font and print mode of every character the scatter program prints (SCREEN 9's
-// 8 x 14 cells filled whole on one byte a pixel), and the other built-in fonts of 8-pixel cells,
-// for `count` cells from the column that lie whole on the page.
-bool fills_narrow_cells(const ImageRecord* image, int32_t column, int32_t count) {
-  return !image->isText && image->printMode == PRINT_MODE_FILL_BACKGROUND && image->bytesPerPixel == 1 &&
-         image->font < static_cast<uint32_t>(FONT_FIRST_LOADED) && FontGlyphSources[image->font].first != nullptr &&
-         FontCellWidth[image->font] == GLYPH_WIDTH &&
-         cells_fit(image, (column - 1) * GLYPH_WIDTH, (image->cursorRow - 1) * FontCellHeight[image->font], GLYPH_WIDTH,
-                   FontCellHeight[image->font], count);
-}
-
 // Print mode 3 cells of one built-in font in one pair of colours, on a page of one byte per pixel:
 // a glyph's rows are coloured the first time it is drawn, so every later cell of it is whole rows
 // copied. Another font, cell height, pair of colours or load of the glyph tables starts afresh.
 constexpr int32_t COLORED_GLYPHS = 256;
 constexpr int32_t COLORED_MAX_ROWS = 16;
-constexpr int32_t COLORED_WORD_BITS = 64;
 
 struct ColoredCells {
   const uint8_t* firstGlyph = nullptr;
   // The glyph stride, the cell height and the two colours, packed.
   uint64_t form = 0;
   uint32_t glyphsVersion = 0;
-  uint64_t colored[COLORED_GLYPHS / COLORED_WORD_BITS] = {};
+  // 1 once a glyph's rows are coloured in the current form: one byte a glyph, tested by one load.
+  uint8_t colored[COLORED_GLYPHS] = {};
   alignas(64) uint64_t rows[COLORED_GLYPHS][COLORED_MAX_ROWS] = {};
 };
 // Only the program thread prints.
@@ -153,12 +153,12 @@ inline uint64_t colored_form(uint32_t glyphStride, int32_t height, uint8_t fore,
     const uint64_t mask = foreground_mask(glyph);
     cache.rows[code][r] = (fores & mask) | (backs & ~mask);
   }
-  cache.colored[code / COLORED_WORD_BITS] |= uint64_t{1} << (code % COLORED_WORD_BITS);
+  cache.colored[code] = 1;
 }
 
 // The coloured rows of a glyph, coloured now when they are not yet.
-inline const uint64_t* colored_rows(ColoredCells& cache, uint8_t code) {
-  if (((cache.colored[code / COLORED_WORD_BITS] >> (code % COLORED_WORD_BITS)) & 1) == 0) [[unlikely]] {
+[[gnu::always_inline]] inline const uint64_t* colored_rows(ColoredCells& cache, uint8_t code) {
+  if (cache.colored[code] == 0) [[unlikely]] {
     color_glyph(cache, code);
   }
   return cache.rows[code];
@@ -172,28 +172,103 @@ struct NarrowRun {
   ColoredCells* cache;
 };
 
-inline NarrowRun narrow_run(const ImageRecord* image, int32_t column) {
-  const int32_t height = FontCellHeight[image->font];
-  const size_t stride = image->width;
-  const FontGlyphSource& source = FontGlyphSources[image->font];
-  const uint64_t form = colored_form(static_cast<uint32_t>(source.stride), height,
-                                     static_cast<uint8_t>(image->foreColor & image->colorMask),
-                                     static_cast<uint8_t>(image->backColor & image->colorMask));
-  ColoredCells& cache = ColoredCellCache;
-  if (cache.firstGlyph != source.first || cache.form != form || cache.glyphsVersion != FontGlyphsVersion) [[unlikely]] {
-    cache.firstGlyph = source.first;
-    cache.form = form;
-    cache.glyphsVersion = FontGlyphsVersion;
-    for (uint64_t& word : cache.colored) word = 0;
+// What the fast fill needs of the image it last filled on, worked out once for every input it
+// depends on: the record's bytes from `valid` to `colorMask` (kind, size, depth), its two colours,
+// font, print mode and pixels, and the load count of the glyph tables. The built-in fonts' tables
+// are set at start-up and changed only with that count. While all of them are as they were, a fill
+// tests them and goes on with the worked-out cell size, page rows and coloured glyphs; any change,
+// whoever made it, only means the form is worked out again.
+constexpr size_t FILL_SHAPE_BYTES = 16;
+static_assert(offsetof(ImageRecord, colorMask) + sizeof(uint32_t) == offsetof(ImageRecord, valid) + FILL_SHAPE_BYTES);
+static_assert(offsetof(ImageRecord, backColor) == offsetof(ImageRecord, foreColor) + sizeof(uint32_t));
+
+struct FillKey {
+  uint64_t shape[2];
+  uint64_t colours;
+  const uint8_t* pixels;
+  uint32_t font;
+  uint32_t glyphsVersion;
+  uint8_t printMode;
+};
+
+inline FillKey fill_key(const ImageRecord* image) {
+  FillKey key;
+  std::memcpy(key.shape, &image->valid, FILL_SHAPE_BYTES);
+  std::memcpy(&key.colours, &image->foreColor, sizeof key.colours);
+  key.pixels = image->pixels;
+  key.font = image->font;
+  key.glyphsVersion = FontGlyphsVersion;
+  key.printMode = image->printMode;
+  return key;
+}
+
+inline bool same_key(const FillKey& a, const FillKey& b) {
+  return a.shape[0] == b.shape[0] && a.shape[1] == b.shape[1] && a.colours == b.colours && a.pixels == b.pixels &&
+         a.font == b.font && a.glyphsVersion == b.glyphsVersion && a.printMode == b.printMode;
+}
+
+// The form of the image last filled on. An image no cell of which is filled has no whole columns
+// or rows; so has the zero form at the start, whose key no page has.
+struct FillForm {
+  FillKey key{};
+  int32_t height = 0;   // cell height
+  size_t stride = 0;    // page width
+  size_t rowBytes = 0;  // bytes of one text row of cells
+  int32_t wholeColumns = 0;
+  int32_t wholeRows = 0;
+};
+// Only the program thread prints.
+FillForm CurrentFillForm;
+
+// Works the form out for an image whose key changed. The fast fill applies to print mode 3 cells of
+// a built-in font of 8-pixel cells on a page of one byte per pixel; for any other it fills none.
+[[gnu::noinline]] void make_fill_form(const ImageRecord* image) {
+  FillForm& form = CurrentFillForm;
+  form = FillForm{};
+  form.key = fill_key(image);
+  const uint32_t font = image->font;
+  if (image->isText || image->printMode != PRINT_MODE_FILL_BACKGROUND || image->bytesPerPixel != 1 ||
+      font >= static_cast<uint32_t>(FONT_FIRST_LOADED) || FontCellWidth[font] != GLYPH_WIDTH) {
+    return;
   }
-  return {image->pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH +
-              static_cast<size_t>(image->cursorRow - 1) * static_cast<size_t>(height) * stride,
-          stride, height, &cache};
+  const FontGlyphSource& source = FontGlyphSources[font];
+  const int32_t height = FontCellHeight[font];
+  if (source.first == nullptr || height <= 0 || height > COLORED_MAX_ROWS) return;
+  ColoredCells& cache = ColoredCellCache;
+  const uint64_t colours = colored_form(static_cast<uint32_t>(source.stride), height,
+                                        static_cast<uint8_t>(image->foreColor & image->colorMask),
+                                        static_cast<uint8_t>(image->backColor & image->colorMask));
+  if (cache.firstGlyph != source.first || cache.form != colours || cache.glyphsVersion != FontGlyphsVersion) {
+    cache.firstGlyph = source.first;
+    cache.form = colours;
+    cache.glyphsVersion = FontGlyphsVersion;
+    std::memset(cache.colored, 0, sizeof cache.colored);
+  }
+  form.height = height;
+  form.stride = image->width;
+  form.rowBytes = static_cast<size_t>(height) * image->width;
+  form.wholeColumns = image->width / GLYPH_WIDTH;
+  form.wholeRows = image->height / height;
+}
+
+// The run of count cells from the column when the image's form is the one worked out, the fast fill
+// applies and the cells lie whole on the page; false otherwise.
+[[gnu::always_inline]] inline bool narrow_run(const ImageRecord* image, int32_t column, int32_t count, NarrowRun* run) {
+  const FillForm& form = CurrentFillForm;
+  if (!same_key(fill_key(image), form.key)) [[unlikely]]
+    return false;
+  const int32_t row = image->cursorRow;
+  // Columns and rows from 1: the cells [column, column + count) of the row lie whole on the page.
+  if (column < 1 || column - 1 + count > form.wholeColumns || row < 1 || row > form.wholeRows) return false;
+  *run = {image->pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
+          form.stride, form.height, &ColoredCellCache};
+  return true;
 }
 
 // Two neighbouring cells: each pixel row of the pair is one 16-byte store.
 template <int32_t HEIGHT>
 inline void copy_pair(uint8_t* target, size_t stride, const uint64_t* left, const uint64_t* right) {
+  UNROLL_ROWS
   for (int32_t r = 0; r < HEIGHT; ++r, target += stride) {
 #if defined(__SSE2__)
     const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left + r)));
@@ -208,13 +283,14 @@ inline void copy_pair(uint8_t* target, size_t stride, const uint64_t* left, cons
 }
 
 template <int32_t HEIGHT>
-inline void copy_cell(uint8_t* target, size_t stride, const uint64_t* rows) {
+[[gnu::always_inline]] inline void copy_cell(uint8_t* target, size_t stride, const uint64_t* rows) {
+  UNROLL_ROWS
   for (int32_t r = 0; r < HEIGHT; ++r, target += stride) std::memcpy(target, rows + r, sizeof(uint64_t));
 }
 
 // The cells of a run, code(i) giving the i-th code.
 template <int32_t HEIGHT, typename Code>
-void fill_cells(const NarrowRun& run, Code code, int32_t count) {
+inline void fill_cells(const NarrowRun& run, Code code, int32_t count) {
   ColoredCells& cache = *run.cache;
   uint8_t* target = run.target;
   const size_t stride = run.stride;
@@ -227,8 +303,9 @@ void fill_cells(const NarrowRun& run, Code code, int32_t count) {
 }
 
 // False for a cell height without its own fill.
+// Inlined into each caller, so that the fill of one character needs no call.
 template <typename Code>
-bool fill_run(const NarrowRun& run, Code code, int32_t count) {
+[[gnu::always_inline]] inline bool fill_run(const NarrowRun& run, Code code, int32_t count) {
   switch (run.height) {
     case FONT_8X14_HEIGHT:
       fill_cells<FONT_8X14_HEIGHT>(run, code, count);
@@ -244,26 +321,68 @@ bool fill_run(const NarrowRun& run, Code code, int32_t count) {
   }
 }
 
+// One cell whose glyph is coloured already: its rows copied, with no loop over cells and no call
+// (a glyph not yet coloured is left to draw_char_afresh).
+[[gnu::always_inline]] inline bool fill_char(const ImageRecord* image, int32_t code, int32_t column) {
+  NarrowRun run;
+  if (!narrow_run(image, column, 1, &run)) return false;
+  const auto byte = static_cast<uint8_t>(code & 0xFF);
+  if (run.cache->colored[byte] == 0) return false;
+  const uint64_t* rows = run.cache->rows[byte];
+  switch (run.height) {
+    case FONT_8X14_HEIGHT:
+      copy_cell<FONT_8X14_HEIGHT>(run.target, run.stride, rows);
+      return true;
+    case 8:
+      copy_cell<8>(run.target, run.stride, rows);
+      return true;
+    case 16:
+      copy_cell<16>(run.target, run.stride, rows);
+      return true;
+    default:
+      return false;
+  }
+}
+
+[[gnu::always_inline]] inline bool fill_codes(const ImageRecord* image, const uint8_t* codes, int32_t count,
+                                              int32_t column) {
+  NarrowRun run;
+  return narrow_run(image, column, count, &run) && fill_run(
+                                                       run, [codes](int32_t i) { return codes[i]; }, count);
+}
+
+// The paths of Text_DrawChar and Text_DrawRun off the worked-out form: the form is worked out for
+// the image when it changed, and the cells that the fast fill does not take are drawn one by one.
+[[gnu::noinline]] void draw_char_afresh(ImageRecord* image, int32_t code, int32_t column) {
+  if (!same_key(fill_key(image), CurrentFillForm.key)) make_fill_form(image);
+  NarrowRun run;
+  if (narrow_run(image, column, 1, &run)) {
+    colored_rows(*run.cache, static_cast<uint8_t>(code & 0xFF));
+    if (fill_char(image, code, column)) return;
+  }
+  draw_cell(image, code, column);
+}
+
+[[gnu::noinline]] void draw_run_afresh(ImageRecord* image, const uint8_t* codes, int32_t count, int32_t column) {
+  if (!same_key(fill_key(image), CurrentFillForm.key)) {
+    make_fill_form(image);
+    if (fill_codes(image, codes, count, column)) return;
+  }
+  for (int32_t i = 0; i < count; ++i) draw_cell(image, codes[i], column + i);
+}
+
 }  // namespace
 
 void Text_DrawChar(int32_t code) {
   ImageRecord* image = WriteImage.record;
-  const auto byte = static_cast<uint8_t>(code & 0xFF);
-  if (fills_narrow_cells(image, image->cursorColumn, 1) &&
-      fill_run(
-          narrow_run(image, image->cursorColumn), [byte](int32_t) { return byte; }, 1)) {
-    return;
-  }
-  draw_cell(image, code, image->cursorColumn);
+  const int32_t column = image->cursorColumn;
+  if (fill_char(image, code, column)) return;
+  draw_char_afresh(image, code, column);
 }
 
 void Text_DrawRun(const uint8_t* codes, int32_t count) {
   ImageRecord* image = WriteImage.record;
   const int32_t column = image->cursorColumn;
-  if (fills_narrow_cells(image, column, count) &&
-      fill_run(
-          narrow_run(image, column), [codes](int32_t i) { return codes[i]; }, count)) {
-    return;
-  }
-  for (int32_t i = 0; i < count; ++i) draw_cell(image, codes[i], column + i);
+  if (fill_codes(image, codes, count, column)) return;
+  draw_run_afresh(image, codes, count, column);
 }

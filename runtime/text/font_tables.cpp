@@ -81,6 +81,8 @@ void Font_InitTables() {
     FontGlyphSources[font.id] = FontGlyphSource{(small ? Glyphs8x8 : Glyphs8x16) + font.firstRow * FONT_GLYPH_WIDTH,
                                                 small ? FONT_SMALL_GLYPH_BYTES : FONT_TALL_GLYPH_BYTES};
   }
+  // What was worked out from the tables before is worked out again.
+  ++FontGlyphsVersion;
 }
 
 void Font_LoadGlyphs() {

@@ -22,8 +22,8 @@ constexpr int32_t GLYPHS_8X8_SIZE = 16384;
 constexpr int32_t GLYPHS_8X16_SIZE = 32768;
 extern uint8_t Glyphs8x8[GLYPHS_8X8_SIZE];
 extern uint8_t Glyphs8x16[GLYPHS_8X16_SIZE];
-// Counts the loads of Glyphs8x8 and Glyphs8x16, so that what was made from them before a load
-// can be told from what they hold now.
+// Counts the loads of Glyphs8x8 and Glyphs8x16 and the settings of the built-in fonts' tables, so
+// that what was made from them before can be told from what they hold now.
 extern uint32_t FontGlyphsVersion;
 
 // The Unicode character drawn for each 8-bit code with a loaded font; the keyboard reads it in

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/platform.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
@@ -70,6 +74,56 @@ constexpr ControlTable CONTROL_TABLE = build_control_table();
 constexpr ControlTable NO_CONTROL_TABLE{};
 
 constexpr uint8_t SPACE = 32;
+// Every control code lies below the space.
+static_assert(TEXT_BELL < SPACE && TEXT_TAB < SPACE && TEXT_LINE_FEED < SPACE && TEXT_HOME < SPACE &&
+              TEXT_FORM_FEED < SPACE && TEXT_CARRIAGE_RETURN < SPACE && TEXT_CURSOR_RIGHT < SPACE &&
+              TEXT_CURSOR_LEFT < SPACE && TEXT_CURSOR_UP < SPACE && TEXT_CURSOR_DOWN < SPACE);
+constexpr uint64_t BYTES_OF_SPACE = 0x2020202020202020ULL;
+constexpr uint64_t BYTE_HIGH_BITS = 0x8080808080808080ULL;
+
+// Whether a word holds a byte below the space: a byte below it borrows into its high bit, which
+// a byte of 128 or more has set already and is masked out.
+inline bool word_below_space(uint64_t word) { return ((word - BYTES_OF_SPACE) & ~word & BYTE_HIGH_BITS) != 0; }
+
+// Whether any of n bytes (n >= 1) lies below the space: whole words, the last one overlapping,
+// so that only the n bytes are read.
+bool any_below_space(const uint8_t* bytes, int32_t n) {
+  const auto size = static_cast<size_t>(n);
+#if defined(__SSE2__)
+  if (size >= 16) {
+    const __m128i limit = _mm_set1_epi8(SPACE - 1);
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t at = 0;; at += 16) {
+      if (at + 16 > size) at = size - 16;
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+      // A byte saturates to 0 when it is at most 31.
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(chunk, limit), zero)) != 0) return true;
+      if (at + 16 == size) return false;
+    }
+  }
+#endif
+  if (size >= 8) {
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    for (size_t at = 0; at + 8 < size; at += 8) {
+      std::memcpy(&head, bytes + at, 8);
+      if (word_below_space(head)) return true;
+    }
+    std::memcpy(&tail, bytes + size - 8, 8);
+    return word_below_space(tail);
+  }
+  if (size >= 4) {
+    uint32_t head = 0;
+    uint32_t tail = 0;
+    std::memcpy(&head, bytes, 4);
+    std::memcpy(&tail, bytes + size - 4, 4);
+    return word_below_space((uint64_t{head} << 32) | tail);
+  }
+  for (size_t i = 0; i < size; ++i) {
+    if (bytes[i] < SPACE) return true;
+  }
+  return false;
+}
 constexpr int32_t UNICODE_CHAR_BYTES = 4;
 
 // The attribute of a blank cell that scrolling or clearing leaves on a text page.
@@ -323,7 +377,11 @@ void Text_Print(const BasicString* text, int32_t lineEnd) {
       // as one run: nothing is owed to the edge after any of them.
       const int32_t room = std::min(cells_before_edge(print), count - i);
       int32_t run = 0;
-      while (run < room && controls.actions[bytes[i + run]] == ControlAction::NONE) ++run;
+      if (room > 0 && !any_below_space(bytes + i, room)) {
+        run = room;
+      } else {
+        while (run < room && controls.actions[bytes[i + run]] == ControlAction::NONE) ++run;
+      }
       if (run > 0) {
         Text_DrawRun(bytes + i, run);
         image->cursorColumn = static_cast<int16_t>(image->cursorColumn + run);

@@ -22,8 +22,7 @@ class TimerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TestRuntime_ResetFrame();
-    TimerStartTicks = 0;
-    TimerStartOfDay = 0;
+    Timer_SetBase(0, 0);
   }
   void TearDown() override {
     TimerTickReaderHook = nullptr;
@@ -68,8 +67,7 @@ TEST_F(TimerTest, TimeBaseAndWrapAtMidnight) {
       {4294967000u, 0, 704, 1.0},                                                           // the tick count wrapped
   };
   for (const Case& c : cases) {
-    TimerStartTicks = c.startTicks;
-    TimerStartOfDay = c.startOfDay;
+    Timer_SetBase(c.startTicks, c.startOfDay);
     EXPECT_DOUBLE_EQ(Timer_SecondsAt(c.ticks, 0.001, 1), c.expected) << c.ticks;
   }
 }
@@ -111,9 +109,21 @@ TEST_F(TimerTest, PendingErrorReturnsZero) {
   EXPECT_EQ(PendingError.load(), static_cast<uint32_t>(ERROR_OVERFLOW));
 }
 
+TEST_F(TimerTest, ANewBaseCountsFromTheNextCallOnThisThread) {
+  // Twelve hours later in the day at the same tick count: TIMER moves by 43200 seconds at once,
+  // while the count stands and its deadline would otherwise hold the old value.
+  const uint32_t ticks = SDL_GetTicks();
+  Timer_SetBase(ticks, 0);
+  const double before = Timer_Seconds(0.0, 0);
+  const double again = Timer_Seconds(0.0, 0);
+  Timer_SetBase(ticks, 43200000);
+  const double after = Timer_Seconds(0.0, 0);
+  EXPECT_NEAR(again - before, 0.0, 0.2);
+  EXPECT_NEAR(after - before, 43200.0, 0.2);
+}
+
 TEST_F(TimerTest, LiveClockIsWithinTheDay) {
-  TimerStartTicks = SDL_GetTicks();
-  TimerStartOfDay = 86399000;
+  Timer_SetBase(SDL_GetTicks(), 86399000);
   const double value = Timer_Seconds(0.001, 1);
   EXPECT_GE(value, 0.0);
   EXPECT_LT(value, 86400.0);
@@ -232,14 +242,13 @@ ClockCheck check_against_sdl(Judged judged, bool pauses = false) {
 bool two_whole_seconds(const ClockCheck& check) { return check.wholeSecondsWatched >= 2; }
 
 TEST_F(TimerTest, EveryCallGivesTheTickCountOfThatInstant) {
-  TimerStartTicks = SDL_GetTicks();
-  TimerStartOfDay = 43200000;
+  Timer_SetBase(SDL_GetTicks(), 43200000);
   const ClockCheck check = check_against_sdl(two_whole_seconds);
   EXPECT_EQ(check.wrong, 0) << check.first << " (" << check.calls << " calls)";
 }
 
 TEST_F(TimerTest, EveryCallAfterAPauseGivesTheTickCountOfThatInstant) {
-  TimerStartTicks = SDL_GetTicks();
+  Timer_SetBase(SDL_GetTicks(), TimerStartOfDay);
   const ClockCheck check = check_against_sdl(two_whole_seconds, true);
   EXPECT_EQ(check.wrong, 0) << check.first << " (" << check.calls << " calls)";
 }
@@ -247,8 +256,7 @@ TEST_F(TimerTest, EveryCallAfterAPauseGivesTheTickCountOfThatInstant) {
 TEST_F(TimerTest, EveryCallAcrossMidnightGivesTheValueOfThatInstant) {
   // Midnight falls half a second into the run; the check goes on until it has seen both sides
   // of it and a whole second of the tick clock.
-  TimerStartTicks = SDL_GetTicks();
-  TimerStartOfDay = 86400000u - 500;
+  Timer_SetBase(SDL_GetTicks(), 86400000u - 500);
   const ClockCheck check = check_against_sdl(
       [](const ClockCheck& c) { return c.sawLastSecond && c.sawFirstSecond && c.wholeSecondsWatched >= 1; });
   EXPECT_EQ(check.wrong, 0) << check.first << " (" << check.calls << " calls)";
@@ -257,8 +265,7 @@ TEST_F(TimerTest, EveryCallAcrossMidnightGivesTheValueOfThatInstant) {
 }
 
 TEST_F(TimerTest, TwoThreadsEachGetTheTickCountOfTheirInstant) {
-  TimerStartTicks = SDL_GetTicks();
-  TimerStartOfDay = 86400000u - 1000;
+  Timer_SetBase(SDL_GetTicks(), 86400000u - 1000);
   const auto judged = [](const ClockCheck& c) { return c.sawFirstSecond && c.wholeSecondsWatched >= 2; };
   ClockCheck checks[2];
   std::thread first([&] { checks[0] = check_against_sdl(judged); });

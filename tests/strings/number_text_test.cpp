@@ -257,3 +257,25 @@ TEST_F(NumberTextTest, IntegersMatchTheLibraryFormats) {
 }
 
 }  // namespace
+
+// Every whole number below 10000 and its neighbours: a space, then the decimal digits as the
+// standard library writes them.
+TEST_F(NumberTextTest, SmallWholeSinglesAreASpaceAndTheirDigits) {
+  for (int32_t v = 0; v <= 10001; ++v) {
+    const uint32_t mark = TempCount;
+    BasicString* s = Str_FromSingle(static_cast<float>(v));
+    std::string expected(1, ' ');
+    expected += std::to_string(v);
+    ASSERT_EQ(StrTest_Text(s), expected) << v;
+    Str_FreeTemps(mark, 0);
+  }
+  const struct {
+    float value;
+    const char* text;
+  } neighbours[] = {{9999.5f, " 9999.5"}, {0.5f, " .5"}, {-1.0f, "-1"}, {1e7f, " 1E+07"}};
+  for (const auto& c : neighbours) {
+    const uint32_t mark = TempCount;
+    EXPECT_EQ(StrTest_Text(Str_FromSingle(c.value)), c.text) << c.text;
+    Str_FreeTemps(mark, 0);
+  }
+}

@@ -81,6 +81,54 @@ TEST_F(StringEdgeTest, ConcatWithAnEmptyOperandReturnsTheOtherItself) {
   EXPECT_EQ(StrTest_Text(text), "abc");
 }
 
+TEST_F(StringEdgeTest, ConcatExtendsTheLastTemporaryInItsSpareBytes) {
+  // A 4-byte temporary at the top keeps 32 spare bytes: up to 32 more bytes go in place.
+  struct Case {
+    const char* name;
+    int32_t appended;
+    bool inPlace;
+  };
+  const Case cases[] = {{"one byte", 1, true}, {"all the spare bytes", 32, true}, {"one byte past them", 33, false}};
+  for (const Case& c : cases) {
+    const uint32_t mark = TempCount;
+    BasicString* a = Str_New(4, 1);
+    std::memcpy(a->text, " 399", 4);
+    char* const aText = a->text;
+    const int32_t used = Strings.pool.used;
+    ASSERT_EQ(used, StrTest_Offset(a) + 4 + 32) << c.name;
+    const std::string tail(static_cast<size_t>(c.appended), '+');
+    BasicString* b = Str_FromTextLength(tail.data(), c.appended);
+    const int64_t records = StrTest_RecordsInUse();
+    BasicString* r = Str_Concat(a, b);
+    EXPECT_EQ(StrTest_Text(r), " 399" + tail) << c.name;
+    if (c.inPlace) {
+      EXPECT_EQ(r, a) << c.name;
+      EXPECT_EQ(r->text, aText) << c.name;
+      EXPECT_EQ(Strings.pool.used, used) << c.name;
+      EXPECT_EQ(StrTest_RecordsInUse(), records - 1) << c.name;  // only b went
+      EXPECT_EQ(TempCount, mark + 1) << c.name;                  // a stays, in its own slot
+      EXPECT_EQ(Strings.temps[r->tempIndex], r) << c.name;
+    } else {
+      EXPECT_NE(r, a) << c.name;
+      EXPECT_EQ(StrTest_RecordsInUse(), records - 1) << c.name;  // r came, a and b went
+    }
+    EXPECT_TRUE(StrTest_PoolInvariants()) << c.name;
+    Str_FreeTemps(mark, 0);
+    EXPECT_EQ(TempCount, mark) << c.name;
+  }
+}
+
+TEST_F(StringEdgeTest, ConcatCopiesWhenTheTemporaryIsNotTheLastText) {
+  BasicString* a = Str_New(4, 1);
+  std::memcpy(a->text, "left", 4);
+  BasicString* after = make_permanent("after");
+  BasicString* r = Str_Concat(a, Str_FromText("!"));
+  EXPECT_NE(r, a);
+  EXPECT_EQ(StrTest_Text(r), "left!");
+  EXPECT_EQ(StrTest_Text(after), "after");
+  EXPECT_TRUE(StrTest_PoolInvariants());
+}
+
 TEST_F(StringEdgeTest, ConcatJoinsAndConsumesTemporariesButNotPermanents) {
   BasicString* left = make_permanent("left");
   const uint32_t mark = TempCount;
@@ -93,31 +141,52 @@ TEST_F(StringEdgeTest, ConcatJoinsAndConsumesTemporariesButNotPermanents) {
   EXPECT_EQ(StrTest_Text(left), "left");
 }
 
-TEST_F(StringEdgeTest, FifteenByteLiteralFillsTheSpareBytesOfTheLastString) {
-  const uint32_t mark = TempCount;
+TEST_F(StringEdgeTest, EmptyNewStringTakesNoEntryAndNoBytes) {
+  const int32_t used = Strings.pool.used;
+  const int32_t count = Strings.pool.count;
   BasicString* w = Str_New(0, 0);
-  char* const place = w->text;
+  EXPECT_EQ(w->length, 0);
+  EXPECT_EQ(w->listIndex, STR_NO_LIST_ENTRY);
+  EXPECT_EQ(Strings.pool.used, used);
+  EXPECT_EQ(Strings.pool.count, count);
+  EXPECT_TRUE(StrTest_PoolInvariants());
+  const int64_t records = StrTest_RecordsInUse();
+  Str_Free(w);
+  EXPECT_EQ(StrTest_RecordsInUse(), records - 1);
+  EXPECT_EQ(Strings.pool.used, used);
+  EXPECT_EQ(Strings.pool.count, count);
+}
+
+TEST_F(StringEdgeTest, FifteenByteLiteralGivesAnEmptyStringItsFirstTextAtTheTop) {
+  const uint32_t mark = TempCount;
+  const int32_t used = Strings.pool.used;
+  const int32_t count = Strings.pool.count;
+  BasicString* w = Str_New(0, 0);
   Str_Assign(w, Str_FromTextLength(FIFTEEN_SPACES, 15));
-  EXPECT_EQ(w->text, place);
+  // The text starts where used stood and uses no spare bytes: used ends at the text.
+  EXPECT_EQ(StrTest_Offset(w), used);
   EXPECT_EQ(StrTest_Text(w), FIFTEEN_SPACES);
-  // The copy in place uses up the spare bytes: used ends at the text.
-  EXPECT_EQ(Strings.pool.used, StrTest_Offset(w) + 15);
+  EXPECT_EQ(Strings.pool.used, used + 15);
+  EXPECT_EQ(w->listIndex, count);
+  EXPECT_EQ(Strings.pool.count, count + 1);
   EXPECT_EQ(TempCount, mark);
   EXPECT_TRUE(StrTest_PoolInvariants());
 }
 
 TEST_F(StringEdgeTest, TemporaryFromConcatIsTakenOverWithoutCopying) {
   BasicString* w = Str_New(0, 0);
-  const int32_t wIndex = w->listIndex;
   BasicString* value = Str_Concat(Str_FromSingle(399.0f), Str_FromText(" "));
   char* const valueText = value->text;
   const int32_t valueIndex = value->listIndex;
   const int64_t records = StrTest_RecordsInUse();
+  const int32_t count = Strings.pool.count;
   EXPECT_EQ(Str_Assign(w, value), w);
   EXPECT_EQ(w->text, valueText);
   EXPECT_EQ(w->listIndex, valueIndex);
   EXPECT_EQ(Strings.pool.list[valueIndex], w);
-  EXPECT_EQ(Strings.pool.list[wIndex], STR_FREE_ENTRY);
+  // The working string had no entry of its own, so none is left free behind.
+  EXPECT_EQ(Strings.pool.count, count);
+  for (int32_t i = 0; i < Strings.pool.count; ++i) EXPECT_NE(Strings.pool.list[i], STR_FREE_ENTRY) << i;
   EXPECT_EQ(StrTest_RecordsInUse(), records - 1);
   EXPECT_EQ(StrTest_Text(w), " 399 ");
   EXPECT_EQ(w->temporary, 0);
@@ -181,7 +250,8 @@ TEST_F(StringEdgeTest, NoLiveStringAfterTheDestinationMakesItTheLast) {
   // A newer string taking over an older temporary leaves its own entry free at the list's end.
   BasicString* older = Str_New(3, 1);
   std::memcpy(older->text, "abc", 3);
-  BasicString* d = Str_New(0, 0);
+  BasicString* d = Str_New(1, 0);
+  d->text[0] = 'd';
   const int32_t countBefore = Strings.pool.count;
   Str_Assign(d, older);
   ASSERT_EQ(Strings.pool.count, countBefore);
@@ -367,7 +437,7 @@ TEST_F(StringEdgeTest, StringListGrowthSqueezesFreeEntriesAndRenumbers) {
 
 TEST_F(StringEdgeTest, StringListDoublesAndRecordsComeFromANewChunk) {
   std::vector<BasicString*> kept;
-  for (int32_t i = 0; i < 70000; ++i) kept.push_back(Str_New(0, 0));
+  for (int32_t i = 0; i < 70000; ++i) kept.push_back(Str_New(1, 0));
   EXPECT_EQ(Strings.pool.capacity, 131070);
   EXPECT_TRUE(StrTest_PoolInvariants());
   // Records beyond the first 65536 come from a second chunk; the first chunk's stay in place.

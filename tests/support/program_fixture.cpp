@@ -23,8 +23,7 @@ void* run_program(void*) {
 void ProgramRuntime_Start() {
   SDL_Init(SDL_INIT_TIMER);
   BringUp_Start(BRING_UP_RUNTIME);
-  TimerStartTicks = SDL_GetTicks();
-  TimerStartOfDay = 0;
+  Timer_SetBase(SDL_GetTicks(), 0);
 }
 
 void ProgramRuntime_Stop() {

@@ -21,6 +21,8 @@ struct ModelString {
   bool readOnly = false;
   bool fixed = false;
   uint32_t slot = 0;
+  // A pool string is in the pool's list from its first text on; an empty new one is not.
+  bool entered = false;
 };
 
 // Temporary-list slots as the documented rules see them: never written, freed, or holding a string.
@@ -134,6 +136,7 @@ class StringModel {
     if (StrTest_Offset(s) < usedBefore) ++compactions;
     ModelString m;
     m.text = random_text(length);
+    m.entered = length > 0;
     if (length > 0) std::memcpy(s->text, m.text.data(), static_cast<size_t>(length));
     if (temporary) model_new_temp(s, &m);
     live_[s] = m;
@@ -168,6 +171,12 @@ class StringModel {
     const ModelString ma = live_.at(a);
     const ModelString mb = live_.at(b);
     const int32_t usedBefore = Strings.pool.used;
+    // A temporary pool text that is the pool's last, with b fitting into the bytes up to used.
+    const StringTextPool& p = Strings.pool;
+    const bool extendsInPlace = !ma.text.empty() && !mb.text.empty() && ma.temporary && !ma.readOnly && !ma.fixed &&
+                                ma.entered && p.count > 0 && p.list[p.count - 1] == a &&
+                                StrTest_Offset(a) + static_cast<int64_t>(ma.text.size() + mb.text.size()) <= usedBefore;
+    const char* const aText = a->text;
     BasicString* r = Str_Concat(a, b);
     lastFreedPoolString_ = false;
     if (mb.text.empty()) {
@@ -178,10 +187,20 @@ class StringModel {
       if (r != b) fail("concat with empty a did not return b");
       return;
     }
+    if (extendsInPlace) {
+      // a is the result: same record, same slot, its text extended where it stands.
+      if (r != a) fail("concat did not extend the last temporary in place");
+      if (r->text != aText) fail("an in-place concat moved its text");
+      live_.at(a).text = ma.text + mb.text;
+      if (mb.temporary) model_free(b);
+      return;
+    }
+    if (r == a || r == b) fail("concat returned an operand");
     if (StrTest_Offset(r) < usedBefore) ++compactions;
     // The result is entered before the operands are freed.
     ModelString m;
     m.text = ma.text + mb.text;
+    m.entered = true;
     model_new_temp(r, &m);
     live_[r] = m;
     if (ma.temporary) model_free(a);
@@ -192,6 +211,8 @@ class StringModel {
     if (d->fixedLength) return STRING_MODEL_FIXED_DEST;
     if (s->temporary && !s->fixedLength && !s->readOnly) return STRING_MODEL_TAKEN_OVER;
     if (s->length <= d->length) return STRING_MODEL_SHORTER;
+    // A string without text yet gets its first place at the top.
+    if (!live_.at(d).entered) return STRING_MODEL_MOVED;
     const StringTextPool& p = Strings.pool;
     for (int32_t i = d->listIndex + 1; i < p.count; ++i) {
       const BasicString* e = p.list[i];
@@ -220,6 +241,11 @@ class StringModel {
       md.text = text;
     } else {
       md.text = ms.text;
+      if (branch == STRING_MODEL_TAKEN_OVER) {
+        md.entered = ms.entered;
+      } else if (branch != STRING_MODEL_SHORTER) {
+        md.entered = true;
+      }
     }
     if (ms.temporary) {
       if (branch == STRING_MODEL_TAKEN_OVER) {
@@ -238,7 +264,7 @@ class StringModel {
     lastOp_ = "free";
     BasicString* s = pick(false);
     if (s == nullptr || live_.at(s).fixed) return;
-    const bool poolString = !live_.at(s).readOnly;
+    const bool poolString = !live_.at(s).readOnly && live_.at(s).entered;
     Str_Free(s);
     model_free(s);
     lastFreedPoolString_ = poolString;
@@ -310,7 +336,12 @@ class StringModel {
         fail("permanent string in the temporary list");
         return false;
       }
-      if (!m.readOnly && !m.fixed) {
+      if (!m.readOnly && !m.fixed && !m.entered) {
+        if (s->listIndex != STR_NO_LIST_ENTRY || s->length != 0) {
+          fail("a string without text holds a list entry");
+          return false;
+        }
+      } else if (!m.readOnly && !m.fixed) {
         ++poolStrings;
         if (s->listIndex >= Strings.pool.count || Strings.pool.list[s->listIndex] != s) {
           fail("pool string missing from the list");

@@ -163,6 +163,31 @@ std::vector<Cell> row_cells(int32_t row, int32_t first, int32_t last) {
   return cells;
 }
 
+// Every control code is found wherever it stands in a run of glyphs, whatever the run's length:
+// the glyphs after it start on the next row (a line feed) or where the code leaves the cursor.
+TEST_F(PrintTest, AControlCodeIsFoundAtEveryPlaceOfARun) {
+  const struct {
+    char code;
+    int32_t rowStep;     // rows the code moves the cursor
+    int32_t columnStep;  // columns, after the glyphs before it
+    bool fromColumnOne;  // the code puts the cursor in column 1
+  } codes[] = {{'\n', 1, 0, true}, {'\r', 1, 0, true}, {'\x1c', 0, 1, false}, {'\x1f', 1, 0, false}};
+  for (const auto& code : codes) {
+    for (int32_t length = 1; length <= 40; ++length) {
+      for (int32_t at = 0; at < length; ++at) {
+        std::string text(static_cast<size_t>(length), 'A');
+        text[static_cast<size_t>(at)] = code.code;
+        Text_Locate(3, 1, 0, 0, 0, ROW_COLUMN);
+        Print(text, 0);
+        const int32_t after = length - at - 1;  // glyphs after the code
+        const int32_t column = (code.fromColumnOne ? 1 : 1 + at + code.columnStep) + after;
+        ASSERT_EQ(Row(), 3 + code.rowStep) << static_cast<int>(code.code) << " at " << at << " of " << length;
+        ASSERT_EQ(Column(), column) << static_cast<int>(code.code) << " at " << at << " of " << length;
+      }
+    }
+  }
+}
+
 TEST_F(PrintTest, ControlCodes) {
   const std::vector<ControlCase> cases = {
       {"tab at column 1", {3, 1}, "\t", {3, 9}, row_cells(3, 1, 8), {}},
