@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Thin front over the CMake presets.
 #   make run    install what building needs if missing, build the optimised program alone,
 #               start it

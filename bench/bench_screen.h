@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen every benchmark starts from: start-up's order through the tests' shared bring-up,
 // then the scatter program's SCREEN 9 and COLOR 7, brought up once per process.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LINE against the pixel writes it is made of: the scatter program's one-point LINE on
 // SCREEN 9 beside one Image_PutPixel of the same pixel, and 640-pixel diagonals (plain on
 // SCREEN 9, blended on a 32-bit image) beside 640 direct pixel writes of the same points.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The input side of the main loop on a real X server, and one key press through the keyboard,
 // each beside its baselines from the same run:
 // - one input pass with no event pending (key repeat after the focus, the lock-key sync with

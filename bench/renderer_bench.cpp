@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The renderer's two hot cases on the scatter program's SCREEN 9 page, each beside its baseline:
 // a pass that converts the whole page after a one-pixel change against a plain conversion loop
 // over the same 224,000 pixels, and a pass over an unchanged page against one memcmp of the

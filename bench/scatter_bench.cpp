@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Passes per second of the real scatter program on the real runtime (the program thread only, no
 // window and no renderer), beside a lean kernel that computes the same coordinates, RND states,
 // TIMER values and page bytes with no runtime around it. Before anything is timed, both run over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How soon a user sees the program: from exec to the first frame with the scatter on screen (any
 // lit pixel in the window), under a private Xvfb. Beside it the baseline of the same run: exec of
 // the same program to its exit when it finds no display, which is what loading the program and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // STR$ of a single against the one C-library conversion it is judged by, and the string work
 // of one PRINT of the scatter program against a plain std::string build of the same text.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Glyph drawing and PRINT on a SCREEN 9 page, each beside a plain copy of the glyph bytes. The time
 // of each is of one iteration: one glyph copied or drawn, five glyphs copied, or one PRINT
 // statement of five characters.

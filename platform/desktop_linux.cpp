@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop's scale setting, the compatibility layer's window-scaling variables, the Wayland
 // socket probe and the way frames are presented on each display server (platform.h, last section).
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fonts on Linux: safe opening of a font file, and the font service's choice of a font that has
 // the characters of a text (the platform's counterpart of a system fonts folder).
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The input method's events as SDL 2 reports them, in plain values. Written in the common part
 // of C and C++: input_events_linux.c, its one implementation, is C so that it alone sees SDL 2's
 // headers (whose type names match SDL 1.2's, with other layouts); the runtime sees this file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The SDL 2 side of the input method's events. The only file that sees SDL 2's headers, for its
 // event layouts and constants; the rest of the program is built on SDL 1.2's, which give the same
 // type names other layouts, so this file is C, where two translation units may do that. SDL 2's

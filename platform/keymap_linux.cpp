@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Linux: what the keyboard asks the X server at the moment a key needs it (platform.h, last
 // section): whether the right Alt key is the keymap's AltGr, and whether Ctrl is really held.
 #include <X11/XKBlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The message box: a modal dialog window of our own on an X display (plain Xlib, its own
 // connection, run on the calling thread), or standard error and the terminal without one.
 #include <X11/Xatom.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The platform contract: what the runtime needs from the operating system, and what each
 // call must yield. One implementation, for Linux with X11, lives in platform_linux.cpp.
 #pragma once

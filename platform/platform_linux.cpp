@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Linux implementation of the platform contract (platform.h), for X11 desktops.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program window's dealings with the X window manager, through SDL's window-manager
 // information (which brings in the X library's names).
 #include <SDL.h>

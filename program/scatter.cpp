@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scatter program: SCREEN 9, then for ever draw random digits (reseeding from TIMER before
 // every draw), build x and y from them, print both at the top-left and plot the point.
 //

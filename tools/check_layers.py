@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Checks the include graph of platform/, runtime/ and program/ against the layer order that
 README.md states, and looks for include cycles between modules.
 

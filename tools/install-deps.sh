@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages that building the program needs and, unless asked for those
 # alone, the packages the tests, benchmarks and fuzz targets need too; does nothing when all are
 # present.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes the program's built-in window icon as a PNG file, for the desktop's icon theme.
 //
 //   make_icon_png <output .png> [<side in pixels>]

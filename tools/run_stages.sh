@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs the test stages one after the other, each to its end even when an earlier one failed, and
 # closes with one summary: every stage with its result and time, then the total. Exits non-zero
 # when any stage failed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The input method's composition picture: the main loop takes the input method's messages one
 // per input pass, draws the text being composed on CompositionSurface (the target clause white
 // on black, a caret at the cursor) and feeds committed text to the keyboard; the renderer shows

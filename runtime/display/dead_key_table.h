@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Accents the window procedure composes itself: (dead key, base letter, precomposed letter),
 // searched in this order, ended by a single 0.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Words shared between the renderer, the keyboard and the statements that change what it shows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The input method's events on Linux mapped onto the window procedure's messages: start,
 // change (string, caret, target clause), result and end of a composition, and the media keys.
 // SDL 1.2 carries none of this. sdl12-compat runs on SDL 2, which it loads into the process;

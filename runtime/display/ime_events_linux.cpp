@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The input method's events on Linux: the platform's watch of SDL 2's events, mapped onto the
 // calls of ime_events.h.
 #include "platform/platform.h"

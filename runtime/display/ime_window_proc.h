@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window procedure that stands in front of SDL's for the program's window: it composes
 // dead-key accents, reports the Break, Pause and media keys as KeyCode values, turns the
 // input-method manager's composition messages into input-method messages, and keeps the

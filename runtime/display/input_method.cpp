@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/display/input_method.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The input-method module: a queue of input-method messages (the text being composed changed,
 // a composed text was committed, the input method was switched on or off) that the window
 // procedure fills and the main loop drains, and an optional backend supplied from outside.

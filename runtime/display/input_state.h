@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Words the main loop's input side shares with the keyboard and with the statements that trap
 // closing and keys. Kept apart from both so that neither has to include the other.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main loop's key rules: SDL 1.2 key events become presses and releases of KeyCode values
 // for the keyboard, with Alt codes typed on the keypad, and the lock keys follow the platform.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key table, row by row. Only the present rows are written out; every other row is all 0.
 #include "runtime/display/key_table.h"
 

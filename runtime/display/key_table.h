@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key table: for each key code the PC scan code of its key and the BIOS keyboard-buffer code
 // it leaves under each modifier state.
 #pragma once

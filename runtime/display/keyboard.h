@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The runtime's picture of the keyboard: the keys that are down, the BIOS keyboard buffer and
 // flag bytes in ConventionalMemory, the queue of key hits and the queue of PC scan codes. Presses
 // and releases arrive as KeyCode values on the main thread; the readers at the end run on the

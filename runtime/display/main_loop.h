@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main thread's loop: pacing, the clock tick, rendering and input.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/display/mouse_queue.h"
 
 #include <SDL.h>

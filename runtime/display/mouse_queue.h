@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse queue: a ring of pointer records that the main loop fills and the program's mouse
 // statements read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The display renderer: turns DisplayImage into window pixels.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/display/video_mode.h"
 
 #include "runtime/display/display_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The renderer's video-mode and full-screen policy: which window or full-screen mode shows the
 // page, at which offset and scale, and the surface the drawing steps write into.
 #pragma once

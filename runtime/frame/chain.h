@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hand-over from a chaining program: a marker at the end of the command string.
 #pragma once
 

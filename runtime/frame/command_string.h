@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command string: the arguments after the program name, joined by single spaces.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The block standing for the first megabyte of PC memory, and the BIOS data-area offsets the
 // runtime keeps in it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Run-time errors: numbers recorded by Error_Raise and reported by the statement's check.
 #pragma once
 

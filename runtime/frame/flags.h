@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Process-wide words through which the main, program and timer threads meet. Each is polled
 // by the other side; relaxed atomics keep the per-statement test a single plain load.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The check after a statement, and the event tables it takes from.
 #pragma once
 

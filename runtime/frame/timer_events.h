@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Timer events: the slot table and the timer thread that passes over it.
 #pragma once
 

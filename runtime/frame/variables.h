@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Storage for program variables (cells that never move) and guard records.
 #pragma once
 

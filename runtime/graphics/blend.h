@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tables behind blending into 32-bit images, built when the first such image is made.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LINE, its boxes, clipping to the view port and coordinate mapping.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writing one pixel of WriteImage or of a given record.
 #pragma once
 

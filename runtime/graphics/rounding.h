@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Conversions of floating-point values to integers: to the nearest, ties to even, and INT's floor.
 #pragma once
 

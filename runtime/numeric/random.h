@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // RND and RANDOMIZE: the 24-bit generator.
 #pragma once
 

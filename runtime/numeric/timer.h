@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // TIMER: seconds since local midnight, from SDL's tick count and the start-up time base.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Image records, the image table, the page table and the current images.
 #pragma once
 

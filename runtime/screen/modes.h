@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen and image modes: one row of facts per mode, read by image creation, SCREEN and the
 // colour reset.
 #pragma once

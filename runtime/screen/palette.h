@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // COLOR and PALETTE: the statements that choose the colours of WriteImage.
 #pragma once
 

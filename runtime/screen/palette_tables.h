@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built-in colour tables and the default palette of each mode.
 #pragma once
 

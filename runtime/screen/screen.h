@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Screen modes and the SCREEN statement.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // STR$: the text form of numbers, each a new temporary BasicString.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // String records, the text pool and the temporaries freed at statement end.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text cursor of WriteImage: LOCATE, VIEW PRINT, CSRLIN and POS, and the text geometry.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drawing one character cell at the text cursor of WriteImage.
 #pragma once
 

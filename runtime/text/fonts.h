@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Font tables, the built-in glyph bitmaps and the code page to Unicode map.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/text/glyph_data.h"
 
 #include "runtime/text/glyph_rows.h"

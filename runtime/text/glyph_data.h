@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built-in glyph bitmaps as constant data; start-up copies them into Glyphs8x8 and Glyphs8x16.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PRINT to WriteImage: the room check before an item, the text itself and the line advance.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keys whose meaning the display server decides: AltGr from the keymap, Ctrl confirmed
 // before a key ends the program, and Scroll Lock during a composition.
 #include <SDL.h>

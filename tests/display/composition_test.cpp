@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/display/composition.h"
 
 #include <SDL.h>
@@ -358,11 +359,12 @@ TEST_F(CompositionTest, WithoutTheNamedFontsTheFontServicesFontDrawsTheGlyphs) {
     int32_t width = 0;
     const std::vector<uint32_t> expected = reference_picture(reference, text, &width);
     ASSERT_EQ(CompositionWidth, width) << ImeTest_Text(text.c_str()) << " in " << referenceName;
-    EXPECT_TRUE(picture_pixels(width) == expected) << ImeTest_Text(text.c_str()) << " is not drawn as "
-                                                   << referenceName << " draws it";
+    EXPECT_TRUE(picture_pixels(width) == expected)
+        << ImeTest_Text(text.c_str()) << " is not drawn as " << referenceName << " draws it";
     // The same number of missing-glyph boxes looks otherwise.
     int32_t boxWidth = 0;
-    const std::vector<uint32_t> boxes = reference_picture(reference, std::u16string(text.size(), UNASSIGNED), &boxWidth);
+    const std::vector<uint32_t> boxes =
+        reference_picture(reference, std::u16string(text.size(), UNASSIGNED), &boxWidth);
     EXPECT_FALSE(boxWidth == width && picture_pixels(width) == boxes)
         << ImeTest_Text(text.c_str()) << " is drawn as missing-glyph boxes";
   }
@@ -396,12 +398,9 @@ struct ImpostorCase {
 // never waits for a writer: the main loop goes on.
 TEST_F(CompositionTest, PipeFolderOrDeviceAtAFontsNameCountsAsMissing) {
   const ImpostorCase cases[] = {
-      {"a pipe at every name", Impostor::PIPE, false},
-      {"pipes, then a font", Impostor::PIPE, true},
-      {"a folder at every name", Impostor::FOLDER, false},
-      {"folders, then a font", Impostor::FOLDER, true},
-      {"a device at every name", Impostor::DEVICE, false},
-      {"devices, then a font", Impostor::DEVICE, true},
+      {"a pipe at every name", Impostor::PIPE, false},     {"pipes, then a font", Impostor::PIPE, true},
+      {"a folder at every name", Impostor::FOLDER, false}, {"folders, then a font", Impostor::FOLDER, true},
+      {"a device at every name", Impostor::DEVICE, false}, {"devices, then a font", Impostor::DEVICE, true},
   };
   for (const ImpostorCase& c : cases) {
     char pattern[] = "/tmp/scatter-composition-XXXXXX";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -66,8 +67,8 @@ TEST(WholeScaleFullScreenTest, TheDesktopDividedByTheLargestScale) {
       {"no picture", 1920, 1080, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    const FullScreenSize size = Display_WholeScaleFullScreen(c.desktopWidth, c.desktopHeight, c.pictureWidth,
-                                                             c.pictureHeight);
+    const FullScreenSize size =
+        Display_WholeScaleFullScreen(c.desktopWidth, c.desktopHeight, c.pictureWidth, c.pictureHeight);
     EXPECT_EQ(size.width, c.width) << c.name;
     EXPECT_EQ(size.height, c.height) << c.name;
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main loop's side of the input method: one message taken per input pass, committed text
 // fed to the keyboard, and key events swallowed around a composition.
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/display/ime_window_proc.h"
 
 #include <gtest/gtest.h>

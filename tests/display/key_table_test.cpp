@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole key table against its rules, stated here independently of the table's own rows.
 #include "runtime/display/key_table.h"
 

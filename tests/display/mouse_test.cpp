@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main loop's mouse rules, fed with SDL events as the loop takes them.
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A plain SDL program that starts SDL as the runtime does (the same subsystems, the font library,
 // Unicode key translation, software presenting and a 640 x 350 window titled "Baseline") and then
 // only presents a black frame and polls its events until it is asked to quit, ending with code 0.

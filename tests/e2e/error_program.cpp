@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program routine of the tests' own on the real runtime. The command string chooses what it
 // does; every step is a statement followed by the statement check, as in the scatter program.
 //   raise N LINE MARKER     error N in the statement of source line LINE; if the program goes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Failure paths end to end: a thread or an allocation of the runtime's own refused (the fault
 // test program), and the window closed while the program is held (a pause, a mode change, an
 // error dialog). Every way ends with code 0, never with a crash or a hang.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scatter program on the real runtime, with the runtime's own allocations and thread
 // creations counted so that a test can refuse one of them:
 //   SCATTER_FAIL_ALLOCATION=N   the Nth malloc, calloc or realloc of the runtime's own code

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program frame end to end: the real program and the error test program under Xvfb.
 #include <fcntl.h>
 #include <gtest/gtest.h>

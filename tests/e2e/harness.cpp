@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/e2e/harness.h"
 
 #include <X11/Xatom.h>
@@ -541,7 +542,8 @@ void E2eTest::SetUp() {
   const char* made = mkdtemp(pattern);
   ASSERT_NE(made, nullptr) << "cannot make a temporary folder";
   tempDir = made;
-  ASSERT_TRUE(Xvfb_Start(&server, TempPath("xvfb.log"), screen)) << "Xvfb did not start: " << File_Read(TempPath("xvfb.log"));
+  ASSERT_TRUE(Xvfb_Start(&server, TempPath("xvfb.log"), screen))
+      << "Xvfb did not start: " << File_Read(TempPath("xvfb.log"));
 }
 
 void E2eTest::TearDown() {
@@ -598,8 +600,9 @@ bool enter_private_home(const char* home, const char* userHome) {
 
 bool PrivateHome_Available(const std::string& testFolder, std::string* why) {
   if (geteuid() != 0) {
-    *why = "not root: the private home needs a mount namespace, and without one the input method's engines "
-           "would write into the real home";
+    *why =
+        "not root: the private home needs a mount namespace, and without one the input method's engines "
+        "would write into the real home";
     return false;
   }
   const std::string home = user_home();
@@ -736,15 +739,17 @@ bool Weston_Start(ChildProcess* child, const XvfbServer& server, const std::stri
   options.environment.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
   options.environment.push_back("WAYLAND_DISPLAY");
   child->stderrPath = logPath;
-  const std::vector<std::string> args = {"--backend=x11-backend.so", "--socket=" + socketName,
-                                         "--width=" + std::to_string(width), "--height=" + std::to_string(height),
-                                         "--use-pixman", "--idle-time=0", "--log=" + logPath + ".weston"};
+  const std::vector<std::string> args = {
+      "--backend=x11-backend.so",           "--socket=" + socketName, "--width=" + std::to_string(width),
+      "--height=" + std::to_string(height), "--use-pixman",           "--idle-time=0",
+      "--log=" + logPath + ".weston"};
   if (!Process_Start(child, "weston", args, options, homeDir)) return false;
   const std::string socketPath = runtimeDir + "/" + socketName;
   const int64_t deadline = Clock_Ms() + HELPER_START_TIMEOUT_MS;
   while (Clock_Ms() < deadline) {
     const Window output = Weston_OutputWindow(server.display);
-    if (output != 0 && socket_accepts(socketPath) && desktop_drawn(Window_Screenshot(server.display, output))) return true;
+    if (output != 0 && socket_accepts(socketPath) && desktop_drawn(Window_Screenshot(server.display, output)))
+      return true;
     if (!Process_Running(child)) return false;
     Clock_SleepMs(HARNESS_POLL_MS * 5);
   }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // End-to-end harness: a private Xvfb display per test, programs started on it, windows found by
 // title, screenshots, keys and clicks through xdotool, closing as a window manager does, signals
 // and exit codes. Every wait polls with a deadline; nothing depends on a fixed sleep.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The input method end to end: the composition picture in a real window under Xvfb, driven by
 // the window procedure with a manager of the test program's own, and by a real input method
 // (IBus with its Hangul and Anthy engines) with keys typed through xdotool.
@@ -11,11 +12,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -251,9 +252,7 @@ std::vector<Editing> recorded_editing(const std::string& path) {
 struct FontChoice {
   std::string file;
   long face = 0;
-  bool operator<(const FontChoice& other) const {
-    return file != other.file ? file < other.file : face < other.face;
-  }
+  bool operator<(const FontChoice& other) const { return file != other.file ? file < other.file : face < other.face; }
 };
 
 // The font the system's font service ranks first for the characters, as its own command-line
@@ -336,7 +335,9 @@ Screenshot expected_picture(TTF_Font* font, const Editing& edit) {
   std::vector<Piece> pieces;
   const auto part = [&](int32_t from, int32_t to) { return edit.text.substr(from, to - from); };
   if (clause) {
-    pieces = {{part(0, clauseStart), false}, {part(clauseStart, clauseEnd), true}, {U"|", false},
+    pieces = {{part(0, clauseStart), false},
+              {part(clauseStart, clauseEnd), true},
+              {U"|", false},
               {part(clauseEnd, length), false}};
   } else {
     pieces = {{part(0, caret), false}, {U"|", false}, {part(caret, length), false}};
@@ -735,8 +736,8 @@ TEST_F(IbusE2eTest, HangulSyllablesShowWhileComposedAndReachTheKeyboardInOrder) 
 
   // The space commits the second syllable; its own text comes after it.
   ASSERT_NO_FATAL_FAILURE(Type(" "));
-  EXPECT_TRUE(same_text(text_of_hits(WaitForPresses(3)), "한글 "))
-      << "what the input method reported:\n" << File_Read(TempPath("editing.txt"));
+  EXPECT_TRUE(same_text(text_of_hits(WaitForPresses(3)), "한글 ")) << "what the input method reported:\n"
+                                                                   << File_Read(TempPath("editing.txt"));
   EXPECT_TRUE(WaitFor([&] { return all_page(Shot()); }, PICTURE_TIMEOUT_MS)) << "the picture stayed";
   ASSERT_NO_FATAL_FAILURE(Type("."));
   EXPECT_TRUE(same_text(text_of_hits(WaitForPresses(4)), "한글 ."));
@@ -765,10 +766,12 @@ TEST_F(IbusE2eTest, AnthyConversionShowsItsTargetClauseWhiteOnBlack) {
   // lets through) is the keyboard's.
   ASSERT_NO_FATAL_FAILURE(Key("Return"));
   const std::string shown = utf8_of(LastEditing().text);
-  EXPECT_TRUE(same_text(text_of_hits(WaitForPresses(next.text.size())), shown)) << "committed, against the text shown last";
+  EXPECT_TRUE(same_text(text_of_hits(WaitForPresses(next.text.size())), shown))
+      << "committed, against the text shown last";
   EXPECT_TRUE(WaitFor([&] { return all_page(Shot()); }, PICTURE_TIMEOUT_MS)) << "the picture stayed";
   ASSERT_NO_FATAL_FAILURE(Key("F1"));
-  EXPECT_TRUE(same_text(text_of_hits(WaitForPresses(next.text.size() + 1)), shown + "<key " + std::to_string(F1_CODE) + ">"));
+  EXPECT_TRUE(
+      same_text(text_of_hits(WaitForPresses(next.text.size() + 1)), shown + "<key " + std::to_string(F1_CODE) + ">"));
   // The engine's history, which learns what was committed, went to the test's own home.
   const std::string history = privateHome + "/.anthy/last-record2_default.utf8";
   const std::string firstClause = utf8_of(first.text.substr(0, static_cast<size_t>(first.length)));

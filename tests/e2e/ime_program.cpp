@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program routine of the tests' own for the input method, on the real runtime. It first shows
 // SCREEN 9 filled with blue, so that the composition picture's white and black stand out. The
 // command string chooses what follows; every step is a statement followed by the statement

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The input-method test program's record of what the input method showed: every editing text
 // that SDL 2 reported, as it reported it, one line each in a file of the test's folder:
 //   edit START LENGTH TEXT     (TEXT in UTF-8; LENGTH -1 when START is the caret)

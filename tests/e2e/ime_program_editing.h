@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The input-method test program's record of the editing texts SDL 2 reported (see the .c file,
 // which is C so that SDL 2's type names stay out of the C++ program).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keyboard as a person uses it: keys typed with xdotool into the real program's window under
 // Xvfb, and what the program then shows, reads or does.
 #include <gtest/gtest.h>

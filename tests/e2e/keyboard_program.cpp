@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program routine of the tests' own on the real runtime that reads the keyboard as the
 // keyboard statements do (INKEY$, the key-hit function, the BIOS flag bytes) and reports it.
 //   report MARKER [lose-ctrl-release]

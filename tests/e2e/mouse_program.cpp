@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program routine of the tests' own on the real runtime that reports what the mouse queue
 // holds, as the mouse statements would read it.
 //   report MARKER   every 20 ms rewrites MARKER (an absolute path) with the newest record:
@@ -34,8 +35,8 @@ void write_report(const std::string& marker) {
   const MouseQueueEntry newest = MouseQueue[MouseQueueWrite.load(std::memory_order_acquire)];
   std::ostringstream text;
   text << "mouse " << newest.x << " " << newest.y << " " << newest.buttons << "\n";
-  text << "view " << ViewOffsetX.load(std::memory_order_relaxed) << " "
-       << ViewOffsetY.load(std::memory_order_relaxed) << "\n";
+  text << "view " << ViewOffsetX.load(std::memory_order_relaxed) << " " << ViewOffsetY.load(std::memory_order_relaxed)
+       << "\n";
   const std::string partial = marker + ".part";
   std::FILE* file = std::fopen(partial.c_str(), "w");
   if (file == nullptr) return;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The platform layer's view of the keyboard at start-up, read from a real X server.
 #include <gtest/gtest.h>
 #include <signal.h>

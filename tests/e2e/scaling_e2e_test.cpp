@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real program on high-density screens, as a user sees it: a window a whole number of times
 // the 640 x 350 screen, full screen at the largest whole scale centred on black, each of the
 // page's pixels an equal square of one of the palette's colours, and the mouse reaching the
@@ -20,9 +21,8 @@ constexpr int32_t PAGE_HEIGHT = 350;
 // The text row at the top of the scatter program's screen (font 14 rows).
 constexpr int32_t TEXT_ROW_HEIGHT = 14;
 // SCREEN 9's sixteen colours as the EGA shows them by default.
-constexpr uint32_t EGA_COLOURS[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                      0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                      0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr uint32_t EGA_COLOURS[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 constexpr int32_t ENOUGH_DOTS = 20;
 constexpr int32_t PICTURE_TIMEOUT_MS = 30000;
 
@@ -35,12 +35,12 @@ bool palette_colour(uint32_t pixel) {
 
 // What a screenshot shows of a page drawn at `scale` from (originX, originY).
 struct PictureFacts {
-  int64_t strayColours = 0;      // pixels of no palette colour
-  int64_t unevenSquares = 0;     // scale x scale squares of the page grid not of one colour
-  int64_t litOutsidePage = 0;    // lit pixels outside the page's rectangle
-  int32_t isolatedDots = 0;      // lit squares with no lit square around them, below the text row
-  int32_t topLitRow = -1;        // the first row (of the screenshot) with a lit pixel
-  bool textRowLit = false;       // something lit in the page's text row
+  int64_t strayColours = 0;    // pixels of no palette colour
+  int64_t unevenSquares = 0;   // scale x scale squares of the page grid not of one colour
+  int64_t litOutsidePage = 0;  // lit pixels outside the page's rectangle
+  int32_t isolatedDots = 0;    // lit squares with no lit square around them, below the text row
+  int32_t topLitRow = -1;      // the first row (of the screenshot) with a lit pixel
+  bool textRowLit = false;     // something lit in the page's text row
 };
 
 PictureFacts read_picture(const Screenshot& shot, int32_t originX, int32_t originY, int32_t scale) {
@@ -117,9 +117,9 @@ PictureFacts wait_for_dots(Display* display, Window window, int32_t originX, int
 // library may write lies in the test's folder.
 std::vector<std::string> scaling_environment(const std::string& home) {
   std::vector<std::string> entries = Home_Environment(home);
-  for (const char* name : {"GDK_SCALE", "QT_SCALE_FACTOR", "SDL12COMPAT_WINDOW_SCALING", "SDL12COMPAT_SCALE_METHOD",
-                           "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY",
-                           "XDG_RUNTIME_DIR"}) {
+  for (const char* name :
+       {"GDK_SCALE", "QT_SCALE_FACTOR", "SDL12COMPAT_WINDOW_SCALING", "SDL12COMPAT_SCALE_METHOD", "SDL_RENDER_DRIVER",
+        "SDL_FRAMEBUFFER_ACCELERATION", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
     entries.push_back(name);
   }
   return entries;
@@ -354,8 +354,7 @@ TEST_F(ScalingE2eTest, MousePositionsArriveInPagePixels) {
     const int32_t windowX = p.pageX * SCALE + p.withinX;
     const int32_t windowY = p.pageY * SCALE + p.withinY;
     SCOPED_TRACE("window pixel " + std::to_string(windowX) + ", " + std::to_string(windowY));
-    ASSERT_EQ(Xdotool_Run(server, {"mousemove", "--window", id, std::to_string(windowX), std::to_string(windowY)}),
-              0);
+    ASSERT_EQ(Xdotool_Run(server, {"mousemove", "--window", id, std::to_string(windowX), std::to_string(windowY)}), 0);
     MouseRecord seen;
     EXPECT_TRUE(wait_mouse(marker, p.pageX, p.pageY, 0, &seen))
         << "the queue holds " << seen.x << ", " << seen.y << " buttons " << seen.buttons;

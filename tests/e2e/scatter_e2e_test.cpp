@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real scatter program as a person sees it: its window under Xvfb, read pixel by pixel.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -176,8 +177,8 @@ TEST_F(ScatterE2eTest, ShowsTheScatterAndItsCoordinatesAndEndsOnClose) {
     }
     Clock_SleepMs(20);
   }
-  std::printf("frames read as two numbers: %d; points checked in a later frame: %d; unlit: %d\n", readings,
-              checked, unlit);
+  std::printf("frames read as two numbers: %d; points checked in a later frame: %d; unlit: %d\n", readings, checked,
+              unlit);
   EXPECT_GE(readings, 10) << "row 1 never read as two numbers";
   EXPECT_GE(checked, 1);
   EXPECT_EQ(unlit, 0) << "the first unlit point: " << firstUnlit;

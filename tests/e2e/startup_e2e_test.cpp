@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How the real program starts, as a user meets it: what it leaves on disk, what it costs, and
 // what it says when there is no display to open its window on.
 #include <gtest/gtest.h>

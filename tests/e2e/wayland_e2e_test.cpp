@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real program on a Wayland compositor with no X server named (weston, its output a window
 // on the test's Xvfb): it shows its picture, stays lean, writes no file anywhere and ends with 0
 // on SIGTERM; and a Wayland socket nobody answers is one line of ours on standard error.
@@ -97,8 +98,8 @@ OutputChange compare_output(const Screenshot& before, const Screenshot& now) {
 TEST_F(WaylandE2eTest, ShowsItsPictureLeanAndWritesNothing) {
   const std::string runtime = MakeRuntimeDir("runtime");
   ChildProcess weston;
-  ASSERT_TRUE(Weston_Start(&weston, server, runtime, TempPath("weston-home"), SOCKET_NAME, OUTPUT_WIDTH,
-                           OUTPUT_HEIGHT, TempPath("weston.log")))
+  ASSERT_TRUE(Weston_Start(&weston, server, runtime, TempPath("weston-home"), SOCKET_NAME, OUTPUT_WIDTH, OUTPUT_HEIGHT,
+                           TempPath("weston.log")))
       << File_Read(TempPath("weston.log")) << File_Read(TempPath("weston.log.weston"));
   children.push_back(&weston);
   const Window output = Weston_OutputWindow(server.display);

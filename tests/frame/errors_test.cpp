@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/frame/errors.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,8 @@ TEST_F(ErrorsTest, CriticalTexts) {
     const char* caption = nullptr;
     const char* text = nullptr;
     const int32_t critical = Error_CriticalTexts(number, &caption, &text);
-    const auto found = std::find_if(cases.begin(), cases.end(), [&](const CriticalCase& c) { return c.number == number; });
+    const auto found =
+        std::find_if(cases.begin(), cases.end(), [&](const CriticalCase& c) { return c.number == number; });
     if (found == cases.end()) {
       EXPECT_EQ(critical, 0) << number;
       continue;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every fuzz target shares: a failed check that the fuzzer records as a crash, and the
 // environment the runtime's modules expect when they start.
 #pragma once

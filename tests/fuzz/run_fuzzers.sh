@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs every fuzz target of a fuzz build for a bounded time from its committed seed inputs and
 # prints how many inputs each executed. New inputs go to a scratch folder in the build, never
 # into the committed corpus; a crash leaves its input under <build>/fuzz-artifacts and fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Random segments, styles and view ports against independent descriptions of what LINE may
 // and must draw.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The icon PNGs made at build time, decoded by libpng, against the program's window icon as SDL
 // itself loads it: neither side goes through the tool that wrote the PNGs.
 #include <SDL.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Debian package from an optimised build folder and checks it as a distribution
 # would (lintian, the AppStream validator, the manual page rendered, the copyright file), installs
 # it, starts the installed program as a desktop launcher would (its desktop entry's Exec, an empty

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // INT(RND * factor) as the program takes it, in double precision, against the extended product
 // stored as a double and against the digit in integers, for every value RND can give and each of
 // the program's factors.

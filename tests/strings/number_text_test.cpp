@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // STR$ texts: the documented edge cases, and random values against a formulation of the
 // same steps written with the C library's own conversions.
 #include "runtime/strings/number_text.h"

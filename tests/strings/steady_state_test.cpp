@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scatter program's PRINT pattern, run a million times, must not grow anything.
 #include <gtest/gtest.h>
 #include <malloc.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Long random sequences of string operations checked against a plain model of the live
 // strings and of the temporary list's documented bookkeeping.
 #include "tests/support/string_model.h"

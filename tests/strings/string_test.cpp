@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Edge cases of string records, the text pool and temporaries that random sequences rarely reach.
 #include "runtime/strings/string.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one bring-up of the tests and benchmarks: starts the runtime modules a test names, in
 // start-up's order, and stops them in the reverse order.
 #pragma once

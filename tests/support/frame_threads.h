@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs frame operations on a thread of their own, as the program thread does, so that the
 // tests can watch a thread being held, released or ended.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers for the input method's tests: the queue as plain records, UTF-16 text as UTF-8, an
 // allocator that fails on demand, and the sanitizer's leak check on request.
 #pragma once

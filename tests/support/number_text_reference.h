@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // STR$ texts written independently of the runtime, with the C library's own conversions: the
 // reference of the number-text tests and of its fuzz target.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Brings up the whole runtime without a window and runs a program routine on a thread of its
 // own, as start-up does, so tests and benchmarks can watch the real program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The values the runtime is built to show, written down once for the tests from the system's
 // design: its tables of error messages, screen modes and palettes and its clock rates. They are
 // typed in from that design, never taken from the runtime's own tables, so that a test comparing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Brings up the screen state and SDL's video (the dummy driver when no other is named) for the
 // renderer tests, with a stand-in for the video-mode change that records what was asked.
 #pragma once

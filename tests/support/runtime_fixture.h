@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Brings up the runtime state that unit tests need, without a window or threads.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Brings up the image table, palettes and the start-up text screen for the screen and
 // graphics tests, without a window, a renderer or threads.
 #pragma once

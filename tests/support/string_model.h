@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A plain model of the live strings and of the temporary list's documented bookkeeping, run
 // against the string module through random sequences of operations (the string tests draw the
 // choices from a seeded generator, the fuzz target from its input).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Brings up the string pools for a test and checks their invariants.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Brings up the font tables, the image table and a screen for the text tests, and reads the
 // reference glyph bitmaps straight from the font files (runtime/text/fonts).
 #pragma once

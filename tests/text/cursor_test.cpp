@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LOCATE, VIEW PRINT, CSRLIN and POS, checked on where the next character lands on the page.
 #include "runtime/text/cursor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text_DrawChar on a real SCREEN 9 page, on a text page and on a 32-bit image, checked pixel by
 // pixel against the bitmap files in runtime/text/fonts.
 #include "runtime/text/draw.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The glyph tables against the bitmap files in runtime/text/fonts, the font tables and the code page.
 #include <iconv.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PRINT on a real SCREEN 9 page, a text page and a 32-bit image: the scatter program's road,
 // wrapping and the owed line advance, control codes and scrolling, checked on page contents.
 #include "runtime/text/print.h"

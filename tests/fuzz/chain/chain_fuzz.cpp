@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hand-over reader with arbitrary file contents, arbitrary things under the file's name and
 // arbitrary command strings, against the rules written out here: what the read gives, what is
 // deleted, where the working directory ends up and what is left of the command string.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // InputMethod_PostEvent with messages chosen by the input (any type, text, positions, failing
 // allocations), the getters and InputMethod_MoveNextEvent, initialisation and reset, against a
 // plain queue model; the main loop's composition step takes messages too and draws them.

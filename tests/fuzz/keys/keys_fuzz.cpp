@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Streams of key events chosen by the input through the main loop's input pass and key rules
 // into the keyboard, with the program thread's readers in between: each code is at most once in
 // the key-down list, every index stays in range and the BIOS buffer never holds more than 15

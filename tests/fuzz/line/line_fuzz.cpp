@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LINE and its boxes with coordinates, colours, styles, view ports and coordinate mappings
 // chosen by the input, on an image of every mode whose buffer is surrounded by guard bytes:
 // nothing is written outside the buffer, and nothing outside the view port changes.

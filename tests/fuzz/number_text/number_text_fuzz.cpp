@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // STR$ of arbitrary bit patterns of every type against the independent formulation of the
 // number-text tests (snprintf), through the pool forms as a program calls them.
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PRINT, LOCATE and VIEW PRINT with bytes and arguments chosen by the input, on a page of every
 // screen mode, on the untouched start-up screen and on images of any size and mode: the cursor
 // and the text window stay on the page, and PRINT writes nothing outside WriteImage's buffer.

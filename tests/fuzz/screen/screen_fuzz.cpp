@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SCREEN with arguments chosen by the input (modes, images installed by handle, pages, the
 // parts given), among images made and freed, each followed by drawing: LINE, PRINT and LOCATE
 // on the active page and a renderer pass over the visual one. The current images and the page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sequences of string operations chosen by the input, checked against the reference model of
 // the string tests: texts, the temporary list's bookkeeping and the pool's invariants.
 #include <fuzzer/FuzzedDataProvider.h>
