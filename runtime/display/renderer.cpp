@@ -399,10 +399,8 @@ void render_page(const ImageRecord& page) {
 
 }  // namespace
 
-namespace {
-
-// One render: the shown page drawn and presented when it changed, the render lock granted.
-void render_frame() {
+void Display_Render() {
+  ++FrameCount;
   grant_render_lock();
   // The page record is read only after the lock test: from a request on, the program thread may
   // be replacing the pages. The test is an acquire, so pages built before the lock was freed are
@@ -416,15 +414,6 @@ void render_frame() {
   int32_t switching = -1;
   AutoDisplay.compare_exchange_strong(switching, 0, std::memory_order_relaxed);
 }
-
-}  // namespace
-
-void Display_Render() {
-  ++FrameCount;
-  render_frame();
-}
-
-void Display_RenderBetweenPasses() { render_frame(); }
 
 void Display_ResetRenderer() {
   FrameCount = RENDERER_START.frameCount;

@@ -10,9 +10,6 @@ struct ImageRecord;
 
 // One pass: set the video mode when needed, draw the page, present.
 void Display_Render();
-// The same between the main loop's own renders (while the program starts): FrameCount, and so the
-// blink phases, stay with the passes. A page that has not changed presents nothing.
-void Display_RenderBetweenPasses();
 
 // Incremented at the start of every pass; bit 2 is the cursor blink phase, bit 3 the text one.
 extern uint32_t FrameCount;
