@@ -418,20 +418,36 @@ TEST_F(ScalingE2eTest, MouseMovesInFullScreenArriveInPagePixels) {
   ASSERT_NE(report.find(view), std::string::npos) << report;
 
   // Two moves from wherever the position has settled after the mode change (the queue starts
-  // afresh there), towards the middle so that none stops at an edge.
+  // afresh there), towards the middle so that none stops at an edge. With the pointer hidden the
+  // position follows relative moves only, from wherever it was, so a position that settled at
+  // or beyond an edge is first moved well inside (a busy machine may leave it there).
   constexpr int32_t SETTLED_MS = 500;
-  MouseRecord at = read_mouse(marker);
-  int64_t since = Clock_Ms();
-  const int64_t settleDeadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
-  while (Clock_Ms() - since < SETTLED_MS && Clock_Ms() < settleDeadline) {
-    Clock_SleepMs(HARNESS_POLL_MS * 2);
-    const MouseRecord now = read_mouse(marker);
-    if (now.x != at.x || now.y != at.y || now.buttons != at.buttons) {
-      at = now;
-      since = Clock_Ms();
+  const auto settled = [&] {
+    MouseRecord at = read_mouse(marker);
+    int64_t since = Clock_Ms();
+    const int64_t settleDeadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
+    while (Clock_Ms() - since < SETTLED_MS && Clock_Ms() < settleDeadline) {
+      Clock_SleepMs(HARNESS_POLL_MS * 2);
+      const MouseRecord now = read_mouse(marker);
+      if (now.x != at.x || now.y != at.y || now.buttons != at.buttons) {
+        at = now;
+        since = Clock_Ms();
+      }
     }
+    return at;
+  };
+  const auto inside = [&](const MouseRecord& r) {
+    return r.x >= 4 * STEP_X && r.x < PAGE_WIDTH - 4 * STEP_X && r.y >= 4 * STEP_Y && r.y < PAGE_HEIGHT - 4 * STEP_Y;
+  };
+  MouseRecord at = settled();
+  for (int32_t nudge = 0; nudge < 3 && at.x >= 0 && !inside(at); ++nudge) {
+    const int32_t towardsX = (PAGE_WIDTH / 2 - at.x) * SCALE;
+    const int32_t towardsY = (PAGE_HEIGHT / 2 - at.y) * SCALE;
+    ASSERT_EQ(Xdotool_Run(server, {"mousemove_relative", "--", std::to_string(towardsX), std::to_string(towardsY)}), 0);
+    at = settled();
   }
   ASSERT_GE(at.x, 0);
+  ASSERT_TRUE(inside(at)) << "the position stays at " << at.x << ", " << at.y;
   const int32_t signX = at.x >= 320 ? -1 : 1;
   const int32_t signY = at.y >= 180 ? -1 : 1;
   for (int32_t step = 1; step <= 2; ++step) {
