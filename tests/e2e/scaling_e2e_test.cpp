@@ -209,6 +209,23 @@ TEST_F(ScalingE2eTest, TheCompatibilityLayersOwnScalingWins) {
   EXPECT_EQ(Process_WaitExit(&scatter, HARNESS_EXIT_TIMEOUT_MS), 0) << Process_Stderr(scatter);
 }
 
+// With the window focused, Alt+Enter, held about as long as a person holds the keys; then waits
+// until the full-screen window covers the screen (width x height) and gives its geometry.
+void enter_full_screen(const XvfbServer& server, Window window, int32_t width, int32_t height, WindowGeometry* full) {
+  ASSERT_TRUE(Window_WaitFocused(server.display, window, HARNESS_WINDOW_TIMEOUT_MS));
+  ASSERT_EQ(Xdotool_Run(server, {"keydown", "Alt_L", "keydown", "Return", "sleep", "0.08", "keyup", "Return", "keyup",
+                                 "Alt_L"}),
+            0);
+  const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
+  *full = Window_Geometry(server.display, window);
+  while (Clock_Ms() < deadline && (full->width != width || full->height != height)) {
+    Clock_SleepMs(HARNESS_POLL_MS * 5);
+    *full = Window_Geometry(server.display, window);
+  }
+  ASSERT_EQ(full->width, width);
+  ASSERT_EQ(full->height, height);
+}
+
 struct FullScreenCase {
   const char* screen;
   int32_t width;
@@ -243,20 +260,8 @@ TEST_P(FullScreenScalingE2eTest, FullScreenIsAWholeMultipleCentred) {
   const PictureFacts inWindow = wait_for_dots(server.display, window, 0, 0, windowScale);
   ASSERT_TRUE(inWindow.textRowLit) << describe(inWindow);
 
-  ASSERT_TRUE(Window_WaitFocused(server.display, window, HARNESS_WINDOW_TIMEOUT_MS));
-  // Held about as long as a person holds them.
-  ASSERT_EQ(Xdotool_Run(server, {"keydown", "Alt_L", "keydown", "Return", "sleep", "0.08", "keyup", "Return", "keyup",
-                                 "Alt_L"}),
-            0);
-  // The full-screen window covers the screen.
-  const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
-  WindowGeometry full = Window_Geometry(server.display, window);
-  while (Clock_Ms() < deadline && (full.width != c.width || full.height != c.height)) {
-    Clock_SleepMs(HARNESS_POLL_MS * 5);
-    full = Window_Geometry(server.display, window);
-  }
-  ASSERT_EQ(full.width, c.width);
-  ASSERT_EQ(full.height, c.height);
+  WindowGeometry full;
+  ASSERT_NO_FATAL_FAILURE(enter_full_screen(server, window, c.width, c.height, &full));
 
   // The largest whole scale of 640 x 350 the screen holds, and the page in the middle.
   const int32_t across = c.width / PAGE_WIDTH;
@@ -395,18 +400,8 @@ TEST_F(ScalingE2eTest, MouseMovesInFullScreenArriveInPagePixels) {
   const Window window = Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS);
   ASSERT_NE(window, 0u) << Process_Stderr(program);
   ASSERT_TRUE(File_WaitExists(marker, HARNESS_WINDOW_TIMEOUT_MS)) << Process_Stderr(program);
-  ASSERT_TRUE(Window_WaitFocused(server.display, window, HARNESS_WINDOW_TIMEOUT_MS));
-  ASSERT_EQ(Xdotool_Run(server, {"keydown", "Alt_L", "keydown", "Return", "sleep", "0.08", "keyup", "Return", "keyup",
-                                 "Alt_L"}),
-            0);
-  const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
-  WindowGeometry full = Window_Geometry(server.display, window);
-  while (Clock_Ms() < deadline && (full.width != 3840 || full.height != 2160)) {
-    Clock_SleepMs(HARNESS_POLL_MS * 5);
-    full = Window_Geometry(server.display, window);
-  }
-  ASSERT_EQ(full.width, 3840);
-  ASSERT_EQ(full.height, 2160);
+  WindowGeometry full;
+  ASSERT_NO_FATAL_FAILURE(enter_full_screen(server, window, 3840, 2160, &full));
   // The program's own report of the view: the page 5 rows down its surface.
   const std::string view = "view 0 " + std::to_string(SURFACE_TOP) + "\n";
   const int64_t viewDeadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
