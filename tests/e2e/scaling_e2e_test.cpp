@@ -139,6 +139,18 @@ WindowGeometry wait_whole_multiple(Display* display, Window window) {
 class ScalingE2eTest : public E2eTest {
  protected:
   ScalingE2eTest() { screen = "3840x2160x24"; }
+
+  // Starts the mouse test program reporting into marker, its home in the test's folder, and
+  // gives its window once it shows.
+  void start_mouse_reporter(ChildProcess* program, const std::string& marker, Window* window) {
+    const std::string home = TempPath("home");
+    std::filesystem::create_directories(home);
+    StartOptions options;
+    options.environment = scaling_environment(home);
+    Start(program, MOUSETEST_EXE, {"report", marker}, options);
+    *window = Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS);
+    ASSERT_NE(*window, 0u) << Process_Stderr(*program);
+  }
 };
 
 // A 4K screen with the desktop's scale in the X resources at 192 dots per inch (scale 2), and
@@ -331,15 +343,10 @@ bool wait_mouse(const std::string& marker, int32_t x, int32_t y, int32_t buttons
 TEST_F(ScalingE2eTest, MousePositionsArriveInPagePixels) {
   constexpr int32_t SCALE = 3;
   ASSERT_TRUE(Xrdb_Load(server, "Xft.dpi: 288\n", tempDir));
-  const std::string home = TempPath("home");
-  std::filesystem::create_directories(home);
   const std::string marker = TempPath("mouse.txt");
-  StartOptions options;
-  options.environment = scaling_environment(home);
   ChildProcess program;
-  Start(&program, MOUSETEST_EXE, {"report", marker}, options);
-  const Window window = Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS);
-  ASSERT_NE(window, 0u) << Process_Stderr(program);
+  Window window = 0;
+  ASSERT_NO_FATAL_FAILURE(start_mouse_reporter(&program, marker, &window));
   const WindowGeometry geometry = wait_whole_multiple(server.display, window);
   ASSERT_EQ(geometry.width, SCALE * PAGE_WIDTH);
   ASSERT_EQ(geometry.height, SCALE * PAGE_HEIGHT);
@@ -390,15 +397,10 @@ TEST_F(ScalingE2eTest, MouseMovesInFullScreenArriveInPagePixels) {
   ASSERT_TRUE(WindowManager_Start(&manager, server, TempPath("wm-home"), TempPath("openbox.log")))
       << File_Read(TempPath("openbox.log"));
   children.push_back(&manager);
-  const std::string home = TempPath("home");
-  std::filesystem::create_directories(home);
   const std::string marker = TempPath("mouse.txt");
-  StartOptions options;
-  options.environment = scaling_environment(home);
   ChildProcess program;
-  Start(&program, MOUSETEST_EXE, {"report", marker}, options);
-  const Window window = Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS);
-  ASSERT_NE(window, 0u) << Process_Stderr(program);
+  Window window = 0;
+  ASSERT_NO_FATAL_FAILURE(start_mouse_reporter(&program, marker, &window));
   ASSERT_TRUE(File_WaitExists(marker, HARNESS_WINDOW_TIMEOUT_MS)) << Process_Stderr(program);
   WindowGeometry full;
   ASSERT_NO_FATAL_FAILURE(enter_full_screen(server, window, 3840, 2160, &full));
