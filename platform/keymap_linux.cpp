@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/platform.h"
+#include "platform/xkb_linux.h"
 
 RightAltIsAltGrHook PlatformRightAltIsAltGrHook = nullptr;
 CtrlHeldHook PlatformCtrlHeldHook = nullptr;
@@ -34,16 +35,8 @@ KeymapWatch Keymap;
 bool keymap_open(KeymapWatch& watch) {
   if (watch.tried) return watch.display != nullptr;
   watch.tried = true;
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = Xkb_OpenDisplay(&watch.xkbEventBase);
   if (display == nullptr) return false;
-  int opcode = 0;
-  int errorBase = 0;
-  int major = XkbMajorVersion;
-  int minor = XkbMinorVersion;
-  if (!XkbQueryExtension(display, &opcode, &watch.xkbEventBase, &errorBase, &major, &minor)) {
-    XCloseDisplay(display);
-    return false;
-  }
   watch.display = display;
   // Asked for before the first reading, so that no change falls between the two.
   const unsigned int changes = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;

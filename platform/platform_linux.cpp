@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/xkb_linux.h"
 
 ExitHook PlatformExitHook = nullptr;
 
@@ -78,16 +79,8 @@ void find_indicators(LockWatch& watch) {
 bool lock_watch_open(LockWatch& watch) {
   if (watch.tried) return watch.display != nullptr;
   watch.tried = true;
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = Xkb_OpenDisplay(&watch.xkbEventBase);
   if (display == nullptr) return false;
-  int opcode = 0;
-  int errorBase = 0;
-  int major = XkbMajorVersion;
-  int minor = XkbMinorVersion;
-  if (!XkbQueryExtension(display, &opcode, &watch.xkbEventBase, &errorBase, &major, &minor)) {
-    XCloseDisplay(display);
-    return false;
-  }
   watch.display = display;
   // Changes are asked for before the first reading, so that none falls between the two.
   XkbSelectEventDetails(display, XkbUseCoreKbd, XkbIndicatorStateNotify, XkbAllIndicatorsMask, XkbAllIndicatorsMask);

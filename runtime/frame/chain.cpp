@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/frame/chain.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "runtime/frame/command_string.h"
 
 namespace {
@@ -17,22 +17,6 @@ constexpr size_t CHAIN_TAG_LENGTH = sizeof CHAIN_TAG - 1;  // 25
 constexpr size_t CHAIN_FILE_NAME_LENGTH = 12;              // "chain" + 3 + ".tmp"
 
 bool read_int32(std::FILE* file, int32_t* value) { return std::fread(value, 4, 1, file) == 1; }
-
-// Opens the hand-over file for reading only when it is a regular file. The open never waits
-// (a named pipe would hold the program thread before its first statement), and anything that
-// is not a regular file counts as no file at all.
-std::FILE* open_regular_file(const char* fileName) {
-  const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
-  std::FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) close(fd);
-  return file;
-}
 
 // Deletes the hand-over file: a regular file, or a link as a link (never what it points to).
 void delete_hand_over_file(const char* fileName) {
@@ -45,7 +29,9 @@ void delete_hand_over_file(const char* fileName) {
 
 ChainReadResult Chain_ReadHandOverFile(const char* fileName, char* path) {
   path[0] = 0;
-  std::FILE* file = open_regular_file(fileName);
+  // Only a regular file, opened without waiting: a named pipe would hold the program thread
+  // before its first statement, and anything else counts as no file at all.
+  std::FILE* file = Platform_OpenRegularFile(fileName);
   if (file == nullptr) return CHAIN_READ_NO_FILE;
   ChainReadResult result = CHAIN_READ_OK;
   int32_t skipped = 0;

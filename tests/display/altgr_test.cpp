@@ -108,11 +108,7 @@ class ServerKeysTest : public StringsTest {
   static void press(int32_t sym, uint32_t modifiers = 0) { KeyEvents_Translate(event(SDL_KEYDOWN, sym, modifiers)); }
   static void release(int32_t sym, uint32_t modifiers = 0) { KeyEvents_Translate(event(SDL_KEYUP, sym, modifiers)); }
 
-  static std::vector<int32_t> down() {
-    std::vector<int32_t> codes;
-    for (int32_t i = 0; i < KeyDownList.count.load(); ++i) codes.push_back(KeyDownList.codes[i].load());
-    return codes;
-  }
+  static std::vector<int32_t> down() { return TestRuntime_KeysDown(); }
   static std::vector<int32_t> hits() {
     std::vector<int32_t> values;
     for (int32_t i = KeyHitTail.load(); i != KeyHitHead.load(); i = (i + 1) & KEY_HIT_MASK) {
@@ -120,18 +116,8 @@ class ServerKeysTest : public StringsTest {
     }
     return values;
   }
-  static std::vector<Entry> bios() {
-    std::vector<Entry> entries;
-    uint8_t at = ConventionalMemory[BIOS_KEYBOARD_HEAD];
-    while (at != ConventionalMemory[BIOS_KEYBOARD_TAIL]) {
-      entries.push_back({ConventionalMemory[BIOS_DATA_AREA + at], ConventionalMemory[BIOS_DATA_AREA + at + 1]});
-      at = static_cast<uint8_t>(at + 2 == BIOS_KEYBOARD_END ? BIOS_KEYBOARD_FIRST : at + 2);
-    }
-    return entries;
-  }
-  static std::vector<int32_t> scans() {
-    return std::vector<int32_t>(ScanCodeQueue.bytes, ScanCodeQueue.bytes + ScanCodeQueue.count);
-  }
+  static std::vector<Entry> bios() { return TestRuntime_BiosKeyBuffer(); }
+  static std::vector<int32_t> scans() { return TestRuntime_ScanCodes(); }
 };
 
 TEST_F(ServerKeysTest, AltGrIsRightAltAloneWhenTheKeymapMakesItSo) {

@@ -25,6 +25,7 @@
 #include "runtime/display/input_state.h"
 #include "runtime/display/renderer.h"
 #include "runtime/display/video_mode.h"
+#include "tests/support/font_service.h"
 #include "tests/support/ime_fixture.h"
 #include "tests/support/render_fixture.h"
 
@@ -51,37 +52,8 @@ uint32_t pixel(const SDL_Surface* surface, int32_t x, int32_t y) {
   return (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue;
 }
 
-// A font file of the system and the face in it.
-struct FontChoice {
-  std::string file;
-  long face = 0;
-};
-
-// The font the system's font service ranks first for the characters, as its own command-line
-// tool answers.
-FontChoice font_service_choice(const std::u16string& characters) {
-  std::string charset;
-  for (char16_t c : characters) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%s%x", charset.empty() ? "" : " ", static_cast<unsigned>(c));
-    charset += hex;
-  }
-  const std::string command = "fc-match -f '%{file}\\n%{index}\\n' ':scalable=true:charset=" + charset + "'";
-  FontChoice choice;
-  std::FILE* answer = popen(command.c_str(), "r");
-  if (answer == nullptr) return choice;
-  char line[4096];
-  if (std::fgets(line, sizeof line, answer) != nullptr) {
-    choice.file = line;
-    if (!choice.file.empty() && choice.file.back() == '\n') choice.file.pop_back();
-  }
-  if (std::fgets(line, sizeof line, answer) != nullptr) choice.face = std::atol(line);
-  pclose(answer);
-  return choice;
-}
-
 // A Latin font found through the font service, for the tests that need some font.
-std::string latin_font() { return font_service_choice(u"abcdefgh|").file; }
+std::string latin_font() { return FontService_FirstChoice(U"abcdefgh|").file; }
 
 // Brings up SDL's video (dummy) and the font library, and a composition surface as start-up
 // makes it.
@@ -344,7 +316,7 @@ TEST_F(CompositionTest, WithoutTheNamedFontsTheFontServicesFontDrawsTheGlyphs) {
     for (char16_t c : text) kept = kept && TTF_GlyphIsProvided(reference, c) != 0;
     if (!kept) {
       if (reference != nullptr) TTF_CloseFont(reference);
-      const FontChoice choice = font_service_choice(text);
+      const FontChoice choice = FontService_FirstChoice(std::u32string(text.begin(), text.end()));
       reference = TTF_OpenFontIndex(choice.file.c_str(), COMPOSITION_FONT_SIZE, choice.face);
       referenceName = choice.file + " face " + std::to_string(choice.face);
       ASSERT_NE(reference, nullptr) << "the font service has no font for " << ImeTest_Text(text.c_str());

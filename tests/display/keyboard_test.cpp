@@ -75,11 +75,7 @@ class KeyboardTest : public StringsTest {
     release(sdlKey);
   }
 
-  static std::vector<int32_t> down() {
-    std::vector<int32_t> codes;
-    for (int32_t i = 0; i < KeyDownList.count.load(); ++i) codes.push_back(KeyDownList.codes[i].load());
-    return codes;
-  }
+  static std::vector<int32_t> down() { return TestRuntime_KeysDown(); }
   static int32_t sdl_key_of(int32_t code) {
     for (int32_t i = 0; i < KeyDownList.count.load(); ++i) {
       if (KeyDownList.codes[i].load() == code) return KeyDownList.sdlKeys[i];
@@ -95,18 +91,8 @@ class KeyboardTest : public StringsTest {
     return records;
   }
   // The BIOS buffer's entries from head to tail, without taking them.
-  static std::vector<Entry> bios() {
-    std::vector<Entry> entries;
-    uint8_t at = ConventionalMemory[BIOS_KEYBOARD_HEAD];
-    while (at != ConventionalMemory[BIOS_KEYBOARD_TAIL]) {
-      entries.push_back({ConventionalMemory[BIOS_DATA_AREA + at], ConventionalMemory[BIOS_DATA_AREA + at + 1]});
-      at = static_cast<uint8_t>(at + 2 == BIOS_KEYBOARD_END ? BIOS_KEYBOARD_FIRST : at + 2);
-    }
-    return entries;
-  }
-  static std::vector<int32_t> scans() {
-    return std::vector<int32_t>(ScanCodeQueue.bytes, ScanCodeQueue.bytes + ScanCodeQueue.count);
-  }
+  static std::vector<Entry> bios() { return TestRuntime_BiosKeyBuffer(); }
+  static std::vector<int32_t> scans() { return TestRuntime_ScanCodes(); }
   static std::string inkey() { return StrTest_Text(Keyboard_Inkey()); }
   static uint8_t flags(uint32_t offset) { return ConventionalMemory[offset]; }
 };

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -754,4 +755,21 @@ bool Weston_Start(ChildProcess* child, const XvfbServer& server, const std::stri
     Clock_SleepMs(HARNESS_POLL_MS * 5);
   }
   return false;
+}
+
+std::vector<std::string> Folder_Tree(const std::string& folder) {
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    paths.push_back(std::filesystem::relative(it->path(), folder).string());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+std::string Paths_Joined(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) text += "\n  " + path;
+  return text;
 }

@@ -196,3 +196,10 @@ Window Weston_OutputWindow(Display* display);
 // The environment entries that point a home's folders (HOME and the XDG base folders) into
 // homeDir, for programs that must write nowhere else.
 std::vector<std::string> Home_Environment(const std::string& homeDir);
+
+// ---- What a folder holds ----
+
+// Every path under a folder, relative to it, in sorted order (none when it cannot be read).
+std::vector<std::string> Folder_Tree(const std::string& folder);
+// The paths one a line, each indented, for a failure message that names them ("" when none).
+std::string Paths_Joined(const std::vector<std::string>& paths);

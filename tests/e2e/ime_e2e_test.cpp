@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/font_service.h"
 
 namespace {
 
@@ -249,35 +250,6 @@ std::vector<Editing> recorded_editing(const std::string& path) {
 
 // ---- The picture the test expects, drawn with the font library itself ----
 
-struct FontChoice {
-  std::string file;
-  long face = 0;
-  bool operator<(const FontChoice& other) const { return file != other.file ? file < other.file : face < other.face; }
-};
-
-// The font the system's font service ranks first for the characters, as its own command-line
-// tool answers.
-FontChoice font_service_choice(const std::u32string& characters) {
-  std::string charset;
-  for (char32_t c : characters) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%s%x", charset.empty() ? "" : " ", static_cast<unsigned>(c));
-    charset += hex;
-  }
-  const std::string command = "fc-match -f '%{file}\\n%{index}\\n' ':scalable=true:charset=" + charset + "'";
-  FontChoice choice;
-  std::FILE* answer = popen(command.c_str(), "r");
-  if (answer == nullptr) return choice;
-  char line[4096];
-  if (std::fgets(line, sizeof line, answer) != nullptr) {
-    choice.file = line;
-    if (!choice.file.empty() && choice.file.back() == '\n') choice.file.pop_back();
-  }
-  if (std::fgets(line, sizeof line, answer) != nullptr) choice.face = std::atol(line);
-  pclose(answer);
-  return choice;
-}
-
 // The fonts the picture must be drawn in when no named font opens: for each text, the font
 // service's first font for it, kept for the texts after it while it has their characters.
 class ExpectedFonts {
@@ -293,7 +265,7 @@ class ExpectedFonts {
       bool kept = current != nullptr;
       for (char32_t c : edit.text) kept = kept && TTF_GlyphIsProvided(current, static_cast<Uint16>(c)) != 0;
       if (kept) continue;
-      const FontChoice choice = font_service_choice(edit.text);
+      const FontChoice choice = FontService_FirstChoice(edit.text);
       if (opened_.count(choice) == 0) {
         TTF_Font* font = TTF_OpenFontIndex(choice.file.c_str(), FONT_SIZE, choice.face);
         if (font == nullptr) {
@@ -471,7 +443,7 @@ TEST(ImeExportTest, ProgramExportsTheSixteenFunctionsUnderTheirOwnNames) {
 // composition of "abcdefgh" whose target clause is "cde", with the caret before "h".
 TEST_F(ImeE2eTest, FakeManagerPictureShowsAtTheTopRightAndLeavesNoTrace) {
   // A Latin font the font service knows, under a name of the fonts folder of "WinDir".
-  const FontChoice latin = font_service_choice(U"abcdefgh|");
+  const FontChoice latin = FontService_FirstChoice(U"abcdefgh|");
   std::filesystem::create_directories(TempPath("fonts"));
   ASSERT_TRUE(std::filesystem::copy_file(latin.file, TempPath("fonts/") + FONT_NAME)) << latin.file;
   ASSERT_NO_FATAL_FAILURE(StartProgram({"fake", tempDir}, {"WinDir=" + tempDir}));

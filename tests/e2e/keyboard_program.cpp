@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -30,6 +29,7 @@
 #include "runtime/frame/startup.h"
 #include "runtime/frame/statement_check.h"
 #include "runtime/strings/string.h"
+#include "tests/e2e/program_report.h"
 
 namespace {
 
@@ -69,12 +69,7 @@ void write_report(const std::string& marker, int64_t snapshot, const std::string
   for (const FullScreenSize& mode : FullScreenModes) text << " " << mode.width << "x" << mode.height;
   text << "\n";
   text << "thread " << syscall(SYS_gettid) << "\n";
-  const std::string partial = marker + ".part";
-  std::FILE* file = std::fopen(partial.c_str(), "w");
-  if (file == nullptr) return;
-  std::fputs(text.str().c_str(), file);
-  std::fclose(file);
-  std::rename(partial.c_str(), marker.c_str());
+  ProgramReport_Replace(marker, text.str());
 }
 
 int KeyboardProgram(void*) {

@@ -8,7 +8,6 @@
 #include <SDL.h>
 
 #include <atomic>
-#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -20,6 +19,7 @@
 #include "runtime/frame/statement_check.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/string.h"
+#include "tests/e2e/program_report.h"
 
 namespace {
 
@@ -37,12 +37,7 @@ void write_report(const std::string& marker) {
   text << "mouse " << newest.x << " " << newest.y << " " << newest.buttons << "\n";
   text << "view " << ViewOffsetX.load(std::memory_order_relaxed) << " " << ViewOffsetY.load(std::memory_order_relaxed)
        << "\n";
-  const std::string partial = marker + ".part";
-  std::FILE* file = std::fopen(partial.c_str(), "w");
-  if (file == nullptr) return;
-  std::fputs(text.str().c_str(), file);
-  std::fclose(file);
-  std::rename(partial.c_str(), marker.c_str());
+  ProgramReport_Replace(marker, text.str());
 }
 
 int MouseProgram(void*) {

@@ -139,6 +139,18 @@ WindowGeometry wait_whole_multiple(Display* display, Window window) {
 class ScalingE2eTest : public E2eTest {
  protected:
   ScalingE2eTest() { screen = "3840x2160x24"; }
+
+  // Starts the mouse test program reporting into marker, its home in the test's folder, and
+  // gives its window once it shows.
+  void start_mouse_reporter(ChildProcess* program, const std::string& marker, Window* window) {
+    const std::string home = TempPath("home");
+    std::filesystem::create_directories(home);
+    StartOptions options;
+    options.environment = scaling_environment(home);
+    Start(program, MOUSETEST_EXE, {"report", marker}, options);
+    *window = Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS);
+    ASSERT_NE(*window, 0u) << Process_Stderr(*program);
+  }
 };
 
 // A 4K screen with the desktop's scale in the X resources at 192 dots per inch (scale 2), and
@@ -209,6 +221,23 @@ TEST_F(ScalingE2eTest, TheCompatibilityLayersOwnScalingWins) {
   EXPECT_EQ(Process_WaitExit(&scatter, HARNESS_EXIT_TIMEOUT_MS), 0) << Process_Stderr(scatter);
 }
 
+// With the window focused, Alt+Enter, held about as long as a person holds the keys; then waits
+// until the full-screen window covers the screen (width x height) and gives its geometry.
+void enter_full_screen(const XvfbServer& server, Window window, int32_t width, int32_t height, WindowGeometry* full) {
+  ASSERT_TRUE(Window_WaitFocused(server.display, window, HARNESS_WINDOW_TIMEOUT_MS));
+  ASSERT_EQ(Xdotool_Run(server, {"keydown", "Alt_L", "keydown", "Return", "sleep", "0.08", "keyup", "Return", "keyup",
+                                 "Alt_L"}),
+            0);
+  const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
+  *full = Window_Geometry(server.display, window);
+  while (Clock_Ms() < deadline && (full->width != width || full->height != height)) {
+    Clock_SleepMs(HARNESS_POLL_MS * 5);
+    *full = Window_Geometry(server.display, window);
+  }
+  ASSERT_EQ(full->width, width);
+  ASSERT_EQ(full->height, height);
+}
+
 struct FullScreenCase {
   const char* screen;
   int32_t width;
@@ -243,20 +272,8 @@ TEST_P(FullScreenScalingE2eTest, FullScreenIsAWholeMultipleCentred) {
   const PictureFacts inWindow = wait_for_dots(server.display, window, 0, 0, windowScale);
   ASSERT_TRUE(inWindow.textRowLit) << describe(inWindow);
 
-  ASSERT_TRUE(Window_WaitFocused(server.display, window, HARNESS_WINDOW_TIMEOUT_MS));
-  // Held about as long as a person holds them.
-  ASSERT_EQ(Xdotool_Run(server, {"keydown", "Alt_L", "keydown", "Return", "sleep", "0.08", "keyup", "Return", "keyup",
-                                 "Alt_L"}),
-            0);
-  // The full-screen window covers the screen.
-  const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
-  WindowGeometry full = Window_Geometry(server.display, window);
-  while (Clock_Ms() < deadline && (full.width != c.width || full.height != c.height)) {
-    Clock_SleepMs(HARNESS_POLL_MS * 5);
-    full = Window_Geometry(server.display, window);
-  }
-  ASSERT_EQ(full.width, c.width);
-  ASSERT_EQ(full.height, c.height);
+  WindowGeometry full;
+  ASSERT_NO_FATAL_FAILURE(enter_full_screen(server, window, c.width, c.height, &full));
 
   // The largest whole scale of 640 x 350 the screen holds, and the page in the middle.
   const int32_t across = c.width / PAGE_WIDTH;
@@ -326,15 +343,10 @@ bool wait_mouse(const std::string& marker, int32_t x, int32_t y, int32_t buttons
 TEST_F(ScalingE2eTest, MousePositionsArriveInPagePixels) {
   constexpr int32_t SCALE = 3;
   ASSERT_TRUE(Xrdb_Load(server, "Xft.dpi: 288\n", tempDir));
-  const std::string home = TempPath("home");
-  std::filesystem::create_directories(home);
   const std::string marker = TempPath("mouse.txt");
-  StartOptions options;
-  options.environment = scaling_environment(home);
   ChildProcess program;
-  Start(&program, MOUSETEST_EXE, {"report", marker}, options);
-  const Window window = Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS);
-  ASSERT_NE(window, 0u) << Process_Stderr(program);
+  Window window = 0;
+  ASSERT_NO_FATAL_FAILURE(start_mouse_reporter(&program, marker, &window));
   const WindowGeometry geometry = wait_whole_multiple(server.display, window);
   ASSERT_EQ(geometry.width, SCALE * PAGE_WIDTH);
   ASSERT_EQ(geometry.height, SCALE * PAGE_HEIGHT);
@@ -385,28 +397,13 @@ TEST_F(ScalingE2eTest, MouseMovesInFullScreenArriveInPagePixels) {
   ASSERT_TRUE(WindowManager_Start(&manager, server, TempPath("wm-home"), TempPath("openbox.log")))
       << File_Read(TempPath("openbox.log"));
   children.push_back(&manager);
-  const std::string home = TempPath("home");
-  std::filesystem::create_directories(home);
   const std::string marker = TempPath("mouse.txt");
-  StartOptions options;
-  options.environment = scaling_environment(home);
   ChildProcess program;
-  Start(&program, MOUSETEST_EXE, {"report", marker}, options);
-  const Window window = Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS);
-  ASSERT_NE(window, 0u) << Process_Stderr(program);
+  Window window = 0;
+  ASSERT_NO_FATAL_FAILURE(start_mouse_reporter(&program, marker, &window));
   ASSERT_TRUE(File_WaitExists(marker, HARNESS_WINDOW_TIMEOUT_MS)) << Process_Stderr(program);
-  ASSERT_TRUE(Window_WaitFocused(server.display, window, HARNESS_WINDOW_TIMEOUT_MS));
-  ASSERT_EQ(Xdotool_Run(server, {"keydown", "Alt_L", "keydown", "Return", "sleep", "0.08", "keyup", "Return", "keyup",
-                                 "Alt_L"}),
-            0);
-  const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
-  WindowGeometry full = Window_Geometry(server.display, window);
-  while (Clock_Ms() < deadline && (full.width != 3840 || full.height != 2160)) {
-    Clock_SleepMs(HARNESS_POLL_MS * 5);
-    full = Window_Geometry(server.display, window);
-  }
-  ASSERT_EQ(full.width, 3840);
-  ASSERT_EQ(full.height, 2160);
+  WindowGeometry full;
+  ASSERT_NO_FATAL_FAILURE(enter_full_screen(server, window, 3840, 2160, &full));
   // The program's own report of the view: the page 5 rows down its surface.
   const std::string view = "view 0 " + std::to_string(SURFACE_TOP) + "\n";
   const int64_t viewDeadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;

@@ -23,24 +23,6 @@ constexpr uint32_t LIGHT_GREY = 0xAAAAAA;
 constexpr int64_t OWN_THREADS = 2;
 constexpr int64_t MAX_OWN_RESIDENT_KIB = 8 * 1024;
 
-// Every path under a folder, relative to it.
-std::vector<std::string> tree(const std::string& folder) {
-  std::vector<std::string> paths;
-  std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    paths.push_back(std::filesystem::relative(it->path(), folder).string());
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
-std::string joined(const std::vector<std::string>& paths) {
-  std::string text;
-  for (const std::string& path : paths) text += "\n  " + path;
-  return text;
-}
-
 // Waits until the program's window shows the scatter's light grey: it is running.
 bool shows_dots(Display* display) {
   const int64_t deadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
@@ -102,12 +84,12 @@ TEST_F(StartupE2eTest, WritesNoFileAndStaysLean) {
   }
   Process_Signal(baseline, SIGTERM);
   EXPECT_EQ(Process_WaitExit(&baseline, HARNESS_EXIT_TIMEOUT_MS), 0) << Process_Stderr(baseline);
-  EXPECT_EQ(joined(tree(baselineHome)), "");
+  EXPECT_EQ(Paths_Joined(Folder_Tree(baselineHome)), "");
   std::error_code error;
   EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(scatter.pid) + "/cwd", error).string(), app);
-  EXPECT_EQ(joined(tree(home)), "");
-  EXPECT_EQ(joined(tree(cache)), "");
-  EXPECT_EQ(joined(tree(app)), joined({"scatter"}));
+  EXPECT_EQ(Paths_Joined(Folder_Tree(home)), "");
+  EXPECT_EQ(Paths_Joined(Folder_Tree(cache)), "");
+  EXPECT_EQ(Paths_Joined(Folder_Tree(app)), Paths_Joined({"scatter"}));
 
   Process_Signal(scatter, SIGTERM);
   EXPECT_EQ(Process_WaitExit(&scatter, HARNESS_EXIT_TIMEOUT_MS), 0) << Process_Stderr(scatter);

@@ -34,23 +34,6 @@ constexpr uint32_t LIGHT_GREY = 0xAAAAAA;
 constexpr int64_t PAGE_BLACK_PIXELS = 150000;
 constexpr int64_t LIT_PIXELS = 30;
 
-std::vector<std::string> tree(const std::string& folder) {
-  std::vector<std::string> paths;
-  std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    paths.push_back(std::filesystem::relative(it->path(), folder).string());
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
-std::string joined(const std::vector<std::string>& paths) {
-  std::string text;
-  for (const std::string& path : paths) text += "\n  " + path;
-  return text;
-}
-
 // Only what the test names reaches the program: no X display, no choice of driver, renderer or
 // GL settings of the user's, no toolkit scale.
 std::vector<std::string> wayland_environment(const std::string& home) {
@@ -106,7 +89,7 @@ TEST_F(WaylandE2eTest, ShowsItsPictureLeanAndWritesNothing) {
   ASSERT_NE(output, 0u);
   const Screenshot before = Window_Screenshot(server.display, output);
   ASSERT_GT(before.width, 0);
-  const std::vector<std::string> runtimeBefore = tree(runtime);
+  const std::vector<std::string> runtimeBefore = Folder_Tree(runtime);
 
   const std::string home = TempPath("home");
   std::filesystem::create_directories(home);
@@ -147,8 +130,8 @@ TEST_F(WaylandE2eTest, ShowsItsPictureLeanAndWritesNothing) {
   Process_Signal(scatter, SIGTERM);
   EXPECT_EQ(Process_WaitExit(&scatter, HARNESS_EXIT_TIMEOUT_MS), 0) << Process_Stderr(scatter);
   EXPECT_EQ(Process_Stderr(scatter), "");
-  EXPECT_EQ(joined(tree(home)), "");
-  EXPECT_EQ(joined(tree(runtime)), joined(runtimeBefore));
+  EXPECT_EQ(Paths_Joined(Folder_Tree(home)), "");
+  EXPECT_EQ(Paths_Joined(Folder_Tree(runtime)), Paths_Joined(runtimeBefore));
 }
 
 struct NoCompositorCase {
@@ -185,7 +168,7 @@ TEST_F(WaylandE2eTest, NoCompositorIsAnErrorOfOneLine) {
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_EQ(text.back(), '\n');
-    EXPECT_EQ(joined(tree(runtime)), "");
+    EXPECT_EQ(Paths_Joined(Folder_Tree(runtime)), "");
   }
 }
 

@@ -51,3 +51,23 @@ void TestRuntime_ResetKeyboard() {
   Keyboard_Reset();
   KeyEvents_Reset();
 }
+
+std::vector<int32_t> TestRuntime_KeysDown() {
+  std::vector<int32_t> codes;
+  for (int32_t i = 0; i < KeyDownList.count.load(); ++i) codes.push_back(KeyDownList.codes[i].load());
+  return codes;
+}
+
+std::vector<std::pair<int32_t, int32_t>> TestRuntime_BiosKeyBuffer() {
+  std::vector<std::pair<int32_t, int32_t>> entries;
+  uint8_t at = ConventionalMemory[BIOS_KEYBOARD_HEAD];
+  while (at != ConventionalMemory[BIOS_KEYBOARD_TAIL]) {
+    entries.push_back({ConventionalMemory[BIOS_DATA_AREA + at], ConventionalMemory[BIOS_DATA_AREA + at + 1]});
+    at = static_cast<uint8_t>(at + 2 == BIOS_KEYBOARD_END ? BIOS_KEYBOARD_FIRST : at + 2);
+  }
+  return entries;
+}
+
+std::vector<int32_t> TestRuntime_ScanCodes() {
+  return std::vector<int32_t>(ScanCodeQueue.bytes, ScanCodeQueue.bytes + ScanCodeQueue.count);
+}

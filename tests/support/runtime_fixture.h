@@ -6,12 +6,21 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Resets the frame's shared flags and errors between tests.
 void TestRuntime_ResetFrame();
 // The frame as above, then the keyboard, its key rules and the BIOS data area as start-up leaves
 // them (an empty key buffer).
 void TestRuntime_ResetKeyboard();
+
+// The keyboard's state read without taking anything from it: the codes of the keys held, in the
+// order they went down; the BIOS buffer's entries from head to tail (character byte, scan byte);
+// the bytes waiting at the keyboard port, oldest first.
+std::vector<int32_t> TestRuntime_KeysDown();
+std::vector<std::pair<int32_t, int32_t>> TestRuntime_BiosKeyBuffer();
+std::vector<int32_t> TestRuntime_ScanCodes();
 
 // Answers every message box with the given button and records what was shown.
 struct MessageBoxRecord {
