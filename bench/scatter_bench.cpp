@@ -41,6 +41,8 @@ namespace {
 constexpr int32_t PAGE_WIDTH = 640;
 constexpr int32_t PAGE_HEIGHT = 350;
 constexpr int32_t CELL_ROWS = 14;
+// Cells of the top line the loop prints over each pass.
+constexpr int32_t LINE_CELLS = 15;
 constexpr uint8_t FORE = 7;
 constexpr uint32_t MS_PER_DAY = 86400000;
 
@@ -163,20 +165,24 @@ struct ScatterKernel {
       --countdown;
     }
   }
-  void print(const char* text, int32_t length, int32_t column) {
-    uint8_t* cell = page.data() + (column - 1) * 8;
-    for (int32_t i = 0; i < length; ++i, cell += 8) {
-      const uint64_t* rows = cells[static_cast<uint8_t>(text[i])];
+  // The top line as the three PRINTs leave it (15 blanks, x's text from column 1, y's from
+  // column 5), each cell written once.
+  void print_line(uint32_t xValue, uint32_t yValue) {
+    char line[LINE_CELLS];
+    std::memset(line, ' ', sizeof(line));
+    char text[8];
+    std::memcpy(line, text, coordinate_text(xValue, text));
+    std::memcpy(line + 4, text, coordinate_text(yValue, text));
+    uint8_t* cell = page.data();
+    for (int32_t i = 0; i < LINE_CELLS; ++i, cell += 8) {
+      const uint64_t* rows = cells[static_cast<uint8_t>(line[i])];
       for (int32_t r = 0; r < CELL_ROWS; ++r) std::memcpy(cell + r * PAGE_WIDTH, &rows[r], 8);
     }
   }
   void pass(uint32_t* x, uint32_t* y) {
     *x = coordinate();
     *y = coordinate();
-    char text[8];
-    print("               ", 15, 1);
-    print(text, coordinate_text(*x, text), 1);
-    print(text, coordinate_text(*y, text), 5);
+    print_line(*x, *y);
     if (*y < static_cast<uint32_t>(PAGE_HEIGHT)) page[*x + *y * PAGE_WIDTH] = FORE;
   }
 };
