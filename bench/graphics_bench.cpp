@@ -12,7 +12,7 @@
 #include "runtime/graphics/pixel.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
-#include "runtime/text/fonts.h"
+#include "runtime/shared/fonts.h"
 
 namespace {
 

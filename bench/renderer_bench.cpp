@@ -19,7 +19,7 @@
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
-#include "runtime/text/fonts.h"
+#include "runtime/shared/fonts.h"
 
 namespace {
 

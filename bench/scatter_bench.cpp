@@ -26,11 +26,11 @@
 
 #include "platform/platform.h"
 #include "program/scatter.h"
-#include "runtime/frame/flags.h"
+#include "runtime/shared/flags.h"
 #include "runtime/numeric/random.h"
 #include "runtime/numeric/timer.h"
 #include "runtime/screen/image.h"
-#include "runtime/text/fonts.h"
+#include "runtime/shared/fonts.h"
 #include "tests/support/frame_threads.h"
 #include "tests/support/program_fixture.h"
 

@@ -12,7 +12,7 @@
 #include "runtime/strings/string.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/draw.h"
-#include "runtime/text/fonts.h"
+#include "runtime/shared/fonts.h"
 #include "runtime/text/print.h"
 
 namespace {

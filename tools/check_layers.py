@@ -9,7 +9,9 @@ depends on B when a file of A includes a header of B. Two checks:
 
   cycles  no module depends on itself round a circle (A on B and B on A included);
   layers  every include goes to the includer's own layer or one below it, by the table in
-          README.md's "Layer order" section.
+          README.md's "Layer order" section;
+  folders a file's folder is its layer: every row of the table names a folder that exists, every
+          folder holding sources has a row, and a file takes the layer of the deepest row above it.
 
 A third check reads every include of runtime/, <...> ones too: no file there includes an X11
 header (X11 calls live in platform/, behind platform/platform.h) or an SDL 2 header (whose
@@ -31,9 +33,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDERS = ("platform/", "runtime/", "program/")
 # Files that belong to a module of another name.
 ALIASES = {
-    "runtime/text/font_tables": "runtime/text/fonts",
-    "runtime/text/glyph_data": "runtime/text/fonts",
-    "runtime/text/glyph_rows": "runtime/text/fonts",
+    "runtime/shared/font_tables": "runtime/shared/fonts",
+    "runtime/shared/glyph_data": "runtime/shared/fonts",
+    "runtime/shared/glyph_rows": "runtime/shared/fonts",
 }
 
 
@@ -150,17 +152,27 @@ def readme_layers():
 
 
 def layer_of(path, rows):
-    """The layer of the most specific row that names the path (a folder/ or a module)."""
-    module = module_of(os.path.splitext(path)[0])
+    """The layer of the deepest folder row above the path."""
     best = None
-    for layer, prefix in rows:
-        if prefix.endswith("/"):
-            matches = module.startswith(prefix)
-        else:
-            matches = module == prefix
-        if matches and (best is None or len(prefix) > len(best[1])):
-            best = (layer, prefix)
+    for layer, folder in rows:
+        if path.startswith(folder) and (best is None or len(folder) > len(best[1])):
+            best = (layer, folder)
     return best[0] if best else None
+
+
+def folder_findings(rows, files):
+    """Rows that name no folder, or a folder that does not exist, and source folders with no row."""
+    found = []
+    for _, name in rows:
+        if not name.endswith("/"):
+            found.append(f"layer row names a module, not a folder: {name}")
+        elif not os.path.isdir(os.path.join(ROOT, name)):
+            found.append(f"layer row names no existing folder: {name}")
+    listed = {name for _, name in rows}
+    for folder in sorted({os.path.dirname(f) + "/" for f in files}):
+        if folder not in listed:
+            found.append(f"folder with no layer row: {folder}")
+    return found
 
 
 def object_cycles(build):
@@ -198,10 +210,9 @@ def main():
         print("include cycle: " + " <-> ".join(component))
         problems += 1
     rows = readme_layers()
-    for f in files:
-        if layer_of(f, rows) is None:
-            print(f"no layer: {f}")
-            problems += 1
+    for finding in folder_findings(rows, files):
+        print(finding)
+        problems += 1
     for source, header in edges:
         mine, theirs = layer_of(source, rows), layer_of(header, rows)
         if mine is not None and theirs is not None and theirs > mine:

@@ -4,15 +4,15 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "runtime/display/composition.h"
-#include "runtime/display/display_state.h"
-#include "runtime/display/ime_events.h"
-#include "runtime/display/input_state.h"
-#include "runtime/display/key_events.h"
-#include "runtime/display/mouse_queue.h"
+#include "runtime/display/ime/composition.h"
+#include "runtime/shared/display_state.h"
+#include "runtime/display/ime/ime_events.h"
+#include "runtime/display/input/input_state.h"
+#include "runtime/display/input/key_events.h"
+#include "runtime/display/input/mouse_queue.h"
 #include "runtime/display/renderer.h"
-#include "runtime/frame/conventional_memory.h"
-#include "runtime/frame/flags.h"
+#include "runtime/shared/conventional_memory.h"
+#include "runtime/shared/flags.h"
 #include "runtime/frame/shutdown.h"
 #include "runtime/numeric/timer.h"
 

@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "runtime/display/composition.h"
-#include "runtime/display/display_state.h"
-#include "runtime/display/input_state.h"
+#include "runtime/display/ime/composition.h"
+#include "runtime/shared/display_state.h"
+#include "runtime/display/input/input_state.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette_tables.h"
 #include "runtime/text/cursor.h"
-#include "runtime/text/fonts.h"
+#include "runtime/shared/fonts.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/display/video_mode.h"
 
-#include "runtime/display/display_state.h"
-#include "runtime/display/mouse_queue.h"
-#include "runtime/display/window_restore.h"
+#include "runtime/shared/display_state.h"
+#include "runtime/display/input/mouse_queue.h"
+#include "runtime/shared/window_restore.h"
 #include "platform/platform.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "runtime/display/window_restore.h"
-#include "runtime/frame/flags.h"
+#include "runtime/shared/window_restore.h"
+#include "runtime/shared/flags.h"
 #include "runtime/frame/program_thread.h"
 
 std::atomic<uint32_t> PendingError{0};

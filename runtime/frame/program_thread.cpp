@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "runtime/frame/flags.h"
+#include "runtime/shared/flags.h"
 
 SDL_Thread* ProgramThread = nullptr;
 

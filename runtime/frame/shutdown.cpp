@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "runtime/frame/flags.h"
+#include "runtime/shared/flags.h"
 #include "runtime/frame/program_thread.h"
 #include "runtime/frame/timer_events.h"
 

@@ -3,7 +3,7 @@
 
 #include "platform/platform.h"
 #include "runtime/frame/errors.h"
-#include "runtime/frame/flags.h"
+#include "runtime/shared/flags.h"
 #include "runtime/frame/program_thread.h"
 #include "runtime/frame/timer_events.h"
 

@@ -4,7 +4,7 @@
 #include <SDL.h>
 
 #include "platform/platform.h"
-#include "runtime/frame/flags.h"
+#include "runtime/shared/flags.h"
 
 TimerSlot TimerSlots[TIMER_SLOT_CAPACITY] = {};
 int32_t TimerSlotCount = 1;

@@ -9,7 +9,7 @@
 
 #include "runtime/frame/errors.h"
 #include "runtime/graphics/pixel.h"
-#include "runtime/graphics/rounding.h"
+#include "runtime/shared/rounding.h"
 #include "runtime/screen/image.h"
 
 namespace {

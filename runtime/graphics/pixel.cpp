@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "runtime/graphics/blend.h"
+#include "runtime/shared/blend.h"
 
 namespace {
 

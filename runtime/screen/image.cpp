@@ -7,10 +7,10 @@
 
 #include "runtime/frame/errors.h"
 #include "runtime/frame/variables.h"
-#include "runtime/graphics/blend.h"
+#include "runtime/shared/blend.h"
 #include "runtime/screen/modes.h"
 #include "runtime/screen/palette_tables.h"
-#include "runtime/text/fonts.h"
+#include "runtime/shared/fonts.h"
 
 // Every table starts empty and every current image at none (index 0); Image_ShutdownTable
 // returns them to these same empty values.

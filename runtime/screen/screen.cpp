@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "runtime/display/display_state.h"
+#include "runtime/shared/display_state.h"
 #include "runtime/frame/errors.h"
-#include "runtime/frame/flags.h"
+#include "runtime/shared/flags.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/modes.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/graphics/rounding.h"
+#include "runtime/shared/rounding.h"
 
 namespace {
 

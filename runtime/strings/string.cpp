@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/frame/conventional_memory.h"
+#include "runtime/shared/conventional_memory.h"
 #include "runtime/frame/errors.h"
 
 // Records are handed out from zero-filled chunks; older chunks stay where they are.

@@ -6,7 +6,7 @@
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
-#include "runtime/text/fonts.h"
+#include "runtime/shared/fonts.h"
 
 namespace {
 

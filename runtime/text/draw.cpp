@@ -10,7 +10,7 @@
 
 #include "runtime/graphics/pixel.h"
 #include "runtime/screen/image.h"
-#include "runtime/text/fonts.h"
+#include "runtime/shared/fonts.h"
 
 // The rows of a cell are written with no loop counter, whatever the compiler's own heuristics say
 // of a loop inlined into a long function.

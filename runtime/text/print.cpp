@@ -17,7 +17,7 @@
 #include "runtime/strings/string.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/draw.h"
-#include "runtime/text/fonts.h"
+#include "runtime/shared/fonts.h"
 
 int32_t TextControlCharsOff = 0;
 int32_t TextKeyLinePrinting = 0;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "runtime/display/display_state.h"
+#include "runtime/shared/display_state.h"
 #include "runtime/display/renderer.h"
 #include "runtime/display/video_mode.h"
 #include "tests/support/render_fixture.h"

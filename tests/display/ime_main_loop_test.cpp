@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runtime/display/composition.h"
-#include "runtime/display/input_method.h"
-#include "runtime/display/input_state.h"
-#include "runtime/display/key_events.h"
+#include "runtime/display/ime/composition.h"
+#include "runtime/display/ime/input_method.h"
+#include "runtime/display/input/input_state.h"
+#include "runtime/display/input/key_events.h"
 #include "runtime/display/main_loop.h"
 #include "tests/support/ime_fixture.h"
 

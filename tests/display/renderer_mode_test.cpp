@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/display/display_state.h"
+#include "runtime/shared/display_state.h"
 #include "runtime/display/renderer.h"
 #include "runtime/display/video_mode.h"
-#include "runtime/display/window_restore.h"
+#include "runtime/shared/window_restore.h"
 #include "runtime/screen/image.h"
 #include "tests/support/render_fixture.h"
 

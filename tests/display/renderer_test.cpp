@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/display/display_state.h"
-#include "runtime/display/mouse_queue.h"
+#include "runtime/shared/display_state.h"
+#include "runtime/display/input/mouse_queue.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"

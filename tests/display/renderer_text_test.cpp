@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/display/display_state.h"
+#include "runtime/shared/display_state.h"
 #include "runtime/display/renderer.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"

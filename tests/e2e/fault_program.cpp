@@ -16,7 +16,7 @@
 #include <cstdlib>
 
 #include "program/scatter.h"
-#include "runtime/frame/startup.h"
+#include "runtime/startup/startup.h"
 
 namespace {
 

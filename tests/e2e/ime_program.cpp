@@ -21,11 +21,11 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/display/ime_window_proc.h"
-#include "runtime/display/keyboard.h"
+#include "runtime/display/ime/ime_window_proc.h"
+#include "runtime/display/input/keyboard.h"
 #include "runtime/frame/command_string.h"
-#include "runtime/frame/flags.h"
-#include "runtime/frame/startup.h"
+#include "runtime/shared/flags.h"
+#include "runtime/startup/startup.h"
 #include "runtime/frame/statement_check.h"
 #include "runtime/graphics/line.h"
 #include "runtime/screen/screen.h"

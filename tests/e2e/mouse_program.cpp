@@ -11,11 +11,11 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/display/mouse_queue.h"
+#include "runtime/display/input/mouse_queue.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/frame/command_string.h"
-#include "runtime/frame/flags.h"
-#include "runtime/frame/startup.h"
+#include "runtime/shared/flags.h"
+#include "runtime/startup/startup.h"
 #include "runtime/frame/statement_check.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/string.h"

@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 #include "runtime/frame/errors.h"
-#include "runtime/frame/flags.h"
+#include "runtime/shared/flags.h"
 #include "runtime/frame/timer_events.h"
 #include "tests/support/frame_threads.h"
 #include "tests/support/runtime_fixture.h"

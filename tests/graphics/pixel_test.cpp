@@ -6,9 +6,9 @@
 #include <limits>
 #include <random>
 
-#include "runtime/graphics/blend.h"
+#include "runtime/shared/blend.h"
 #include "runtime/graphics/line.h"
-#include "runtime/graphics/rounding.h"
+#include "runtime/shared/rounding.h"
 #include "runtime/screen/image.h"
 #include "tests/support/screen_fixture.h"
 

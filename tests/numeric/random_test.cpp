@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/frame/conventional_memory.h"
+#include "runtime/shared/conventional_memory.h"
 #include "runtime/frame/errors.h"
 #include "runtime/numeric/timer.h"
 #include "runtime/screen/image.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/frame/flags.h"
+#include "runtime/shared/flags.h"
 #include "runtime/screen/image.h"
 #include "runtime/strings/string.h"
 #include "tests/support/frame_threads.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <thread>
 
-#include "runtime/display/display_state.h"
+#include "runtime/shared/display_state.h"
 #include "runtime/frame/errors.h"
-#include "runtime/frame/flags.h"
+#include "runtime/shared/flags.h"
 #include "runtime/screen/image.h"
 #include "tests/support/reference_tables.h"
 #include "tests/support/screen_fixture.h"

@@ -3,18 +3,18 @@
 
 #include <cstdlib>
 
-#include "runtime/display/display_state.h"
+#include "runtime/shared/display_state.h"
 #include "runtime/display/renderer.h"
 #include "runtime/display/video_mode.h"
-#include "runtime/frame/conventional_memory.h"
-#include "runtime/frame/flags.h"
-#include "runtime/frame/startup.h"
+#include "runtime/shared/conventional_memory.h"
+#include "runtime/shared/flags.h"
+#include "runtime/startup/startup.h"
 #include "runtime/frame/variables.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette_tables.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/string.h"
-#include "runtime/text/fonts.h"
+#include "runtime/shared/fonts.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 
-#include "runtime/display/composition.h"
-#include "runtime/display/ime_events.h"
-#include "runtime/display/input_method.h"
-#include "runtime/display/input_state.h"
-#include "runtime/display/keyboard.h"
+#include "runtime/display/ime/composition.h"
+#include "runtime/display/ime/ime_events.h"
+#include "runtime/display/ime/input_method.h"
+#include "runtime/display/input/input_state.h"
+#include "runtime/display/input/keyboard.h"
 #include "tests/support/runtime_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)

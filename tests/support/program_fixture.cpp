@@ -4,7 +4,7 @@
 #include <SDL.h>
 #include <pthread.h>
 
-#include "runtime/frame/flags.h"
+#include "runtime/shared/flags.h"
 #include "runtime/numeric/timer.h"
 #include "tests/support/bring_up.h"
 

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "runtime/display/key_events.h"
-#include "runtime/display/keyboard.h"
-#include "runtime/frame/conventional_memory.h"
+#include "runtime/display/input/key_events.h"
+#include "runtime/display/input/keyboard.h"
+#include "runtime/shared/conventional_memory.h"
 #include "runtime/frame/errors.h"
-#include "runtime/frame/flags.h"
+#include "runtime/shared/flags.h"
 
 MessageBoxRecord LastMessageBox;
 

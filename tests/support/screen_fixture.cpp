@@ -2,7 +2,7 @@
 #include "tests/support/screen_fixture.h"
 
 #include "runtime/frame/errors.h"
-#include "runtime/frame/flags.h"
+#include "runtime/shared/flags.h"
 #include "runtime/screen/modes.h"
 #include "tests/support/bring_up.h"
 

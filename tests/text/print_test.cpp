@@ -13,7 +13,7 @@
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
 #include "runtime/text/cursor.h"
-#include "runtime/text/fonts.h"
+#include "runtime/shared/fonts.h"
 #include "tests/support/screen_fixture.h"
 #include "tests/support/text_fixture.h"
 

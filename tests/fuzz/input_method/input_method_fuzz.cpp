@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "runtime/display/composition.h"
-#include "runtime/display/input_method.h"
-#include "runtime/display/input_state.h"
+#include "runtime/display/ime/composition.h"
+#include "runtime/display/ime/input_method.h"
+#include "runtime/display/input/input_state.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/bring_up.h"
 #include "tests/support/ime_fixture.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/display/display_state.h"
+#include "runtime/shared/display_state.h"
 #include "runtime/display/renderer.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/frame/errors.h"
-#include "runtime/frame/flags.h"
+#include "runtime/shared/flags.h"
 #include "runtime/graphics/line.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"

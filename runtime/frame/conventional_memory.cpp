@@ -1,4 +1,0 @@
-// SPDX-License-Identifier: GPL-2.0-or-later
-#include "runtime/frame/conventional_memory.h"
-
-uint8_t* ConventionalMemory = nullptr;
