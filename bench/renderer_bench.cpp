@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/bench_screen.h"
-#include "runtime/display/renderer.h"
+#include "runtime/display/display.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
@@ -38,7 +38,7 @@ SDL_Surface* off_screen_mode(int width, int height, int bitsPerPixel, Uint32) {
 
 // Shows the page in a new window: SDL's (dummy) video when presenting, else off screen.
 void show_in_window(bool presentThroughSdl) {
-  Display_ResetRenderer();
+  Display_Reset();
   DisplayVideoModeHook = presentThroughSdl ? nullptr : off_screen_mode;
   Display_Render();
 }

@@ -216,8 +216,8 @@ uint32_t recorded_ticks() {
   const uint64_t pass = ScatterPasses.load(std::memory_order_relaxed) - Record.firstPass;
   if (pass != Record.pass) {
     if (Record.pass >= 1) {
-      Record.points.emplace_back(static_cast<uint32_t>(*ScatterVariables.X),
-                                 static_cast<uint32_t>(*ScatterVariables.Y));
+      Record.points.emplace_back(static_cast<uint32_t>(*ScatterVariables.x),
+                                 static_cast<uint32_t>(*ScatterVariables.y));
     }
     Record.pass = pass;
     // The pass after the last: stop at the end of its first statement, RANDOMIZE TIMER.

@@ -15,7 +15,7 @@
 #include "runtime/frame/statement_check.h"
 #include "runtime/frame/variables.h"
 #include "runtime/graphics/line.h"
-#include "runtime/shared/rounding.h"
+#include "runtime/shared/number.h"
 #include "runtime/numeric/random.h"
 #include "runtime/numeric/timer.h"
 #include "runtime/screen/palette.h"
@@ -76,10 +76,10 @@ inline void draw_digit(float* variable, float factor, int32_t line) {
 // jumps back). An unordered comparison counts as not equal.
 inline bool count_down(int32_t ifLine, int32_t thenLine) {
   for (;;) {
-    const float countdown = *ScatterVariables.Countdown;
+    const float countdown = *ScatterVariables.countdown;
     if (!(countdown == 0.0f) && !Error_IsPending()) {
       do {
-        *ScatterVariables.Countdown = *ScatterVariables.Countdown - 1.0f;
+        *ScatterVariables.countdown = *ScatterVariables.countdown - 1.0f;
       } while (run_again(thenLine));
       return true;
     }
@@ -91,16 +91,16 @@ inline bool count_down(int32_t ifLine, int32_t thenLine) {
 inline void build_coordinate(float* coordinate, int32_t firstLine) {
   ScatterVariableCells& v = ScatterVariables;
   do {
-    *v.PartHundreds = *v.DigitHundreds * 100.0f;
+    *v.partHundreds = *v.digitHundreds * 100.0f;
   } while (run_again(firstLine));
   do {
-    *v.PartTens = *v.DigitTens * 10.0f;
+    *v.partTens = *v.digitTens * 10.0f;
   } while (run_again(firstLine + 1));
   do {
-    *v.PartUnits = *v.DigitUnits;
+    *v.partUnits = *v.digitUnits;
   } while (run_again(firstLine + 2));
   do {
-    *coordinate = (*v.PartHundreds + *v.PartTens) + *v.PartUnits;
+    *coordinate = (*v.partHundreds + *v.partTens) + *v.partUnits;
   } while (run_again(firstLine + 3));
 }
 
@@ -151,15 +151,15 @@ inline void locate(int32_t row, int32_t column, int32_t line) {
 void draw_coordinate(float* coordinate, int32_t first, double label) {
   ScatterVariableCells& v = ScatterVariables;
   randomize_timer(first);
-  draw_digit(v.Countdown, 9.0f, first + 1);
+  draw_digit(v.countdown, 9.0f, first + 1);
   do {
     pass_label(label, first + 2);
     randomize_timer(first + 3);
-    draw_digit(v.DigitHundreds, 4.0f, first + 4);
+    draw_digit(v.digitHundreds, 4.0f, first + 4);
     randomize_timer(first + 5);
-    draw_digit(v.DigitTens, 10.0f, first + 6);
+    draw_digit(v.digitTens, 10.0f, first + 6);
     randomize_timer(first + 7);
-    draw_digit(v.DigitUnits, 10.0f, first + 8);
+    draw_digit(v.digitUnits, 10.0f, first + 8);
   } while (count_down(first + 9, first + 10));
   pass_label(label + 50, first + 12);
   build_coordinate(coordinate, first + 13);
@@ -177,15 +177,15 @@ void prologue() {
     ProgramGuard = CurrentGuard;
     ProgramGuard->kind = GUARD_KIND_VARIABLES;
   }
-  float** cells[] = {&ScatterVariables.Countdown,
-                     &ScatterVariables.DigitHundreds,
-                     &ScatterVariables.DigitTens,
-                     &ScatterVariables.DigitUnits,
-                     &ScatterVariables.PartHundreds,
-                     &ScatterVariables.PartTens,
-                     &ScatterVariables.PartUnits,
-                     &ScatterVariables.X,
-                     &ScatterVariables.Y};
+  float** cells[] = {&ScatterVariables.countdown,
+                     &ScatterVariables.digitHundreds,
+                     &ScatterVariables.digitTens,
+                     &ScatterVariables.digitUnits,
+                     &ScatterVariables.partHundreds,
+                     &ScatterVariables.partTens,
+                     &ScatterVariables.partUnits,
+                     &ScatterVariables.x,
+                     &ScatterVariables.y};
   for (float** cell : cells) {
     if (*cell == nullptr) {
       *cell = static_cast<float*>(Var_Alloc(4));
@@ -209,19 +209,19 @@ int ScatterProgram(void*) {
     // Only this thread writes the count: a plain increment, no locked instruction.
     ScatterPasses.store(ScatterPasses.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     pass_label(50, 3);
-    draw_coordinate(v.X, 4, 100);
-    draw_coordinate(v.Y, 22, 200);
+    draw_coordinate(v.x, 4, 100);
+    draw_coordinate(v.y, 22, 200);
     do {
       Color_Set(7, 0, 0, COLOR_HAS_FORE);
     } while (run_again(39));
     locate(1, 1, 40);
     print_blanks(41);
     locate(1, 1, 42);
-    print_number(v.X, 43);
+    print_number(v.x, 43);
     locate(1, 5, 44);
-    print_number(v.Y, 45);
+    print_number(v.y, 45);
     do {
-      Graphics_Line(*v.X, *v.Y, *v.X, *v.Y, 0, 0, 0, LINE_HAS_FIRST);
+      Graphics_Line(*v.x, *v.y, *v.x, *v.y, 0, 0, 0, LINE_HAS_FIRST);
     } while (run_again(46));
   }
 }

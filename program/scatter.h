@@ -11,15 +11,15 @@ int ScatterProgram(void* unused);
 // The program's nine single-precision variables, each a cell from Var_Alloc. The cells survive a
 // later entry of the routine in the same process.
 struct ScatterVariableCells {
-  float* Countdown;
-  float* DigitHundreds;
-  float* DigitTens;
-  float* DigitUnits;
-  float* PartHundreds;
-  float* PartTens;
-  float* PartUnits;
-  float* X;
-  float* Y;
+  float* countdown;
+  float* digitHundreds;
+  float* digitTens;
+  float* digitUnits;
+  float* partHundreds;
+  float* partTens;
+  float* partUnits;
+  float* x;
+  float* y;
 };
 extern ScatterVariableCells ScatterVariables;
 

@@ -10,7 +10,7 @@
 #include "runtime/display/input/input_state.h"
 #include "runtime/display/input/key_events.h"
 #include "runtime/display/input/mouse_queue.h"
-#include "runtime/display/renderer.h"
+#include "runtime/display/display.h"
 #include "runtime/shared/conventional_memory.h"
 #include "runtime/shared/flags.h"
 #include "runtime/frame/shutdown.h"
@@ -96,7 +96,7 @@ void MainLoop_HandleEvent(const SDL_Event& event) {
       if (ExitTrapEnabled) {
         ExitTrapFlags.fetch_or(EXIT_TRAP_CLOSED, std::memory_order_relaxed);
       } else {
-        Runtime_Shutdown();
+        Shutdown_Run();
       }
       break;
     default:
@@ -132,7 +132,7 @@ void MainLoop_Pass() {
 
   if (ProgramEnded.load(std::memory_order_relaxed) != 0) {
     EventLoopPause.store(2, std::memory_order_relaxed);
-    Runtime_Shutdown();
+    Shutdown_Run();
   }
 
   RenderPass ^= 1;

@@ -10,7 +10,7 @@ namespace {
 
 // The start values of the window state: no surface, the view at the window's top left at one
 // window pixel per page pixel (which is also the view in a window). For the definitions below,
-// the windowed layout and Display_ResetWindow.
+// the windowed layout and VideoMode_ResetWindow.
 struct WindowStart {
   SDL_Surface* surface = nullptr;
   int32_t width = 0;
@@ -173,7 +173,7 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
                                                          : SDL_SetVideoMode(width, height, 32, flags);
   WindowSurface = surface;
   Platform_ForgetSharedMemoryFiles();
-  if (WindowHandle == DISPLAY_NO_WINDOW_HANDLE && surface != nullptr) Display_FetchWindowHandle();
+  if (WindowHandle == DISPLAY_NO_WINDOW_HANDLE && surface != nullptr) WindowRestore_FetchHandle();
   MouseQueue_Restart();
   MouseMotionSkip = MOUSE_SKIP_AFTER_MODE_CHANGE;
   // A fresh surface holds nothing of the previous frame.
@@ -200,7 +200,7 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
 
 }  // namespace
 
-FullScreenChoice Display_FullScreenChoice(const std::vector<FullScreenSize>& modes, int32_t pageWidth,
+FullScreenChoice VideoMode_FullScreenChoice(const std::vector<FullScreenSize>& modes, int32_t pageWidth,
                                           int32_t pageHeight) {
   if (pageWidth <= DOUBLE_MAX_WIDTH && pageHeight <= DOUBLE_MAX_HEIGHT) {
     pageWidth *= 2;
@@ -226,7 +226,7 @@ FullScreenChoice Display_FullScreenChoice(const std::vector<FullScreenSize>& mod
   return choice;
 }
 
-int32_t Display_WindowScale(int32_t setting, int32_t screenWidth, int32_t screenHeight, int32_t pageWidth,
+int32_t VideoMode_WindowScale(int32_t setting, int32_t screenWidth, int32_t screenHeight, int32_t pageWidth,
                             int32_t pageHeight) {
   if (pageWidth <= 0 || pageHeight <= 0) return 1;
   int32_t scale = setting;
@@ -246,7 +246,7 @@ int32_t Display_WindowScale(int32_t setting, int32_t screenWidth, int32_t screen
   return scale < 1 ? 1 : scale;
 }
 
-FullScreenSize Display_WholeScaleFullScreen(int32_t desktopWidth, int32_t desktopHeight, int32_t pictureWidth,
+FullScreenSize VideoMode_WholeScaleFullScreen(int32_t desktopWidth, int32_t desktopHeight, int32_t pictureWidth,
                                             int32_t pictureHeight) {
   if (pictureWidth <= 0 || pictureHeight <= 0) return FullScreenSize{0, 0};
   const int32_t acrossFit = desktopWidth / pictureWidth;
@@ -258,19 +258,19 @@ FullScreenSize Display_WholeScaleFullScreen(int32_t desktopWidth, int32_t deskto
   return FullScreenSize{desktopWidth / scale, desktopHeight / scale};
 }
 
-void Display_StartScaling(bool ownScaling) {
+void VideoMode_StartScaling(bool ownScaling) {
   if (!ownScaling) return;
   // Before the first video-mode change SDL reports the desktop's own mode.
   const SDL_VideoInfo* info = SDL_GetVideoInfo();
   if (info == nullptr || info->current_w <= 0 || info->current_h <= 0) return;
   DesktopWidth = info->current_w;
   DesktopHeight = info->current_h;
-  WindowScale = Display_WindowScale(Platform_DesktopScaleSetting(), DesktopWidth, DesktopHeight,
+  WindowScale = VideoMode_WindowScale(Platform_DesktopScaleSetting(), DesktopWidth, DesktopHeight,
                                     DISPLAY_SCALE_PAGE_WIDTH, DISPLAY_SCALE_PAGE_HEIGHT);
   Platform_SetWindowScaling(WindowScale);
 }
 
-bool Display_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
+bool VideoMode_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
   const std::vector<FullScreenSize>* modes = &FullScreenModes;
   if (WindowScale != SCALING_OFF) {
     // One full-screen mode: the desktop at the largest whole scale of the picture (the page,
@@ -282,10 +282,10 @@ bool Display_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
       pictureHeight *= 2;
     }
     if (pictureWidth < FULL_SCREEN_MIN_WIDTH) pictureWidth = FULL_SCREEN_MIN_WIDTH;
-    WholeScaleModes[0] = Display_WholeScaleFullScreen(DesktopWidth, DesktopHeight, pictureWidth, pictureHeight);
+    WholeScaleModes[0] = VideoMode_WholeScaleFullScreen(DesktopWidth, DesktopHeight, pictureWidth, pictureHeight);
     modes = &WholeScaleModes;
   }
-  const FullScreenChoice choice = Display_FullScreenChoice(*modes, pageWidth, pageHeight);
+  const FullScreenChoice choice = VideoMode_FullScreenChoice(*modes, pageWidth, pageHeight);
   bool changed = serve_mode_requests(choice);
   WindowLayout layout{};
   if (!layout_window(pageWidth, pageHeight, *modes, choice, &layout)) {
@@ -310,7 +310,7 @@ bool Display_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
   return ready;
 }
 
-void Display_ResetWindow() {
+void VideoMode_ResetWindow() {
   forget_surface();
   ShadowFrame = std::vector<uint32_t>();
   store_view(windowed_layout(0, 0));

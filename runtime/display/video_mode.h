@@ -54,19 +54,19 @@ constexpr int32_t DISPLAY_SCALE_PAGE_HEIGHT = 350;
 // gives one (setting > 0), else one step for each 1920 × 1080 the screen holds (its longer side
 // against 1920, its shorter against 1080); never more than the screen holds of the page, never
 // less than 1.
-int32_t Display_WindowScale(int32_t setting, int32_t screenWidth, int32_t screenHeight, int32_t pageWidth,
+int32_t VideoMode_WindowScale(int32_t setting, int32_t screenWidth, int32_t screenHeight, int32_t pageWidth,
                             int32_t pageHeight);
 
 // The full-screen surface that shows a picture of the given size at the largest whole scale the
 // desktop holds: the desktop's size divided by that scale, so that the surface fills the screen
 // with square pixels. 0 × 0 when the picture is larger than the desktop.
-FullScreenSize Display_WholeScaleFullScreen(int32_t desktopWidth, int32_t desktopHeight, int32_t pictureWidth,
+FullScreenSize VideoMode_WholeScaleFullScreen(int32_t desktopWidth, int32_t desktopHeight, int32_t pictureWidth,
                                             int32_t pictureHeight);
 
 // Start-up, right after SDL_Init (only the main thread runs), with the answer of
 // Platform_PrepareWindowScaling: chooses WindowScale from the desktop's setting or its size and
 // hands it to the compatibility layer; nothing when the user's own scaling settings hold.
-void Display_StartScaling(bool ownScaling);
+void VideoMode_StartScaling(bool ownScaling);
 
 // Test seam for the video-mode change: when set it is called instead of SDL_SetVideoMode.
 using VideoModeSetter = SDL_Surface* (*)(int width, int height, int bitsPerPixel, Uint32 flags);
@@ -78,13 +78,13 @@ struct FullScreenChoice {
   int32_t nearest;
   int32_t nearest43;
 };
-FullScreenChoice Display_FullScreenChoice(const std::vector<FullScreenSize>& modes, int32_t pageWidth,
+FullScreenChoice VideoMode_FullScreenChoice(const std::vector<FullScreenSize>& modes, int32_t pageWidth,
                                           int32_t pageHeight);
 
 // Serves a pending full-screen request or Alt+Enter press, lays the page of the given size (in
 // pixels) out in the window or full-screen mode, and sets the video mode when the size or the
 // mode changed. True when FrameBuffer is ready for drawing.
-bool Display_PrepareWindow(int32_t pageWidth, int32_t pageHeight);
+bool VideoMode_PrepareWindow(int32_t pageWidth, int32_t pageHeight);
 
 // Forgets the window, its surface and its handle; the view goes back to offset 0, scale 1 (tests).
-void Display_ResetWindow();
+void VideoMode_ResetWindow();

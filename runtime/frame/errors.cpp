@@ -169,7 +169,7 @@ void Error_Report() {
   }
   const int32_t answer = Platform_MessageBox(DialogCaption, DialogText, MESSAGE_BOX_BUTTONS_YES_NO);
   if (answer == MESSAGE_BOX_YES) {
-    Display_RestoreAfterDialog();
+    WindowRestore_AfterDialog();
   } else if (answer == MESSAGE_BOX_NO || answer == MESSAGE_BOX_OK) {
     ProgramEnded.store(1, std::memory_order_relaxed);
     PendingError.store(0, std::memory_order_relaxed);

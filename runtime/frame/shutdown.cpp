@@ -18,7 +18,7 @@ constexpr uint32_t SHUTDOWN_POLL_MS = 16;
 
 }  // namespace
 
-void Runtime_StopProgramThread() {
+void Shutdown_StopProgramThread() {
   // A release: a program thread that then goes on without the renderer's grant (a mode change
   // under way) sees every frame the main loop drew as finished.
   StopRequested.store(1, std::memory_order_release);
@@ -27,8 +27,8 @@ void Runtime_StopProgramThread() {
   ProgramThread = nullptr;
 }
 
-void Runtime_Shutdown() {
-  Runtime_StopProgramThread();
+void Shutdown_Run() {
+  Shutdown_StopProgramThread();
   while (ThreadsEnded.load(std::memory_order_relaxed) != (THREADS_ENDED_PROGRAM | THREADS_ENDED_TIMER)) {
     Platform_Sleep(SHUTDOWN_POLL_MS);
   }

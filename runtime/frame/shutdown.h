@@ -9,6 +9,6 @@ extern SDL_Cursor* MainCursor;
 
 // Asks the program thread to stop and waits until it has ended (it stops at its next statement
 // check, or when a dialog it shows is answered). Nothing when there is none.
-void Runtime_StopProgramThread();
+void Shutdown_StopProgramThread();
 // Stops both threads, waits for them, exits with code 0.
-[[noreturn]] void Runtime_Shutdown();
+[[noreturn]] void Shutdown_Run();

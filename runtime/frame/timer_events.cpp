@@ -33,7 +33,7 @@ int TimerThread(void*) {
       TimerNow = SDL_GetTicks() * 0.001;
       // A lock request mid-scan starts the pass again at once, so the allocator is answered
       // without waiting for this pass's rest.
-      if (!Timer_ScanSlots(TimerNow)) continue;
+      if (!TimerEvents_ScanSlots(TimerNow)) continue;
       if (++passes == PASSES_PER_REST) {
         passes = 0;
         Platform_Sleep(1);
@@ -48,7 +48,7 @@ int TimerThread(void*) {
   }
 }
 
-bool Timer_ScanSlots(double now) {
+bool TimerEvents_ScanSlots(double now) {
   for (int32_t i = 0; i < TimerSlotCount; ++i) {
     TimerSlot& slot = TimerSlots[i];
     if (slot.used && slot.handler != 0 && slot.enabled != 0 && slot.pending == 0 && now - slot.last > slot.interval) {

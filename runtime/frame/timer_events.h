@@ -32,4 +32,4 @@ int TimerThread(void* unused);
 
 // One timer-thread pass over the slots at the given clock (seconds); used by the thread and tests.
 // Returns false when a table-lock request cut the pass short (the pass then starts again).
-bool Timer_ScanSlots(double now);
+bool TimerEvents_ScanSlots(double now);

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "runtime/frame/errors.h"
-#include "runtime/graphics/pixel.h"
-#include "runtime/shared/rounding.h"
+#include "runtime/screen/image.h"
+#include "runtime/shared/number.h"
 #include "runtime/screen/image.h"
 
 namespace {

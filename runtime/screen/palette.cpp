@@ -2,7 +2,7 @@
 #include "runtime/screen/palette.h"
 
 #include "runtime/frame/errors.h"
-#include "runtime/shared/rounding.h"
+#include "runtime/shared/number.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette_tables.h"
 

@@ -102,12 +102,12 @@ const uint32_t (&EgaPalette64)[PALETTE_EGA_SIZE] = EGA.entries;
 const uint32_t (&DefaultPalette256)[PALETTE_DEFAULT_SIZE] = VGA.entries;
 const uint32_t (&PseudoColorTable)[PALETTE_PSEUDO_SIZE] = PSEUDO.entries;
 
-void Palette_InitDefaults() {
+void PaletteTables_InitDefaults() {
   static_assert(EGA[7] == 0xFFAAAAAA && EGA[20] == 0xFFAA5500 && EGA[56] == 0xFF555555 && EGA[63] == 0xFFFFFFFF);
   static_assert(VGA[33] == 0xFF4100FF);
 }
 
-void Palette_LoadDefaults(uint32_t* palette, int32_t mode) {
+void PaletteTables_LoadDefaults(uint32_t* palette, int32_t mode) {
   switch (mode) {
     case 1:
       palette[0] = VGA[0];

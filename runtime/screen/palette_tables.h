@@ -19,8 +19,8 @@ extern const uint32_t (&PseudoColorTable)[PALETTE_PSEUDO_SIZE];
 
 // Start-up hook for the built-in tables. They are built at compile time, so this only
 // checks them in debug builds; call it before the first SCREEN.
-void Palette_InitDefaults();
+void PaletteTables_InitDefaults();
 
 // Loads the default palette of a mode into a palette of 256 entries; entries the mode does not
 // name keep their value.
-void Palette_LoadDefaults(uint32_t* palette, int32_t mode);
+void PaletteTables_LoadDefaults(uint32_t* palette, int32_t mode);

@@ -3,12 +3,12 @@
 
 #include <cstdlib>
 
-#include "runtime/shared/rounding.h"
+#include "runtime/shared/number.h"
 
 uint8_t* BlendTable = nullptr;
 uint8_t* AlphaTable = nullptr;
 
-int32_t Graphics_BuildBlendTables() {
+int32_t Blend_BuildTables() {
   if (BlendTable != nullptr && AlphaTable != nullptr) return 1;
   auto* blend = static_cast<uint8_t*>(std::malloc(BLEND_TABLE_SIZE));
   auto* alpha = static_cast<uint8_t*>(std::malloc(ALPHA_TABLE_SIZE));
@@ -23,7 +23,7 @@ int32_t Graphics_BuildBlendTables() {
     const float rest = 1.0f - x;
     for (uint32_t s = 0; s < 256; ++s) {
       const float part = x * static_cast<float>(s);
-      uint8_t* row = blend + Graphics_BlendIndex(a, s, 0);
+      uint8_t* row = blend + Blend_Index(a, s, 0);
       for (uint32_t d = 0; d < 256; ++d) {
         const float value = part + rest * static_cast<float>(d);
         row[d] = static_cast<uint8_t>(Number_RoundToLong(value));

@@ -14,9 +14,9 @@ constexpr size_t BLEND_TABLE_SIZE = 256u * 256u * 256u;
 constexpr size_t ALPHA_TABLE_SIZE = 256u * 256u;
 
 // The index of entry [alpha][source][destination] of BlendTable.
-inline size_t Graphics_BlendIndex(uint32_t alpha, uint32_t source, uint32_t destination) {
+inline size_t Blend_Index(uint32_t alpha, uint32_t source, uint32_t destination) {
   return (static_cast<size_t>(alpha) << 16) | (source << 8) | destination;
 }
 
 // Builds BlendTable and AlphaTable if they do not exist yet; 0 when memory ran out.
-int32_t Graphics_BuildBlendTables();
+int32_t Blend_BuildTables();

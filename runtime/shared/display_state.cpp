@@ -3,7 +3,7 @@
 
 namespace {
 
-// The start values of the shared words, for their definitions and for Display_ResetState.
+// The start values of the shared words, for their definitions and for DisplayState_Reset.
 struct SharedStart {
   int32_t renderLock = RENDER_LOCK_FREE;
   int32_t autoDisplay = 1;
@@ -27,7 +27,7 @@ std::atomic<int32_t> FullScreenMode{SHARED_START.fullScreenMode};
 std::atomic<int32_t> FullScreenRequest{SHARED_START.fullScreenRequest};
 std::atomic<int32_t> FullScreenToggles{SHARED_START.fullScreenToggles};
 
-void Display_ResetState() {
+void DisplayState_Reset() {
   RenderLock.store(SHARED_START.renderLock);
   AutoDisplay.store(SHARED_START.autoDisplay);
   FrameValid.store(SHARED_START.frameValid);

@@ -33,4 +33,4 @@ extern std::atomic<int32_t> FullScreenRequest;
 extern std::atomic<int32_t> FullScreenToggles;
 
 // Puts every word above back to its start value (tests).
-void Display_ResetState();
+void DisplayState_Reset();

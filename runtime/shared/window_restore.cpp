@@ -6,14 +6,14 @@
 
 uintptr_t WindowHandle = DISPLAY_NO_WINDOW_HANDLE;
 
-void Display_FetchWindowHandle() {
+void WindowRestore_FetchHandle() {
   uintptr_t handle = DISPLAY_NO_WINDOW_HANDLE;
   if (Platform_WindowHandle(&handle)) WindowHandle = handle;
 }
 
 // Runs on the program thread after the dialog's Yes. The full-screen window may now lie under
 // other windows: map and raise it again.
-void Display_RestoreAfterDialog() {
+void WindowRestore_AfterDialog() {
   if (FullScreenMode.load(std::memory_order_relaxed) == DISPLAY_WINDOWED) return;
   Platform_RaiseWindow();
 }

@@ -10,7 +10,7 @@ constexpr uintptr_t DISPLAY_NO_WINDOW_HANDLE = 0;
 extern uintptr_t WindowHandle;
 
 // Fetches WindowHandle from the window manager (once, after the first video-mode change).
-void Display_FetchWindowHandle();
+void WindowRestore_FetchHandle();
 
 // After the error dialog's Yes: in full screen, show the window maximised again.
-void Display_RestoreAfterDialog();
+void WindowRestore_AfterDialog();

@@ -127,7 +127,7 @@ void Startup_PrepareRuntime(int argc, char** argv) {
 }
 
 void Startup_PrepareScreens() {
-  Palette_InitDefaults();
+  PaletteTables_InitDefaults();
   Font_LoadGlyphs();
   record_pixel_formats();
   Screen_Init();
@@ -148,7 +148,7 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
     std::exit(EXIT_SDL_INIT);
   }
   Platform_VideoStarted();
-  Display_StartScaling(ownScaling);
+  VideoMode_StartScaling(ownScaling);
   std::atexit(SDL_Quit);
   Timer_TakeBase();
   if (TTF_Init() == -1) std::exit(EXIT_TTF_INIT);
@@ -185,7 +185,7 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
     std::fprintf(stderr, "Unable to create thread: %s\n", SDL_GetError());
     // The program thread already runs: it is stopped before returning, because the exit that
     // follows shuts down SDL, the font library and the runtime's state under whatever still runs.
-    Runtime_StopProgramThread();
+    Shutdown_StopProgramThread();
     return 0;
   }
   ProgramThreadStarted.store(1, std::memory_order_relaxed);

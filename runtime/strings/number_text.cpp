@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/shared/rounding.h"
+#include "runtime/shared/number.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "runtime/graphics/pixel.h"
+#include "runtime/screen/image.h"
 #include "runtime/screen/image.h"
 #include "runtime/shared/fonts.h"
 

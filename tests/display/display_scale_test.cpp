@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "runtime/shared/display_state.h"
-#include "runtime/display/renderer.h"
+#include "runtime/display/display.h"
 #include "runtime/display/video_mode.h"
 #include "tests/support/render_fixture.h"
 
@@ -39,10 +39,10 @@ TEST(WindowScaleTest, TheDesktopSettingElseTheScreenSize) {
       {"setting on an unknown screen", 3, 0, 0, 3},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Display_WindowScale(c.setting, c.screenWidth, c.screenHeight, 640, 350), c.scale) << c.name;
+    EXPECT_EQ(VideoMode_WindowScale(c.setting, c.screenWidth, c.screenHeight, 640, 350), c.scale) << c.name;
   }
   // A page that the screen does not hold even once still gets a window.
-  EXPECT_EQ(Display_WindowScale(0, 800, 600, 1024, 768), 1);
+  EXPECT_EQ(VideoMode_WindowScale(0, 800, 600, 1024, 768), 1);
 }
 
 TEST(WholeScaleFullScreenTest, TheDesktopDividedByTheLargestScale) {
@@ -68,7 +68,7 @@ TEST(WholeScaleFullScreenTest, TheDesktopDividedByTheLargestScale) {
   };
   for (const Case& c : cases) {
     const FullScreenSize size =
-        Display_WholeScaleFullScreen(c.desktopWidth, c.desktopHeight, c.pictureWidth, c.pictureHeight);
+        VideoMode_WholeScaleFullScreen(c.desktopWidth, c.desktopHeight, c.pictureWidth, c.pictureHeight);
     EXPECT_EQ(size.width, c.width) << c.name;
     EXPECT_EQ(size.height, c.height) << c.name;
   }
@@ -138,7 +138,7 @@ TEST_F(WholeScaleFullScreenRenderTest, AltEnterShowsThePageAtAWholeScaleCentred)
     EXPECT_EQ(TestVideo.calls.back().width, 640);
     EXPECT_EQ(TestVideo.calls.back().height, 350);
     EXPECT_EQ(TestVideo.calls.back().flags & SDL_FULLSCREEN, 0u);
-    Display_ResetWindow();
+    VideoMode_ResetWindow();
     TestVideo.calls.clear();
   }
 }

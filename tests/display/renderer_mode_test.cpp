@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "runtime/shared/display_state.h"
-#include "runtime/display/renderer.h"
+#include "runtime/display/display.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/shared/window_restore.h"
 #include "runtime/screen/image.h"
@@ -38,7 +38,7 @@ TEST(FullScreenChoiceTest, NearestAndNearestFourByThree) {
       {"4:3 by integer division", {{643, 482}, {646, 480}}, 640, 350, 0, 0},
   };
   for (const Case& c : cases) {
-    const FullScreenChoice choice = Display_FullScreenChoice(c.modes, c.pageWidth, c.pageHeight);
+    const FullScreenChoice choice = VideoMode_FullScreenChoice(c.modes, c.pageWidth, c.pageHeight);
     EXPECT_EQ(choice.nearest, c.nearest) << c.name;
     EXPECT_EQ(choice.nearest43, c.nearest43) << c.name;
   }
@@ -183,10 +183,10 @@ TEST_F(FullScreenTest, RestoreAfterDialogIsHarmlessWithoutAWindowManager) {
   Display_Render();
   const size_t calls = TestVideo.calls.size();
   const uint32_t shown = WindowPixel(5, 5);
-  Display_RestoreAfterDialog();
+  WindowRestore_AfterDialog();
   EXPECT_EQ(FullScreenMode.load(), DISPLAY_WINDOWED);
   FullScreenMode.store(DISPLAY_FULL_NEAREST);
-  Display_RestoreAfterDialog();
+  WindowRestore_AfterDialog();
   EXPECT_EQ(FullScreenMode.load(), DISPLAY_FULL_NEAREST);
   EXPECT_EQ(TestVideo.calls.size(), calls);
   EXPECT_EQ(WindowPixel(5, 5), shown);

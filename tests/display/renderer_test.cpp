@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "runtime/display/renderer.h"
+#include "runtime/display/display.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "runtime/shared/display_state.h"
-#include "runtime/display/renderer.h"
+#include "runtime/display/display.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
 #include "runtime/text/cursor.h"
@@ -204,7 +204,7 @@ TEST_F(TextRenderTest, CursorChangeShowsOnTheNextPassWithinOneBlinkPhase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Display_ResetRenderer();
+    Display_Reset();
     show(c.before);
     RenderUntilFrame(4);
     show(c.after);

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "runtime/display/input/keyboard.h"
-#include "runtime/display/renderer.h"
+#include "runtime/display/display.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/frame/command_string.h"
 #include "runtime/shared/conventional_memory.h"

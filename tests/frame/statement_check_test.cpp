@@ -136,13 +136,13 @@ TEST_F(StatementCheckTest, OnlyEnabledTimersWithHandlersAreTaken) {
 
 TEST_F(StatementCheckTest, TimerFiresFirstOneIntervalAfterItWasSeen) {
   arm_timer(1, 2.0, 0.0, 0);
-  Timer_ScanSlots(10.0);
+  TimerEvents_ScanSlots(10.0);
   EXPECT_EQ(TimerSlots[1].last, 10.0);
   EXPECT_EQ(TimerSlots[1].pending.load(), 0);
   EXPECT_EQ(EventPending.load(), 0);
-  Timer_ScanSlots(12.0);  // not more than one interval yet
+  TimerEvents_ScanSlots(12.0);  // not more than one interval yet
   EXPECT_EQ(TimerSlots[1].pending.load(), 0);
-  Timer_ScanSlots(12.001);
+  TimerEvents_ScanSlots(12.001);
   EXPECT_EQ(TimerSlots[1].pending.load(), 1);
   EXPECT_EQ(TimerSlots[1].last, 12.0);
   EXPECT_EQ(EventPending.load(), 1);
@@ -150,14 +150,14 @@ TEST_F(StatementCheckTest, TimerFiresFirstOneIntervalAfterItWasSeen) {
 
 TEST_F(StatementCheckTest, LateTimerFiresOnceAndResetsItsClock) {
   arm_timer(1, 1.0, 10.0, 0);
-  Timer_ScanSlots(15.5);
+  TimerEvents_ScanSlots(15.5);
   EXPECT_EQ(TimerSlots[1].pending.load(), 1);
   EXPECT_EQ(TimerSlots[1].last, 15.5);
   // While the event waits to be taken the timer does not fire again.
-  Timer_ScanSlots(20.0);
+  TimerEvents_ScanSlots(20.0);
   EXPECT_EQ(TimerSlots[1].last, 15.5);
   TimerSlots[1].pending.store(0);
-  Timer_ScanSlots(16.6);
+  TimerEvents_ScanSlots(16.6);
   EXPECT_EQ(TimerSlots[1].last, 16.5);
 }
 
@@ -165,12 +165,12 @@ TEST_F(StatementCheckTest, TimerScanStopsWhenTheTableLockIsRequested) {
   arm_timer(1, 1.0, 10.0, 0);
   arm_timer(2, 1.0, 10.0, 0);
   TimerLock.store(1);
-  EXPECT_FALSE(Timer_ScanSlots(20.0));
+  EXPECT_FALSE(TimerEvents_ScanSlots(20.0));
   TimerLock.store(0);
   // A growing table is left alone from the first slot on.
   EXPECT_EQ(TimerSlots[1].pending.load(), 0);
   EXPECT_EQ(TimerSlots[2].pending.load(), 0);
-  EXPECT_TRUE(Timer_ScanSlots(20.0));
+  EXPECT_TRUE(TimerEvents_ScanSlots(20.0));
   EXPECT_EQ(TimerSlots[1].pending.load(), 1);
   EXPECT_EQ(TimerSlots[2].pending.load(), 1);
 }

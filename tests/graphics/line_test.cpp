@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "runtime/frame/errors.h"
-#include "runtime/graphics/pixel.h"
+#include "runtime/screen/image.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
 #include "runtime/screen/screen.h"

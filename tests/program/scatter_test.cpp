@@ -72,17 +72,17 @@ TEST_F(ScatterProgramTest, VariablesHoldDigitsAndTheLastPointIsPlotted) {
   run_passes(500);
   const ScatterVariableCells& v = ScatterVariables;
   // The program stopped at a statement check somewhere in a pass; the digits are always whole.
-  for (const float* cell : {v.DigitHundreds, v.DigitTens, v.DigitUnits, v.Countdown}) {
+  for (const float* cell : {v.digitHundreds, v.digitTens, v.digitUnits, v.countdown}) {
     EXPECT_EQ(*cell, std::floor(*cell));
     EXPECT_GE(*cell, 0.0f);
   }
-  EXPECT_LE(*v.DigitHundreds, 3.0f);
-  EXPECT_LE(*v.DigitTens, 9.0f);
-  EXPECT_LE(*v.Countdown, 8.0f);
-  EXPECT_GE(*v.X, 0.0f);
-  EXPECT_LE(*v.X, 399.0f);
-  EXPECT_LE(*v.Y, 399.0f);
-  EXPECT_EQ(*v.X, std::floor(*v.X));
+  EXPECT_LE(*v.digitHundreds, 3.0f);
+  EXPECT_LE(*v.digitTens, 9.0f);
+  EXPECT_LE(*v.countdown, 8.0f);
+  EXPECT_GE(*v.x, 0.0f);
+  EXPECT_LE(*v.x, 399.0f);
+  EXPECT_LE(*v.y, 399.0f);
+  EXPECT_EQ(*v.x, std::floor(*v.x));
 }
 
 TEST_F(ScatterProgramTest, StringPoolStaysBoundedAndTemporariesAreFreed) {

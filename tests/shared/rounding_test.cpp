@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "runtime/shared/rounding.h"
+#include "runtime/shared/number.h"
 
 #include <gtest/gtest.h>
 

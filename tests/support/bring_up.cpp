@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "runtime/shared/display_state.h"
-#include "runtime/display/renderer.h"
+#include "runtime/display/display.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/shared/conventional_memory.h"
 #include "runtime/shared/flags.h"
@@ -22,12 +22,12 @@ namespace {
 void start_frame() {
   TestRuntime_ResetFrame();
   ProgramThreadStarted.store(0);
-  Display_ResetState();
+  DisplayState_Reset();
 }
 
 void stop_frame() {
   TestRuntime_ResetFrame();
-  Display_ResetState();
+  DisplayState_Reset();
 }
 
 void start_images() {
@@ -53,7 +53,7 @@ void stop_conventional_memory() {
 }
 
 void reset_renderer() {
-  Display_ResetRenderer();
+  Display_Reset();
   FullScreenModes.clear();
 }
 
@@ -73,7 +73,7 @@ constexpr BringUpStep STEPS[] = {
     {BRING_UP_VARIABLES, start_variables, nullptr},
     {BRING_UP_CONVENTIONAL_MEMORY, start_conventional_memory, stop_conventional_memory},
     {BRING_UP_STRINGS, Str_Init, Str_Shutdown},
-    {BRING_UP_PALETTES, Palette_InitDefaults, nullptr},
+    {BRING_UP_PALETTES, PaletteTables_InitDefaults, nullptr},
     {BRING_UP_GLYPHS, Font_LoadGlyphs, nullptr},
     {BRING_UP_SCREEN, Screen_Init, nullptr},
     {BRING_UP_RENDERER, reset_renderer, reset_renderer},

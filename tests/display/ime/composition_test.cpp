@@ -23,7 +23,7 @@
 #include "runtime/shared/display_state.h"
 #include "runtime/display/ime/input_method.h"
 #include "runtime/display/input/input_state.h"
-#include "runtime/display/renderer.h"
+#include "runtime/display/display.h"
 #include "runtime/display/video_mode.h"
 #include "tests/support/font_service.h"
 #include "tests/support/ime_fixture.h"

@@ -128,7 +128,7 @@ void check_keyboard() {
 
 void reset_keyboard() {
   TestRuntime_ResetKeyboard();
-  Display_ResetState();
+  DisplayState_Reset();
   ExitTrapEnabled = 0;
   ExitTrapFlags.store(0);
   SDL_Event stale;

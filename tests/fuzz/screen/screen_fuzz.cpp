@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runtime/shared/display_state.h"
-#include "runtime/display/renderer.h"
+#include "runtime/display/display.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/frame/errors.h"
 #include "runtime/shared/flags.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "runtime/graphics/pixel.h"
+#include "runtime/screen/image.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include "runtime/shared/blend.h"
 #include "runtime/graphics/line.h"
-#include "runtime/shared/rounding.h"
+#include "runtime/shared/number.h"
 #include "runtime/screen/image.h"
 #include "tests/support/screen_fixture.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "runtime/display/renderer.h"
+#include "runtime/display/display.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,7 @@
 
 namespace {
 
-// The start values of the renderer's state, for the definitions below and Display_ResetRenderer.
+// The start values of the renderer's state, for the definitions below and Display_Reset.
 struct RendererStart {
   uint32_t frameCount = 0;
   // The copies of what was last drawn hold one byte, so that no page matches them.
@@ -373,7 +373,7 @@ void render_page(const ImageRecord& page) {
   int32_t pageHeight = 0;
   page_pixel_size(page, &pageWidth, &pageHeight);
   if (pageWidth <= 0 || pageHeight <= 0 || page.pixels == nullptr) return;
-  if (!Display_PrepareWindow(pageWidth, pageHeight)) return;
+  if (!VideoMode_PrepareWindow(pageWidth, pageHeight)) return;
   // The composition picture is drawn over every frame while it shows, and the frame after it is
   // drawn whole, so that it leaves no trace.
   const bool composing = CompositionState.load(std::memory_order_relaxed) == COMPOSITION_ACTIVE;
@@ -415,7 +415,7 @@ void Display_Render() {
   AutoDisplay.compare_exchange_strong(switching, 0, std::memory_order_relaxed);
 }
 
-void Display_ResetRenderer() {
+void Display_Reset() {
   FrameCount = RENDERER_START.frameCount;
   PrevCells = start_copy();
   std::fill(std::begin(SavedTextPalette), std::end(SavedTextPalette), 0u);
@@ -425,6 +425,6 @@ void Display_ResetRenderer() {
   ShownRow = std::vector<uint32_t>();
   SavedCursor = RENDERER_START.savedCursor;
   PresentCount = RENDERER_START.presentCount;
-  Display_ResetWindow();
-  Display_ResetState();
+  VideoMode_ResetWindow();
+  DisplayState_Reset();
 }

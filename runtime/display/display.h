@@ -47,4 +47,4 @@ void Display_DrawCopy(const ImageRecord& page);
 void Display_ConvertFrame(SDL_Surface* surface);
 
 // Puts the renderer, the window and the shared display words back to their start state (tests).
-void Display_ResetRenderer();
+void Display_Reset();
