@@ -74,8 +74,6 @@ bool bring_up() {
     if (SDL_SetVideoMode(640, 350, 32, 0) == nullptr) return false;
     SDL_EnableUNICODE(1);
     ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
-    ConventionalMemory[BIOS_KEYBOARD_HEAD] = BIOS_KEYBOARD_FIRST;
-    ConventionalMemory[BIOS_KEYBOARD_TAIL] = BIOS_KEYBOARD_FIRST;
     Keyboard_Start(Platform_KeyLockState());
     // The window's first events (focus, expose) are taken before anything is timed.
     for (int32_t i = 0; i < 50; ++i) {
@@ -142,14 +140,14 @@ BENCHMARK(BM_LockStateOnANewConnection)->Unit(benchmark::kMicrosecond);
 // nor the hit queue fills.
 void take_everything() {
   ConventionalMemory[BIOS_KEYBOARD_HEAD] = ConventionalMemory[BIOS_KEYBOARD_TAIL];
-  KeyHitTail.store(KeyHitHead.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  Keyboard.KeyHitTail.store(Keyboard.KeyHitHead.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 // An "a" pressed and released: the list, the hit queue, the BIOS buffer and the scan queue.
 void BM_KeyPressAndRelease(benchmark::State& state) {
   if (!bring_up()) return state.SkipWithError("no X server");
   for (auto _ : state) {
-    LastSdlKey = 'a';
+    Keyboard.LastSdlKey = 'a';
     Keyboard_KeyDown('a');
     Keyboard_KeyUp('a');
     take_everything();
@@ -160,7 +158,7 @@ BENCHMARK(BM_KeyPressAndRelease)->Unit(benchmark::kNanosecond);
 // The press of a held key as its repeats come: the key is down already.
 void BM_KeyRepeatPress(benchmark::State& state) {
   if (!bring_up()) return state.SkipWithError("no X server");
-  LastSdlKey = 'a';
+  Keyboard.LastSdlKey = 'a';
   Keyboard_KeyDown('a');
   for (auto _ : state) {
     Keyboard_KeyDown('a');

@@ -376,7 +376,7 @@ void render_page(const ImageRecord& page) {
   if (!VideoMode_PrepareWindow(pageWidth, pageHeight)) return;
   // The composition picture is drawn over every frame while it shows, and the frame after it is
   // drawn whole, so that it leaves no trace.
-  const bool composing = CompositionState.load(std::memory_order_relaxed) == COMPOSITION_ACTIVE;
+  const bool composing = Input.CompositionState.load(std::memory_order_relaxed) == COMPOSITION_ACTIVE;
   bool present = true;
   if (FrameValid.load(std::memory_order_relaxed) == 0) {
     std::memset(FrameBuffer, 0,

@@ -8,6 +8,7 @@
 #include "runtime/shared/display_state.h"
 #include "runtime/display/ime/ime_events.h"
 #include "runtime/display/input/input_state.h"
+#include "runtime/frame/program_control.h"
 #include "runtime/display/input/key_events.h"
 #include "runtime/display/input/mouse_queue.h"
 #include "runtime/display/display.h"
@@ -48,8 +49,8 @@ void follow_window_focus() {
 
 void mouse_motion(const SDL_MouseMotionEvent& motion) {
   MouseQueueEntry entry{motion.x, motion.y, motion.state, motion.xrel, motion.yrel};
-  if (MouseMotionSkip > 0) {
-    --MouseMotionSkip;
+  if (MouseQueue.MouseMotionSkip > 0) {
+    --MouseQueue.MouseMotionSkip;
     entry.movementX = 0;
     entry.movementY = 0;
   }
@@ -93,8 +94,8 @@ void MainLoop_HandleEvent(const SDL_Event& event) {
       KeyEvents_Handle(event.key);
       break;
     case SDL_QUIT:
-      if (ExitTrapEnabled) {
-        ExitTrapFlags.fetch_or(EXIT_TRAP_CLOSED, std::memory_order_relaxed);
+      if (ProgramControl.ExitTrapEnabled) {
+        ProgramControl.ExitTrapFlags.fetch_or(EXIT_TRAP_CLOSED, std::memory_order_relaxed);
       } else {
         Shutdown_Run();
       }

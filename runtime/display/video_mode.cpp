@@ -167,7 +167,7 @@ void forget_surface() {
 bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
   WindowWidth = width;
   WindowHeight = height;
-  MouseMotionSkip = MOUSE_SKIP_DURING_MODE_CHANGE;
+  MouseQueue.MouseMotionSkip = MOUSE_SKIP_DURING_MODE_CHANGE;
   const Uint32 flags = fullScreen ? SDL_FULLSCREEN : 0;
   SDL_Surface* surface = DisplayVideoModeHook != nullptr ? DisplayVideoModeHook(width, height, 32, flags)
                                                          : SDL_SetVideoMode(width, height, 32, flags);
@@ -175,7 +175,7 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
   Platform_ForgetSharedMemoryFiles();
   if (WindowHandle == DISPLAY_NO_WINDOW_HANDLE && surface != nullptr) WindowRestore_FetchHandle();
   MouseQueue_Restart();
-  MouseMotionSkip = MOUSE_SKIP_AFTER_MODE_CHANGE;
+  MouseQueue.MouseMotionSkip = MOUSE_SKIP_AFTER_MODE_CHANGE;
   // A fresh surface holds nothing of the previous frame.
   FrameValid.store(0, std::memory_order_relaxed);
   if (surface == nullptr || surface->pixels == nullptr || surface->format->BytesPerPixel != DISPLAY_FRAME_PIXEL_BYTES ||

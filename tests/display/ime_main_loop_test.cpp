@@ -61,16 +61,16 @@ TEST_F(ImeMainLoopTest, KeyEventsAreSwallowedAroundAComposition) {
   };
   for (const SwallowCase& c : cases) {
     ResetAll();
-    CompositionState.store(c.state);
+    Input.CompositionState.store(c.state);
     key(true, KEY_A, 'a');
-    EXPECT_EQ(CompositionState.load(), c.afterPress) << c.name;
+    EXPECT_EQ(Input.CompositionState.load(), c.afterPress) << c.name;
     key(false, KEY_A, 0);
-    EXPECT_EQ(CompositionState.load(), c.afterRelease) << c.name;
+    EXPECT_EQ(Input.CompositionState.load(), c.afterRelease) << c.name;
     EXPECT_EQ(ImeTest_Hits(), c.hits) << c.name;
   }
   // After an ended composition the key after the swallowed one is the keyboard's again.
   ResetAll();
-  CompositionState.store(COMPOSITION_ENDED);
+  Input.CompositionState.store(COMPOSITION_ENDED);
   key(true, SDLK_SPACE, ' ');
   key(false, SDLK_SPACE, 0);
   key(true, KEY_A, 'a');

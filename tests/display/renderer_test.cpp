@@ -285,14 +285,14 @@ TEST_F(PassRenderTest, ModeChangeRestartsTheMouseQueue) {
   ScreenNine();
   MouseQueue_Append(MouseQueueEntry{5, 6, 3, 1, 1});
   MouseQueue_Append(MouseQueueEntry{7, 8, 1, 2, 2});
-  MouseQueueRead.store(0);
+  MouseQueue.MouseQueueRead.store(0);
   Display_Render();
-  const uint16_t newest = MouseQueueWrite.load();
-  EXPECT_EQ(MouseQueueRead.load(), newest);
-  EXPECT_EQ(MouseQueue[newest].buttons, 1u);
-  EXPECT_EQ(MouseQueue[newest].movementX, 0);
-  EXPECT_EQ(MouseQueue[newest].movementY, 0);
-  EXPECT_EQ(MouseMotionSkip, 4);
+  const uint16_t newest = MouseQueue.MouseQueueWrite.load();
+  EXPECT_EQ(MouseQueue.MouseQueueRead.load(), newest);
+  EXPECT_EQ(MouseQueue.MouseQueue[newest].buttons, 1u);
+  EXPECT_EQ(MouseQueue.MouseQueue[newest].movementX, 0);
+  EXPECT_EQ(MouseQueue.MouseQueue[newest].movementY, 0);
+  EXPECT_EQ(MouseQueue.MouseMotionSkip, 4);
 }
 
 TEST_F(PassRenderTest, RefusedVideoModeDrawsNothingUntilAModeIsSet) {

@@ -32,7 +32,7 @@ void statement_end(int32_t line) {
 }
 
 void write_report(const std::string& marker) {
-  const MouseQueueEntry newest = MouseQueue[MouseQueueWrite.load(std::memory_order_acquire)];
+  const MouseQueueEntry newest = MouseQueue.MouseQueue[MouseQueue.MouseQueueWrite.load(std::memory_order_acquire)];
   std::ostringstream text;
   text << "mouse " << newest.x << " " << newest.y << " " << newest.buttons << "\n";
   text << "view " << ViewOffsetX.load(std::memory_order_relaxed) << " " << ViewOffsetY.load(std::memory_order_relaxed)

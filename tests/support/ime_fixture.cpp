@@ -98,7 +98,7 @@ void ImeTest::ResetAll() {
   InputMethod_ResetState();
   ImeEvents_Reset();
   Composition_Reset();
-  AltCodeState = ALT_CODE_IDLE;
+  Input.AltCodeState = ALT_CODE_IDLE;
 }
 
 std::vector<int32_t> ImeTest_Hits() {

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/runtime_fixture.h"
 
-#include <cstring>
-
 #include "platform/platform.h"
-#include "runtime/display/input/key_events.h"
+#include "runtime/display/input/input_state.h"
 #include "runtime/display/input/keyboard.h"
 #include "runtime/shared/conventional_memory.h"
 #include "runtime/frame/errors.h"
+#include "runtime/frame/program_control.h"
 #include "runtime/shared/flags.h"
 
 MessageBoxRecord LastMessageBox;
@@ -45,16 +44,14 @@ void TestRuntime_AnswerMessageBoxes(int32_t answer) {
 
 void TestRuntime_ResetKeyboard() {
   TestRuntime_ResetFrame();
-  std::memset(ConventionalMemory + BIOS_DATA_AREA, 0, 0x100);
-  ConventionalMemory[BIOS_KEYBOARD_HEAD] = BIOS_KEYBOARD_FIRST;
-  ConventionalMemory[BIOS_KEYBOARD_TAIL] = BIOS_KEYBOARD_FIRST;
+  ProgramControl_Reset();
   Keyboard_Reset();
-  KeyEvents_Reset();
+  Input_Reset();
 }
 
 std::vector<int32_t> TestRuntime_KeysDown() {
   std::vector<int32_t> codes;
-  for (int32_t i = 0; i < KeyDownList.count.load(); ++i) codes.push_back(KeyDownList.codes[i].load());
+  for (int32_t i = 0; i < Keyboard.KeyDownList.count.load(); ++i) codes.push_back(Keyboard.KeyDownList.codes[i].load());
   return codes;
 }
 
@@ -69,5 +66,5 @@ std::vector<std::pair<int32_t, int32_t>> TestRuntime_BiosKeyBuffer() {
 }
 
 std::vector<int32_t> TestRuntime_ScanCodes() {
-  return std::vector<int32_t>(ScanCodeQueue.bytes, ScanCodeQueue.bytes + ScanCodeQueue.count);
+  return std::vector<int32_t>(Keyboard.ScanCodeQueue.bytes, Keyboard.ScanCodeQueue.bytes + Keyboard.ScanCodeQueue.count);
 }

@@ -11,8 +11,8 @@
 
 // Resets the frame's shared flags and errors between tests.
 void TestRuntime_ResetFrame();
-// The frame as above, then the keyboard, its key rules and the BIOS data area as start-up leaves
-// them (an empty key buffer).
+// The frame as above, then the exit trap, the keyboard with its part of the BIOS data area (an
+// empty key buffer) and the input words, each by its module's own reset.
 void TestRuntime_ResetKeyboard();
 
 // The keyboard's state read without taking anything from it: the codes of the keys held, in the

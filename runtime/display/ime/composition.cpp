@@ -110,7 +110,7 @@ void Composition_SetFontNames(const char* winDir) {
 }
 
 void Composition_OpenFont() {
-  if (CompositionState.load(std::memory_order_relaxed) == COMPOSITION_NONE || CompositionFont != nullptr ||
+  if (Input.CompositionState.load(std::memory_order_relaxed) == COMPOSITION_NONE || CompositionFont != nullptr ||
       CompositionFontFailed != 0) {
     return;
   }

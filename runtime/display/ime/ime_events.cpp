@@ -148,7 +148,7 @@ void resolve_end() {
   if (!ImeEvents.endPending) return;
   ImeEvents.endPending = false;
   send(IME_WM_IME_ENDCOMPOSITION);
-  if (!ImeEvents.endingPress) CompositionState.store(COMPOSITION_NONE, std::memory_order_relaxed);
+  if (!ImeEvents.endingPress) Input.CompositionState.store(COMPOSITION_NONE, std::memory_order_relaxed);
   ImeEvents.endingPress = false;
   ImeEvents.composition.resultBytes = 0;
   commit_held();

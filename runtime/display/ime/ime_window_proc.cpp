@@ -18,7 +18,9 @@ struct VirtualKeyCode {
   int32_t code;
 };
 
-// Keys SDL never sees that the procedure reports as KeyCode values.
+// Keys SDL never sees that the procedure reports as KeyCode values. The cancel key is how Windows
+// names the Break key (Ctrl+Pause): the procedure names the keys only, and what Break and Pause
+// do to the program the keyboard decides (Keyboard_ProgramKey).
 constexpr VirtualKeyCode REPORTED_KEYS[] = {
     {IME_VK_CANCEL, KEYBOARD_BREAK},
     {IME_VK_PAUSE, KEYBOARD_PAUSE},
@@ -114,11 +116,11 @@ intptr_t active_proc(const ImeManager& manager, uint32_t message, uintptr_t wPar
     case IME_WM_CHAR:
       return character(manager, wParam, lParam);
     case IME_WM_IME_STARTCOMPOSITION:
-      CompositionState.store(COMPOSITION_ACTIVE, std::memory_order_relaxed);
+      Input.CompositionState.store(COMPOSITION_ACTIVE, std::memory_order_relaxed);
       return 0;
     case IME_WM_IME_ENDCOMPOSITION:
       Ime_PostCompositionEnd(manager);
-      CompositionState.store(COMPOSITION_ENDED, std::memory_order_relaxed);
+      Input.CompositionState.store(COMPOSITION_ENDED, std::memory_order_relaxed);
       return 0;
     case IME_WM_IME_COMPOSITION:
       if ((parts & IME_GCS_RESULTSTR) != 0) Ime_PostResult(manager);

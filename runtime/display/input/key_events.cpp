@@ -49,15 +49,15 @@ bool is_alt(int32_t sdlKey) { return sdlKey == SDLK_LALT || sdlKey == SDLK_RALT;
 
 void follow_alt_code(int32_t sdlKey) {
   if (is_alt(sdlKey) && Keyboard_IsDown(KEYBOARD_LEFT_ALT) == 0 && Keyboard_IsDown(KEYBOARD_RIGHT_ALT) == 0) {
-    AltCodeState = ALT_CODE_ALT_DOWN;
-    AltCodeValue = 0;
+    Input.AltCodeState = ALT_CODE_ALT_DOWN;
+    Input.AltCodeValue = 0;
   }
-  if (AltCodeState == ALT_CODE_IDLE) return;
+  if (Input.AltCodeState == ALT_CODE_IDLE) return;
   if (sdlKey >= SDLK_KP0 && sdlKey <= SDLK_KP9) {
-    AltCodeState = ALT_CODE_TYPING;
-    AltCodeValue = AltCodeValue * 10 + static_cast<uint64_t>(sdlKey - SDLK_KP0);
+    Input.AltCodeState = ALT_CODE_TYPING;
+    Input.AltCodeValue = Input.AltCodeValue * 10 + static_cast<uint64_t>(sdlKey - SDLK_KP0);
   } else if (!is_alt(sdlKey)) {
-    AltCodeState = ALT_CODE_IDLE;
+    Input.AltCodeState = ALT_CODE_IDLE;
   }
 }
 
@@ -83,50 +83,35 @@ void press_with_character(int32_t sdlKey, uint32_t character) {
   if (sdlKey == 0) Keyboard_CharUp(character);
 }
 
-void press_without_character(int32_t sdlKey) {
-  if (sdlKey == 0) return;
-  if (sdlKey >= SDLK_KP0 && sdlKey <= SDLK_KP_PERIOD) {
-    Keyboard_KeyDown(KEYBOARD_KEYPAD_PLAIN_FIRST + sdlKey - SDLK_KP0);
-    return;
-  }
-  if (sdlKey >= SDLK_KP_DIVIDE && sdlKey <= SDLK_KP_ENTER) {
-    Keyboard_KeyDown(KEYBOARD_SDL_KEY + sdlKey);
-    return;
-  }
-  if (sdlKey >= SDLK_F1 && sdlKey <= SDLK_F10) {
-    Keyboard_KeyDown((sdlKey - SDLK_F1 + 59) * 256);
-    return;
-  }
-  if (sdlKey == SDLK_F11 || sdlKey == SDLK_F12) {
-    Keyboard_KeyDown((sdlKey - SDLK_F11 + 133) * 256);
-    return;
-  }
+// The code a key without a character presses, with Ctrl held or not; 0 for none.
+int32_t code_without_character(int32_t sdlKey, bool ctrl) {
+  if (sdlKey == 0) return 0;
+  if (sdlKey >= SDLK_KP0 && sdlKey <= SDLK_KP_PERIOD) return KEYBOARD_KEYPAD_PLAIN_FIRST + sdlKey - SDLK_KP0;
+  if (sdlKey >= SDLK_KP_DIVIDE && sdlKey <= SDLK_KP_ENTER) return KEYBOARD_SDL_KEY + sdlKey;
+  if (sdlKey >= SDLK_F1 && sdlKey <= SDLK_F10) return (sdlKey - SDLK_F1 + 59) * 256;
+  if (sdlKey == SDLK_F11 || sdlKey == SDLK_F12) return (sdlKey - SDLK_F11 + 133) * 256;
   for (const SdlKeyCode& key : NAVIGATION_KEYS) {
-    if (key.sdlKey == sdlKey) {
-      Keyboard_KeyDown(key.code);
-      return;
-    }
+    if (key.sdlKey == sdlKey) return key.code;
   }
-  const bool ctrl = ctrl_down();
   if (ctrl && ((sdlKey >= 32 && sdlKey <= 96) || sdlKey == SDLK_BACKSPACE || sdlKey == SDLK_TAB ||
                sdlKey == SDLK_RETURN || sdlKey == SDLK_ESCAPE)) {
-    Keyboard_KeyDown(sdlKey);
+    return sdlKey;
+  }
+  if (sdlKey >= SDLK_a && sdlKey <= SDLK_z) return upper_case() ? sdlKey - ('a' - 'A') : sdlKey;
+  if (sdlKey >= 32 && sdlKey <= 127) return 0;
+  // NOTE: on X11 the Break key (Ctrl+Pause on a PC keyboard) arrives as the Pause key with Ctrl
+  // held. This names the key; what Break does is the keyboard's Keyboard_ProgramKey.
+  if (sdlKey == SDLK_PAUSE && ctrl) return KEYBOARD_BREAK;
+  return KEYBOARD_SDL_KEY + sdlKey;
+}
+
+void press_without_character(int32_t sdlKey) {
+  const int32_t code = code_without_character(sdlKey, ctrl_down());
+  if (code == 0) {
+    Keyboard.LastSdlKey = 0;
     return;
   }
-  if (sdlKey >= SDLK_a && sdlKey <= SDLK_z) {
-    Keyboard_KeyDown(upper_case() ? sdlKey - ('a' - 'A') : sdlKey);
-    return;
-  }
-  if (sdlKey >= 32 && sdlKey <= 127) {
-    LastSdlKey = 0;
-    return;
-  }
-  // NOTE: on X11, Ctrl+Break arrives as the Pause key with Ctrl held; it breaks, it does not pause.
-  if (sdlKey == SDLK_PAUSE && ctrl) {
-    Keyboard_KeyDown(KEYBOARD_BREAK);
-    return;
-  }
-  Keyboard_KeyDown(KEYBOARD_SDL_KEY + sdlKey);
+  Keyboard_KeyDown(code);
 }
 
 // NOTE: with Ctrl held, sdl12-compat gives the key's own character where SDL 1.2 on Windows,
@@ -140,11 +125,13 @@ uint32_t control_character(int32_t sdlKey, uint32_t character) {
   return character;
 }
 
-// Keyboard_KeyDown toggles the Scroll Lock state on a fresh press without Ctrl. When the lock
-// sync has already taken the state this press leads to from the server, the state is first set
-// back, so that the press's own toggle lands on it rather than away from it.
+// Keyboard_KeyDown toggles the Scroll Lock state on a fresh press that does not act on the
+// program. When the lock sync has already taken the state this press leads to from the server,
+// the state is first set back, so that the press's own toggle lands on it rather than away from it.
 void align_scroll_lock(uint32_t modifiers) {
-  if (Keyboard_IsDown(KEYBOARD_SCROLL_LOCK) != 0 || ctrl_down()) return;
+  if (Keyboard_IsDown(KEYBOARD_SCROLL_LOCK) != 0 || Keyboard_ProgramKey(KEYBOARD_SCROLL_LOCK, ctrl_down()) != KEYBOARD_KEY) {
+    return;
+  }
   const bool onAfter = (modifiers & SCROLL_LOCK_MODIFIER) != 0;
   if ((Keyboard_IsDown(KEYBOARD_SCROLL_LOCK_ON) != 0) != onAfter) return;
   if (onAfter) {
@@ -154,9 +141,10 @@ void align_scroll_lock(uint32_t modifiers) {
   }
 }
 
-// The keys that end the program when pressed with Ctrl (Pause is Break then).
-bool ends_program_with_ctrl(int32_t sdlKey) {
-  return sdlKey == SDLK_PAUSE || sdlKey == SDLK_SCROLLOCK || sdlKey == SDLK_F15;
+// Whether the key breaks when pressed with Ctrl and not without (Ctrl+Break, Ctrl+Scroll Lock).
+bool breaks_only_with_ctrl(int32_t sdlKey) {
+  return Keyboard_ProgramKey(code_without_character(sdlKey, true), true) == KEYBOARD_KEY_BREAK &&
+         Keyboard_ProgramKey(code_without_character(sdlKey, false), false) != KEYBOARD_KEY_BREAK;
 }
 
 bool is_ctrl(int32_t sdlKey) { return sdlKey == SDLK_LCTRL || sdlKey == SDLK_RCTRL; }
@@ -185,7 +173,7 @@ void confirm_ctrl() {
 // Caps Lock and Num Lock: the key-down list follows the lock itself.
 void follow_lock(bool on, int32_t code) {
   if (on == (Keyboard_IsDown(code) != 0)) return;
-  LastSdlKey = code - KEYBOARD_SDL_KEY;
+  Keyboard.LastSdlKey = code - KEYBOARD_SDL_KEY;
   if (on) {
     Keyboard_KeyDown(code);
   } else {
@@ -197,14 +185,14 @@ void follow_lock(bool on, int32_t code) {
 }  // namespace
 
 void KeyEvents_KeyDown(int32_t sdlKey, uint32_t character) {
-  const int32_t composition = CompositionState.load(std::memory_order_relaxed);
+  const int32_t composition = Input.CompositionState.load(std::memory_order_relaxed);
   if (composition != COMPOSITION_NONE) {
     // The press belongs to the input method.
-    if (composition == COMPOSITION_ENDED) CompositionState.store(COMPOSITION_SWALLOW_RELEASE);
+    if (composition == COMPOSITION_ENDED) Input.CompositionState.store(COMPOSITION_SWALLOW_RELEASE);
     return;
   }
   follow_alt_code(sdlKey);
-  LastSdlKey = sdlKey;
+  Keyboard.LastSdlKey = sdlKey;
   // Backspace's character is 8; Delete has none.
   if (character == 127 && sdlKey == SDLK_BACKSPACE) character = 8;
   if (character == 127 && sdlKey == SDLK_DELETE) character = 0;
@@ -216,18 +204,18 @@ void KeyEvents_KeyDown(int32_t sdlKey, uint32_t character) {
 }
 
 void KeyEvents_KeyUp(int32_t sdlKey) {
-  const int32_t composition = CompositionState.load(std::memory_order_relaxed);
+  const int32_t composition = Input.CompositionState.load(std::memory_order_relaxed);
   if (composition != COMPOSITION_NONE) {
-    if (composition == COMPOSITION_SWALLOW_RELEASE) CompositionState.store(COMPOSITION_NONE);
+    if (composition == COMPOSITION_SWALLOW_RELEASE) Input.CompositionState.store(COMPOSITION_NONE);
     return;
   }
   bool entered = false;
   int32_t code = 0;
-  if (AltCodeState != ALT_CODE_IDLE && is_alt(sdlKey)) {
+  if (Input.AltCodeState != ALT_CODE_IDLE && is_alt(sdlKey)) {
     // The code typed is the value modulo 256.
-    entered = AltCodeState == ALT_CODE_TYPING;
-    code = static_cast<int32_t>(AltCodeValue & 0xFF);
-    AltCodeState = ALT_CODE_IDLE;
+    entered = Input.AltCodeState == ALT_CODE_TYPING;
+    code = static_cast<int32_t>(Input.AltCodeValue & 0xFF);
+    Input.AltCodeState = ALT_CODE_IDLE;
   }
   if (sdlKey != 0) Keyboard_KeyUpBySdlKey(sdlKey);
   if (entered) {
@@ -273,8 +261,8 @@ void KeyEvents_Translate(const SDL_KeyboardEvent& key) {
   }
   // A press during a composition belongs to the input method: nothing here may touch the
   // keyboard's state for it.
-  if (CompositionState.load(std::memory_order_relaxed) == COMPOSITION_NONE) {
-    if (ends_program_with_ctrl(sdlKey)) confirm_ctrl();
+  if (Input.CompositionState.load(std::memory_order_relaxed) == COMPOSITION_NONE) {
+    if (breaks_only_with_ctrl(sdlKey)) confirm_ctrl();
     if (sdlKey == SDLK_SCROLLOCK) align_scroll_lock(modifiers);
   }
   KeyEvents_KeyDown(sdlKey, control_character(sdlKey, key.keysym.unicode));
@@ -304,10 +292,4 @@ void KeyEvents_Handle(const SDL_KeyboardEvent& key) {
     }
   }
   KeyEvents_Translate(key);
-}
-
-void KeyEvents_Reset() {
-  AltCodeState = ALT_CODE_IDLE;
-  AltCodeValue = 0;
-  CompositionState.store(COMPOSITION_NONE);
 }

@@ -27,6 +27,3 @@ void KeyEvents_Translate(const SDL_KeyboardEvent& key);
 bool KeyEvents_LeftoverRepeat(int32_t sdlKey, bool keyHeld, const SDL_Event* queuedReleases, int32_t count);
 // The main loop's entry: drops leftover repeats, then translates.
 void KeyEvents_Handle(const SDL_KeyboardEvent& key);
-
-// The Alt-code entry and the composition state back at their start values (tests).
-void KeyEvents_Reset();

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
-#include <memory>
 
 #include "platform/platform.h"
 #include "runtime/shared/display_state.h"
@@ -12,23 +11,27 @@
 #include "runtime/display/input/key_table.h"
 #include "runtime/shared/conventional_memory.h"
 #include "runtime/frame/errors.h"
-#include "runtime/shared/flags.h"
+#include "runtime/frame/program_control.h"
+#include "runtime/shared/state.h"
 #include "runtime/strings/string.h"
 #include "runtime/shared/fonts.h"
 
-// Every structure starts as its type's default value, and Keyboard_Reset rebuilds it from the
-// same default.
-KeyDownListRecord KeyDownList{};
-int32_t LastSdlKey{};
-KeyHitRing KeyHitQueue{};
-std::atomic<int32_t> KeyHitHead{};
-std::atomic<int32_t> KeyHitTail{};
-ScanCodeQueueRecord ScanCodeQueue{};
-SuppressedReleaseSlots SuppressedReleases{};
-int32_t CharTyped{};
-std::atomic<int32_t> KeyActivity{};
+KeyboardState Keyboard;
 
 namespace {
+
+// The presses that act on the program (Keyboard_ProgramKey): the code, whether only with Ctrl
+// held, and what it does. Ctrl+F15 breaks as Ctrl+Scroll Lock does.
+struct ProgramKeyRule {
+  int32_t code;
+  bool withCtrl;
+  int32_t does;
+};
+constexpr ProgramKeyRule PROGRAM_KEYS[] = {
+    {KEYBOARD_BREAK, false, KEYBOARD_KEY_BREAK},   {KEYBOARD_SCROLL_LOCK, true, KEYBOARD_KEY_BREAK},
+    {KEYBOARD_F15, true, KEYBOARD_KEY_BREAK},      {KEYBOARD_PAUSE, false, KEYBOARD_KEY_PAUSE},
+    {KEYBOARD_NUM_LOCK, true, KEYBOARD_KEY_PAUSE},
+};
 
 // The characters of the keypad keys with a character, KEYBOARD_KEYPAD_FIRST onwards: the key-hit
 // value of each, and the keypad twin of the character.
@@ -83,12 +86,6 @@ struct KeyHit {
   int32_t keypad;
 };
 
-template <typename T>
-void restart(T& state) {
-  std::destroy_at(&state);
-  std::construct_at(&state);
-}
-
 std::atomic_ref<uint8_t> bios_byte(uint32_t offset) { return std::atomic_ref<uint8_t>(ConventionalMemory[offset]); }
 
 uint8_t next_bios_slot(uint8_t offset) {
@@ -99,19 +96,19 @@ uint8_t next_bios_slot(uint8_t offset) {
 // The main thread's side of a change to KeyDownList: readers that see an odd version, or a
 // version that moved during their scan, scan again.
 void begin_list_change() {
-  KeyDownList.version.store(KeyDownList.version.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  Keyboard.KeyDownList.version.store(Keyboard.KeyDownList.version.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_release);
 }
 
 void end_list_change() {
-  KeyDownList.version.store(KeyDownList.version.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  Keyboard.KeyDownList.version.store(Keyboard.KeyDownList.version.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 // Main thread only (the writer sees its own list whole): the entry of a code, or -1.
 int32_t find_code(int32_t code) {
-  const int32_t count = KeyDownList.count.load(std::memory_order_relaxed);
+  const int32_t count = Keyboard.KeyDownList.count.load(std::memory_order_relaxed);
   for (int32_t i = 0; i < count; ++i) {
-    if (KeyDownList.codes[i].load(std::memory_order_relaxed) == code) return i;
+    if (Keyboard.KeyDownList.codes[i].load(std::memory_order_relaxed) == code) return i;
   }
   return -1;
 }
@@ -119,15 +116,15 @@ int32_t find_code(int32_t code) {
 // Any thread: whether the code is in the list, from a scan that no change overlapped.
 bool listed(int32_t code) {
   for (;;) {
-    const uint32_t before = KeyDownList.version.load(std::memory_order_acquire);
+    const uint32_t before = Keyboard.KeyDownList.version.load(std::memory_order_acquire);
     if ((before & 1) == 0) {
       bool found = false;
-      const int32_t count = KeyDownList.count.load(std::memory_order_relaxed);
+      const int32_t count = Keyboard.KeyDownList.count.load(std::memory_order_relaxed);
       for (int32_t i = 0; i < count && i < KEYBOARD_DOWN_CAPACITY && !found; ++i) {
-        found = KeyDownList.codes[i].load(std::memory_order_relaxed) == code;
+        found = Keyboard.KeyDownList.codes[i].load(std::memory_order_relaxed) == code;
       }
       std::atomic_thread_fence(std::memory_order_acquire);
-      if (KeyDownList.version.load(std::memory_order_relaxed) == before) return found;
+      if (Keyboard.KeyDownList.version.load(std::memory_order_relaxed) == before) return found;
     }
     Platform_Sleep(0);
   }
@@ -184,14 +181,14 @@ KeyHit hit_of(int32_t code) {
 // shown, so the reader never sees a full ring as empty; a reader that took the oldest record
 // meanwhile keeps it, and the compare-exchange then leaves the tail alone.
 void push_hit(int32_t value, int32_t keypad) {
-  const int32_t head = KeyHitHead.load(std::memory_order_relaxed);
-  KeyHitQueue.records[head].value.store(value, std::memory_order_relaxed);
-  KeyHitQueue.records[head].keypad.store(keypad, std::memory_order_relaxed);
+  const int32_t head = Keyboard.KeyHitHead.load(std::memory_order_relaxed);
+  Keyboard.KeyHitQueue.records[head].value.store(value, std::memory_order_relaxed);
+  Keyboard.KeyHitQueue.records[head].keypad.store(keypad, std::memory_order_relaxed);
   const int32_t next = (head + 1) & KEY_HIT_MASK;
   int32_t full = next;
-  KeyHitTail.compare_exchange_strong(full, (next + 1) & KEY_HIT_MASK, std::memory_order_acq_rel,
+  Keyboard.KeyHitTail.compare_exchange_strong(full, (next + 1) & KEY_HIT_MASK, std::memory_order_acq_rel,
                                      std::memory_order_acquire);
-  KeyHitHead.store(next, std::memory_order_release);
+  Keyboard.KeyHitHead.store(next, std::memory_order_release);
 }
 
 void toggle_down(int32_t code) {
@@ -208,7 +205,7 @@ void toggle_down(int32_t code) {
 bool trap_claims(int32_t, const KeyHit&) { return false; }
 
 void suppress_release(int32_t code) {
-  SuppressedReleaseSlots& slots = SuppressedReleases;
+  SuppressedReleaseSlots& slots = Keyboard.SuppressedReleases;
   for (int32_t i = 0; i < slots.opened; ++i) {
     if (slots.codes[i] == 0) {
       slots.codes[i] = code;
@@ -219,7 +216,7 @@ void suppress_release(int32_t code) {
 }
 
 bool release_suppressed(int32_t code) {
-  SuppressedReleaseSlots& slots = SuppressedReleases;
+  SuppressedReleaseSlots& slots = Keyboard.SuppressedReleases;
   for (int32_t i = 0; i < slots.opened; ++i) {
     if (slots.codes[i] == code) {
       slots.codes[i] = 0;
@@ -304,37 +301,31 @@ void enter_press(int32_t code, bool typed, bool insertWasDown, bool scrollWasDow
   const ModifierScan* modifier = modifier_scan(code);
   if (modifier == nullptr) return;
   Keyboard_PushScanMake(modifier->scan);
-  if (code == KEYBOARD_SCROLL_LOCK && !scrollWasDown && !ctrl_down()) toggle_down(KEYBOARD_SCROLL_LOCK_ON);
+  // Scroll Lock with Ctrl never gets here: it breaks.
+  if (code == KEYBOARD_SCROLL_LOCK && !scrollWasDown) toggle_down(KEYBOARD_SCROLL_LOCK_ON);
   Keyboard_UpdateBiosFlags();
 }
 
 // Steps of a press after it has entered the list.
 void act_on_press(int32_t code, bool typed, bool insertWasDown, bool scrollWasDown) {
-  const bool ctrl = ctrl_down();
-  if (code == KEYBOARD_BREAK || ((code == KEYBOARD_SCROLL_LOCK || code == KEYBOARD_F15) && ctrl)) {
-    if (ExitTrapEnabled != 0) {
-      ExitTrapFlags.fetch_or(EXIT_TRAP_BREAK, std::memory_order_relaxed);
-    } else {
-      ProgramEnded.store(1, std::memory_order_relaxed);
-    }
-    return;
-  }
-  if (code == KEYBOARD_PAUSE || (code == KEYBOARD_NUM_LOCK && ctrl)) {
-    PauseFlags.fetch_or(PAUSE_KEYBOARD, std::memory_order_release);
-    EventPending.store(1, std::memory_order_release);
-    return;
+  switch (Keyboard_ProgramKey(code, ctrl_down())) {
+    case KEYBOARD_KEY_BREAK:
+      ProgramControl_Break();
+      return;
+    case KEYBOARD_KEY_PAUSE:
+      ProgramControl_Pause();
+      return;
+    default:
+      break;
   }
   // Any other key ends a pause, and does nothing else.
-  if ((PauseFlags.load(std::memory_order_relaxed) & PAUSE_KEYBOARD) != 0) {
-    PauseFlags.fetch_and(static_cast<uint8_t>(~PAUSE_KEYBOARD), std::memory_order_release);
-    return;
-  }
+  if (ProgramControl_EndPause()) return;
   if (code == KEYBOARD_ENTER && alt_down()) {
     FullScreenToggles.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   // While an Alt code is being typed its digits are not queued.
-  if (AltCodeState != ALT_CODE_TYPING) {
+  if (Input.AltCodeState != ALT_CODE_TYPING) {
     const KeyHit hit = hit_of(code);
     if (trap_claims(code, hit)) {
       suppress_release(code);
@@ -347,6 +338,13 @@ void act_on_press(int32_t code, bool typed, bool insertWasDown, bool scrollWasDo
 
 }  // namespace
 
+int32_t Keyboard_ProgramKey(int32_t code, bool ctrl) {
+  for (const ProgramKeyRule& rule : PROGRAM_KEYS) {
+    if (rule.code == code && (ctrl || !rule.withCtrl)) return rule.does;
+  }
+  return KEYBOARD_KEY;
+}
+
 int32_t Keyboard_IsDown(int32_t code) {
   if (listed(code)) return 1;
   const int32_t twin = keypad_twin(code);
@@ -355,35 +353,35 @@ int32_t Keyboard_IsDown(int32_t code) {
 
 void Keyboard_AddDown(int32_t code) {
   if (find_code(code) >= 0) return;
-  const int32_t count = KeyDownList.count.load(std::memory_order_relaxed);
+  const int32_t count = Keyboard.KeyDownList.count.load(std::memory_order_relaxed);
   if (count < KEYBOARD_DOWN_CAPACITY) {
     begin_list_change();
-    KeyDownList.codes[count].store(code, std::memory_order_relaxed);
-    KeyDownList.sdlKeys[count] = LastSdlKey;
-    KeyDownList.count.store(count + 1, std::memory_order_relaxed);
+    Keyboard.KeyDownList.codes[count].store(code, std::memory_order_relaxed);
+    Keyboard.KeyDownList.sdlKeys[count] = Keyboard.LastSdlKey;
+    Keyboard.KeyDownList.count.store(count + 1, std::memory_order_relaxed);
     end_list_change();
   }
-  LastSdlKey = 0;
+  Keyboard.LastSdlKey = 0;
 }
 
 void Keyboard_RemoveDown(int32_t code) {
   const int32_t at = find_code(code);
   if (at < 0) return;
-  const int32_t count = KeyDownList.count.load(std::memory_order_relaxed);
+  const int32_t count = Keyboard.KeyDownList.count.load(std::memory_order_relaxed);
   begin_list_change();
   for (int32_t i = at; i + 1 < count; ++i) {
-    KeyDownList.codes[i].store(KeyDownList.codes[i + 1].load(std::memory_order_relaxed), std::memory_order_relaxed);
-    KeyDownList.sdlKeys[i] = KeyDownList.sdlKeys[i + 1];
+    Keyboard.KeyDownList.codes[i].store(Keyboard.KeyDownList.codes[i + 1].load(std::memory_order_relaxed), std::memory_order_relaxed);
+    Keyboard.KeyDownList.sdlKeys[i] = Keyboard.KeyDownList.sdlKeys[i + 1];
   }
-  KeyDownList.count.store(count - 1, std::memory_order_relaxed);
+  Keyboard.KeyDownList.count.store(count - 1, std::memory_order_relaxed);
   end_list_change();
 }
 
 void Keyboard_KeyUpBySdlKey(int32_t sdlKey) {
-  const int32_t count = KeyDownList.count.load(std::memory_order_relaxed);
+  const int32_t count = Keyboard.KeyDownList.count.load(std::memory_order_relaxed);
   for (int32_t i = 0; i < count; ++i) {
-    if (KeyDownList.sdlKeys[i] == sdlKey) {
-      Keyboard_KeyUp(KeyDownList.codes[i].load(std::memory_order_relaxed));
+    if (Keyboard.KeyDownList.sdlKeys[i] == sdlKey) {
+      Keyboard_KeyUp(Keyboard.KeyDownList.codes[i].load(std::memory_order_relaxed));
       return;
     }
   }
@@ -419,7 +417,7 @@ int32_t Keyboard_CodeFromUnicode(uint32_t character) {
 }
 
 void Keyboard_PushScanMake(uint8_t scan) {
-  ScanCodeQueueRecord& queue = ScanCodeQueue;
+  ScanCodeQueueRecord& queue = Keyboard.ScanCodeQueue;
   // A held key adds no repeats.
   if (queue.count > 0 && queue.bytes[queue.count - 1] == scan) return;
   if (queue.count == SCAN_CODE_QUEUE_SIZE) {
@@ -445,19 +443,19 @@ void Keyboard_BiosPut(uint8_t character, uint8_t scan) {
 
 void Keyboard_KeyDown(int32_t code) {
   if (code == 0) code = KEYBOARD_ZERO;
-  const bool typed = CharTyped != 0;
-  CharTyped = 0;
+  const bool typed = Keyboard.CharTyped != 0;
+  Keyboard.CharTyped = 0;
   const bool insertWasDown = code == KEYBOARD_INSERT && Keyboard_IsDown(KEYBOARD_INSERT);
   const bool scrollWasDown = code == KEYBOARD_SCROLL_LOCK && Keyboard_IsDown(KEYBOARD_SCROLL_LOCK);
   Keyboard_AddDown(code);
   act_on_press(code, typed, insertWasDown, scrollWasDown);
-  KeyActivity.store(1, std::memory_order_relaxed);
+  Keyboard.KeyActivity.store(1, std::memory_order_relaxed);
 }
 
 void Keyboard_KeyUp(int32_t code) {
   if (code == 0) code = KEYBOARD_ZERO;
   Keyboard_RemoveDown(code);
-  if (AltCodeState != ALT_CODE_TYPING) {
+  if (Input.AltCodeState != ALT_CODE_TYPING) {
     if (release_suppressed(code)) return;
     const KeyHit hit = hit_of(code);
     push_hit(-hit.value, hit.keypad);
@@ -476,7 +474,7 @@ void Keyboard_KeyUp(int32_t code) {
 }
 
 void Keyboard_CharDown(uint32_t character) {
-  CharTyped = 1;
+  Keyboard.CharTyped = 1;
   Keyboard_KeyDown(Keyboard_CodeFromUnicode(character));
 }
 
@@ -506,13 +504,13 @@ BasicString* Keyboard_Inkey() {
 
 int32_t Keyboard_ReadHit() {
   if (Error_IsPending()) return 0;
-  int32_t tail = KeyHitTail.load(std::memory_order_acquire);
+  int32_t tail = Keyboard.KeyHitTail.load(std::memory_order_acquire);
   for (;;) {
-    if (tail == KeyHitHead.load(std::memory_order_acquire)) return 0;
-    const int32_t value = KeyHitQueue.records[tail].value.load(std::memory_order_relaxed);
+    if (tail == Keyboard.KeyHitHead.load(std::memory_order_acquire)) return 0;
+    const int32_t value = Keyboard.KeyHitQueue.records[tail].value.load(std::memory_order_relaxed);
     // A failed exchange means the main thread dropped this record as the oldest; tail then
     // holds the new oldest one.
-    if (KeyHitTail.compare_exchange_weak(tail, (tail + 1) & KEY_HIT_MASK, std::memory_order_acq_rel,
+    if (Keyboard.KeyHitTail.compare_exchange_weak(tail, (tail + 1) & KEY_HIT_MASK, std::memory_order_acq_rel,
                                          std::memory_order_acquire)) {
       return value;
     }
@@ -529,6 +527,7 @@ int32_t Keyboard_TestDown(int32_t code) {
 }
 
 void Keyboard_Start(const KeyLockState& locks) {
+  Keyboard_Reset();
   if (locks.toggles.scrollLockOn) Keyboard_AddDown(KEYBOARD_SCROLL_LOCK_ON);
   struct StartPress {
     bool on;
@@ -544,21 +543,21 @@ void Keyboard_Start(const KeyLockState& locks) {
   };
   for (const StartPress& press : presses) {
     if (!press.on) continue;
-    LastSdlKey = press.code - KEYBOARD_SDL_KEY;
+    Keyboard.LastSdlKey = press.code - KEYBOARD_SDL_KEY;
     Keyboard_KeyDown(press.code);
   }
   Keyboard_UpdateBiosFlags();
-  KeyHitTail.store(KeyHitHead.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  Keyboard.KeyHitTail.store(Keyboard.KeyHitHead.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 void Keyboard_Reset() {
-  restart(KeyDownList);
-  restart(LastSdlKey);
-  restart(KeyHitQueue);
-  restart(KeyHitHead);
-  restart(KeyHitTail);
-  restart(ScanCodeQueue);
-  restart(SuppressedReleases);
-  restart(CharTyped);
-  restart(KeyActivity);
+  State_Reset(Keyboard);
+  if (ConventionalMemory == nullptr) return;
+  for (const uint32_t offset : {BIOS_SHIFT_FLAGS, BIOS_SHIFT_FLAGS_2, BIOS_KEYBOARD_STATUS}) ConventionalMemory[offset] = 0;
+  // The head and tail words of an empty buffer, then its entries clear.
+  for (const uint32_t offset : {BIOS_KEYBOARD_HEAD, BIOS_KEYBOARD_TAIL}) {
+    ConventionalMemory[offset] = BIOS_KEYBOARD_EMPTY & 0xFF;
+    ConventionalMemory[offset + 1] = BIOS_KEYBOARD_EMPTY >> 8;
+  }
+  std::memset(ConventionalMemory + BIOS_DATA_AREA + BIOS_KEYBOARD_FIRST, 0, BIOS_KEYBOARD_END - BIOS_KEYBOARD_FIRST);
 }

@@ -2,8 +2,10 @@
 // The runtime's picture of the keyboard: the keys that are down, the BIOS keyboard buffer and
 // flag bytes in ConventionalMemory, the queue of key hits and the queue of PC scan codes. Presses
 // and releases arrive as KeyCode values on the main thread; the readers at the end run on the
-// program thread. The keys that control the program itself act here too: Ctrl+Break ends it,
-// Pause holds it, Alt+Enter switches between the window and full screen.
+// program thread. Which presses control the program itself (Break, Pause) is decided here, in
+// Keyboard_ProgramKey, and only here; what they do to it is the program control's
+// (runtime/frame/program_control.h). Alt+Enter counts a switch between the window and full
+// screen for the renderer.
 #pragma once
 
 #include <atomic>
@@ -53,9 +55,6 @@ struct KeyDownListRecord {
   std::atomic<int32_t> codes[KEYBOARD_DOWN_CAPACITY] = {};
   int32_t sdlKeys[KEYBOARD_DOWN_CAPACITY] = {};  // read by the main thread only
 };
-extern KeyDownListRecord KeyDownList;
-// Set by the caller before a press; stored beside the code by Keyboard_AddDown, which clears it.
-extern int32_t LastSdlKey;
 
 // Presses (positive) and releases (negative), with 1 for keypad keys. KeyHitHead is the next
 // free record, written by the main thread; KeyHitTail the oldest unread one, advanced by the
@@ -69,9 +68,6 @@ struct KeyHitRecord {
 struct KeyHitRing {
   KeyHitRecord records[KEY_HIT_QUEUE_SIZE];
 };
-extern KeyHitRing KeyHitQueue;
-extern std::atomic<int32_t> KeyHitHead;
-extern std::atomic<int32_t> KeyHitTail;
 
 // Make and break codes as a PC keyboard port gives them; the first byte reads 0x81 before any
 // key. Main thread only (the port read that takes them is not part of this program).
@@ -81,7 +77,6 @@ struct ScanCodeQueueRecord {
   uint8_t bytes[SCAN_CODE_QUEUE_SIZE] = {SCAN_CODE_BEFORE_ANY_KEY};
   int32_t count = 0;
 };
-extern ScanCodeQueueRecord ScanCodeQueue;
 
 // Codes whose next release is not queued; a slot holding 0 is free and reused first.
 // NOTE: only event trapping claims presses, and this program has none, so nothing fills it yet.
@@ -90,12 +85,31 @@ struct SuppressedReleaseSlots {
   int32_t codes[SUPPRESSED_RELEASE_SLOTS] = {};
   int32_t opened = 0;
 };
-extern SuppressedReleaseSlots SuppressedReleases;
 
-// The press came with a character (set by Keyboard_CharDown, taken by the next Keyboard_KeyDown).
-extern int32_t CharTyped;
-// Set by every press.
-extern std::atomic<int32_t> KeyActivity;
+// The keyboard's state, each part at its start value.
+struct KeyboardState {
+  KeyDownListRecord KeyDownList;
+  // Set by the caller before a press; stored beside the code by Keyboard_AddDown, which clears it.
+  int32_t LastSdlKey = 0;
+  KeyHitRing KeyHitQueue;
+  std::atomic<int32_t> KeyHitHead{0};
+  std::atomic<int32_t> KeyHitTail{0};
+  ScanCodeQueueRecord ScanCodeQueue;
+  SuppressedReleaseSlots SuppressedReleases;
+  // The press came with a character (set by Keyboard_CharDown, taken by the next Keyboard_KeyDown).
+  int32_t CharTyped = 0;
+  // Set by every press.
+  std::atomic<int32_t> KeyActivity{0};
+};
+extern KeyboardState Keyboard;
+
+// What a press does to the program rather than to the keyboard: Break (100318), and Scroll Lock
+// or F15 with Ctrl, end it; Pause (100019), and Num Lock with Ctrl, hold it. Every other press
+// is a key like any other.
+constexpr int32_t KEYBOARD_KEY = 0;
+constexpr int32_t KEYBOARD_KEY_BREAK = 1;
+constexpr int32_t KEYBOARD_KEY_PAUSE = 2;
+int32_t Keyboard_ProgramKey(int32_t code, bool ctrl);
 
 // Main thread: presses and releases, the list, the BIOS bytes and the scan queue.
 void Keyboard_KeyDown(int32_t code);
@@ -122,8 +136,10 @@ BasicString* Keyboard_Inkey();
 int32_t Keyboard_ReadHit();
 int32_t Keyboard_TestDown(int32_t code);
 
-// Start-up: the locks that are on and the modifiers that are held enter as presses, then the
-// flag bytes are set and the key-hit queue is emptied, so that none of them is reported as a hit.
+// Start-up: from the reset keyboard, the locks that are on and the modifiers that are held enter
+// as presses, then the flag bytes are set and the key-hit queue is emptied, so that none of them
+// is reported as a hit.
 void Keyboard_Start(const KeyLockState& locks);
-// Puts every structure above back to its start value (tests).
+// The keyboard at its start: every structure above, and its part of the BIOS data area (flag
+// bytes clear, the buffer empty) when ConventionalMemory is there (start-up and tests).
 void Keyboard_Reset();

@@ -3,10 +3,9 @@
 
 #include <SDL.h>
 
-MouseQueueEntry MouseQueue[MOUSE_QUEUE_SIZE] = {};
-std::atomic<uint16_t> MouseQueueWrite{0};
-std::atomic<uint16_t> MouseQueueRead{0};
-int32_t MouseMotionSkip = 1;
+#include "runtime/shared/state.h"
+
+MouseQueueState MouseQueue;
 
 namespace {
 
@@ -20,23 +19,26 @@ MouseQueueEntry at_pointer(uint32_t buttons) {
 }  // namespace
 
 void MouseQueue_Append(const MouseQueueEntry& entry) {
-  const uint16_t write = static_cast<uint16_t>(MouseQueueWrite.load(std::memory_order_relaxed) + 1);
-  if (write == MouseQueueRead.load(std::memory_order_relaxed)) {
-    MouseQueueRead.store(static_cast<uint16_t>(write + 1), std::memory_order_relaxed);
+  const uint16_t write = static_cast<uint16_t>(MouseQueue.MouseQueueWrite.load(std::memory_order_relaxed) + 1);
+  if (write == MouseQueue.MouseQueueRead.load(std::memory_order_relaxed)) {
+    MouseQueue.MouseQueueRead.store(static_cast<uint16_t>(write + 1), std::memory_order_relaxed);
   }
-  MouseQueue[write] = entry;
-  MouseQueueWrite.store(write, std::memory_order_release);
+  MouseQueue.MouseQueue[write] = entry;
+  MouseQueue.MouseQueueWrite.store(write, std::memory_order_release);
 }
 
-uint32_t MouseQueue_NewestButtons() { return MouseQueue[MouseQueueWrite.load(std::memory_order_relaxed)].buttons; }
+uint32_t MouseQueue_NewestButtons() {
+  return MouseQueue.MouseQueue[MouseQueue.MouseQueueWrite.load(std::memory_order_relaxed)].buttons;
+}
 
 void MouseQueue_Start() {
-  MouseQueue[0] = at_pointer(0);
-  MouseQueueWrite.store(0, std::memory_order_relaxed);
-  MouseQueueRead.store(0, std::memory_order_relaxed);
+  MouseQueue_Reset();
+  MouseQueue.MouseQueue[0] = at_pointer(0);
 }
 
 void MouseQueue_Restart() {
   MouseQueue_Append(at_pointer(MouseQueue_NewestButtons()));
-  MouseQueueRead.store(MouseQueueWrite.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  MouseQueue.MouseQueueRead.store(MouseQueue.MouseQueueWrite.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
+
+void MouseQueue_Reset() { State_Reset(MouseQueue); }

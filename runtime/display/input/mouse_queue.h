@@ -15,17 +15,23 @@ struct MouseQueueEntry {
 };
 
 constexpr int32_t MOUSE_QUEUE_SIZE = 65536;
-extern MouseQueueEntry MouseQueue[MOUSE_QUEUE_SIZE];
-extern std::atomic<uint16_t> MouseQueueWrite;
-extern std::atomic<uint16_t> MouseQueueRead;
-// Motion events whose movement still counts as 0 (set around a video-mode change).
-extern int32_t MouseMotionSkip;
+
+struct MouseQueueState {
+  MouseQueueEntry MouseQueue[MOUSE_QUEUE_SIZE] = {};
+  std::atomic<uint16_t> MouseQueueWrite{0};
+  std::atomic<uint16_t> MouseQueueRead{0};
+  // Motion events whose movement still counts as 0 (set around a video-mode change).
+  int32_t MouseMotionSkip = 1;
+};
+extern MouseQueueState MouseQueue;
 
 // Appends a record, dropping the oldest when the ring is full.
 void MouseQueue_Append(const MouseQueueEntry& entry);
 // The buttons of the newest record.
 uint32_t MouseQueue_NewestButtons();
-// Start-up: the queue holds one record at the pointer, no buttons down.
+// Start-up: from the reset queue, record 0 at the pointer, no buttons down.
 void MouseQueue_Start();
 // After a video-mode change: the queue starts afresh at the pointer, keeping the newest buttons.
 void MouseQueue_Restart();
+// The queue back at its start, every record clear (start-up and tests).
+void MouseQueue_Reset();

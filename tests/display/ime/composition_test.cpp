@@ -135,7 +135,7 @@ TEST_F(CompositionTest, FontIsOpenedOnceACompositionBeginsAndAMissingOneIsTriedO
   Opened.clear();
   Composition_OpenFont();
   EXPECT_TRUE(Opened.empty());  // no composition yet
-  CompositionState.store(COMPOSITION_ENDED);
+  Input.CompositionState.store(COMPOSITION_ENDED);
   Composition_OpenFont();
   EXPECT_EQ(Opened,
             (std::vector<std::string>{"cyberbit.ttf 29", "/win/fonts/cyberbit.ttf 29", "/win/fonts/arialuni.ttf 29"}));
@@ -147,7 +147,7 @@ TEST_F(CompositionTest, FontIsOpenedOnceACompositionBeginsAndAMissingOneIsTriedO
   Composition_SetFontNames("/nowhere");
   CompositionFontOpenHook = record_open;
   Opened.clear();
-  CompositionState.store(COMPOSITION_ACTIVE);
+  Input.CompositionState.store(COMPOSITION_ACTIVE);
   Composition_OpenFont();
   EXPECT_EQ(Opened.size(), 4u);
   EXPECT_EQ(CompositionFont, nullptr);
@@ -294,7 +294,7 @@ std::vector<uint32_t> picture_pixels(int32_t width) {
 void name_missing_fonts() {
   Composition_SetFontNames("/nonexistent-scatter-fonts");
   CompositionFontNames[0] = "/nonexistent-scatter-fonts/cyberbit.ttf";
-  CompositionState.store(COMPOSITION_ACTIVE);
+  Input.CompositionState.store(COMPOSITION_ACTIVE);
   Composition_OpenFont();
 }
 
@@ -390,7 +390,7 @@ TEST_F(CompositionTest, PipeFolderOrDeviceAtAFontsNameCountsAsMissing) {
         ASSERT_NO_FATAL_FAILURE(make_impostor(c.kind, CompositionFontNames[i]));
       }
     }
-    CompositionState.store(COMPOSITION_ACTIVE);
+    Input.CompositionState.store(COMPOSITION_ACTIVE);
     std::future<void> opening = std::async(std::launch::async, Composition_OpenFont);
     bool waited = false;
     // A generous deadline; an opener held by a pipe is let go by a writer that comes and goes.
@@ -437,7 +437,7 @@ class CompositionRenderTest : public RenderTest {
     CompositionWidth = 100;
   }
   void TearDown() override {
-    CompositionState.store(COMPOSITION_NONE);
+    Input.CompositionState.store(COMPOSITION_NONE);
     CompositionWidth = 0;
     SDL_FreeSurface(CompositionSurface);
     CompositionSurface = nullptr;
@@ -452,7 +452,7 @@ TEST_F(CompositionRenderTest, PictureShowsAtTheTopRightWhileComposingAndLeavesNo
   }
   Display_Render();
   ASSERT_EQ(PresentCount, 1u);
-  CompositionState.store(COMPOSITION_ACTIVE);
+  Input.CompositionState.store(COMPOSITION_ACTIVE);
   Display_Render();
   EXPECT_EQ(PresentCount, 2u);  // presented although the page did not change
   EXPECT_EQ(FrameValid.load(), 0);
@@ -465,7 +465,7 @@ TEST_F(CompositionRenderTest, PictureShowsAtTheTopRightWhileComposingAndLeavesNo
   }
   Display_Render();
   EXPECT_EQ(PresentCount, 3u);
-  CompositionState.store(COMPOSITION_ENDED);
+  Input.CompositionState.store(COMPOSITION_ENDED);
   Display_Render();
   EXPECT_EQ(PresentCount, 4u);
   EXPECT_EQ(FrameValid.load(), 1);
@@ -479,11 +479,11 @@ TEST_F(CompositionRenderTest, PictureShowsAtTheTopRightWhileComposingAndLeavesNo
 TEST_F(CompositionRenderTest, TextPageIsRedrawnWholeUnderThePicture) {
   Display_Render();  // the start-up text screen
   ASSERT_EQ(PresentCount, 1u);
-  CompositionState.store(COMPOSITION_ACTIVE);
+  Input.CompositionState.store(COMPOSITION_ACTIVE);
   Display_Render();
   EXPECT_EQ(WindowPixel(WindowWidth - 1, 0), 0xFFFFFFu);
   EXPECT_EQ(WindowPixel(WindowWidth - 95, 31), 0xFFFFFFu);
-  CompositionState.store(COMPOSITION_NONE);
+  Input.CompositionState.store(COMPOSITION_NONE);
   Display_Render();
   // The empty text screen is black there again.
   for (int32_t y = 0; y < 32; ++y) {

@@ -33,7 +33,7 @@ class ImeEventsTest : public ImeTest {
       InputMethod_MoveNextEvent();
     }
   }
-  static int32_t state() { return CompositionState.load(); }
+  static int32_t state() { return Input.CompositionState.load(); }
 };
 
 // Typing "gksrmf" and a space with a Hangul input method that does not forward keys, as SDL 2

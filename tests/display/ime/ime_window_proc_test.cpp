@@ -207,7 +207,7 @@ TEST_F(ImeWindowProcTest, OnlyThePressAfterADeadKeyIsKeptFromSdl) {
 
 TEST_F(ImeWindowProcTest, CompositionStartChangeResultAndEnd) {
   EXPECT_EQ(send(IME_WM_IME_STARTCOMPOSITION), 0);
-  EXPECT_EQ(CompositionState.load(), COMPOSITION_ACTIVE);
+  EXPECT_EQ(Input.CompositionState.load(), COMPOSITION_ACTIVE);
 
   // Three clauses; the second is the first whose first character is a target.
   fake.composition = u"abcdefg";
@@ -221,7 +221,7 @@ TEST_F(ImeWindowProcTest, CompositionStartChangeResultAndEnd) {
   EXPECT_EQ(send(IME_WM_IME_COMPOSITION, 0, IME_GCS_RESULTSTR), 0);
   fake.resultBytesNarrow = 2;
   EXPECT_EQ(send(IME_WM_IME_ENDCOMPOSITION), 0);
-  EXPECT_EQ(CompositionState.load(), COMPOSITION_ENDED);
+  EXPECT_EQ(Input.CompositionState.load(), COMPOSITION_ENDED);
   EXPECT_EQ(ImeTest_Queue(), (std::vector<ImeTestMessage>{{1, "abcdefg", 6, 2, 3}, {2, "xy", 0, 0, 0}}));
   EXPECT_TRUE(fake.calls.empty());
 }
@@ -231,7 +231,7 @@ TEST_F(ImeWindowProcTest, CompositionEndingWithoutAResultLeavesAnEmptyChange) {
   fake.resultBytesNarrow = 0;
   send(IME_WM_IME_ENDCOMPOSITION);
   EXPECT_EQ(ImeTest_Queue(), (std::vector<ImeTestMessage>{{1, "", 0, 0, 0}}));
-  EXPECT_EQ(CompositionState.load(), COMPOSITION_ENDED);
+  EXPECT_EQ(Input.CompositionState.load(), COMPOSITION_ENDED);
 }
 
 // Each case: the composition message's parts and the manager's clauses, and what is posted.
@@ -346,7 +346,7 @@ TEST_F(ImeWindowProcTest, WhileNotActiveEverythingPassesOnAndTheInputMethodIsSwi
   EXPECT_EQ(send(IME_WM_IME_NOTIFY, 2), PREVIOUS_RESULT);
   EXPECT_TRUE(ImeTest_Queue().empty());
   EXPECT_TRUE(ImeTest_Hits().empty());
-  EXPECT_EQ(CompositionState.load(), COMPOSITION_NONE);
+  EXPECT_EQ(Input.CompositionState.load(), COMPOSITION_NONE);
   EXPECT_EQ(InputMethod.deadKeyPending, 0);
 }
 

@@ -90,9 +90,7 @@ class ServerKeysTest : public StringsTest {
   static void reset() {
     drain_events();
     TestRuntime_ResetKeyboard();
-    ExitTrapEnabled = 0;
-    ExitTrapFlags.store(0);
-    FullScreenToggles.store(0);
+    DisplayState_Reset();
     Server = ServerAnswers{};
   }
 
@@ -111,8 +109,8 @@ class ServerKeysTest : public StringsTest {
   static std::vector<int32_t> down() { return TestRuntime_KeysDown(); }
   static std::vector<int32_t> hits() {
     std::vector<int32_t> values;
-    for (int32_t i = KeyHitTail.load(); i != KeyHitHead.load(); i = (i + 1) & KEY_HIT_MASK) {
-      values.push_back(KeyHitQueue.records[i].value.load());
+    for (int32_t i = Keyboard.KeyHitTail.load(); i != Keyboard.KeyHitHead.load(); i = (i + 1) & KEY_HIT_MASK) {
+      values.push_back(Keyboard.KeyHitQueue.records[i].value.load());
     }
     return values;
   }
@@ -249,7 +247,7 @@ TEST_F(ServerKeysTest, ScrollLockDuringACompositionChangesNothing) {
         const std::vector<int32_t> hitsBefore = hits();
         const std::vector<int32_t> scansBefore = scans();
         const uint8_t flagsBefore = ConventionalMemory[BIOS_SHIFT_FLAGS];
-        CompositionState.store(COMPOSITION_ACTIVE);
+        Input.CompositionState.store(COMPOSITION_ACTIVE);
         press(SDL_SCROLL_LOCK, modifiers);
         release(SDL_SCROLL_LOCK, modifiers);
         const std::string name = "on before " + std::to_string(onBefore) + " modifiers " + std::to_string(modifiers) +
@@ -260,7 +258,7 @@ TEST_F(ServerKeysTest, ScrollLockDuringACompositionChangesNothing) {
         EXPECT_EQ(ConventionalMemory[BIOS_SHIFT_FLAGS], flagsBefore) << name;
         EXPECT_EQ(ProgramEnded.load(), 0) << name;
         EXPECT_EQ(Server.ctrlAsked, 0) << name;
-        EXPECT_EQ(CompositionState.load(), COMPOSITION_ACTIVE) << name;
+        EXPECT_EQ(Input.CompositionState.load(), COMPOSITION_ACTIVE) << name;
       }
     }
   }

@@ -12,6 +12,7 @@
 
 #include "runtime/shared/display_state.h"
 #include "runtime/display/input/input_state.h"
+#include "runtime/frame/program_control.h"
 #include "runtime/display/input/key_events.h"
 #include "runtime/shared/conventional_memory.h"
 #include "runtime/frame/errors.h"
@@ -58,9 +59,7 @@ class KeyboardTest : public StringsTest {
   // The keyboard, the BIOS data area and the words the keyboard touches, as start-up leaves them.
   static void reset() {
     TestRuntime_ResetKeyboard();
-    ExitTrapEnabled = 0;
-    ExitTrapFlags.store(0);
-    FullScreenToggles.store(0);
+    DisplayState_Reset();
   }
   void TearDown() override {
     TestRuntime_ResetFrame();
@@ -77,16 +76,16 @@ class KeyboardTest : public StringsTest {
 
   static std::vector<int32_t> down() { return TestRuntime_KeysDown(); }
   static int32_t sdl_key_of(int32_t code) {
-    for (int32_t i = 0; i < KeyDownList.count.load(); ++i) {
-      if (KeyDownList.codes[i].load() == code) return KeyDownList.sdlKeys[i];
+    for (int32_t i = 0; i < Keyboard.KeyDownList.count.load(); ++i) {
+      if (Keyboard.KeyDownList.codes[i].load() == code) return Keyboard.KeyDownList.sdlKeys[i];
     }
     return -1;
   }
   // The unread key-hit records, oldest first, without taking them.
   static std::vector<Entry> hits() {
     std::vector<Entry> records;
-    for (int32_t i = KeyHitTail.load(); i != KeyHitHead.load(); i = (i + 1) & KEY_HIT_MASK) {
-      records.push_back({KeyHitQueue.records[i].value.load(), KeyHitQueue.records[i].keypad.load()});
+    for (int32_t i = Keyboard.KeyHitTail.load(); i != Keyboard.KeyHitHead.load(); i = (i + 1) & KEY_HIT_MASK) {
+      records.push_back({Keyboard.KeyHitQueue.records[i].value.load(), Keyboard.KeyHitQueue.records[i].keypad.load()});
     }
     return records;
   }
@@ -98,16 +97,16 @@ class KeyboardTest : public StringsTest {
 };
 
 TEST_F(KeyboardTest, PressAndReleaseOfAPassThroughEveryStructure) {
-  ASSERT_EQ(ScanCodeQueue.bytes[0], 0x81);  // what the port gives before any key
-  ASSERT_EQ(ScanCodeQueue.count, 0);
+  ASSERT_EQ(Keyboard.ScanCodeQueue.bytes[0], 0x81);  // what the port gives before any key
+  ASSERT_EQ(Keyboard.ScanCodeQueue.count, 0);
   press(SDL_A, 'a');
   EXPECT_EQ(down(), std::vector<int32_t>{'a'});
   EXPECT_EQ(sdl_key_of('a'), SDL_A);
-  EXPECT_EQ(LastSdlKey, 0);
+  EXPECT_EQ(Keyboard.LastSdlKey, 0);
   EXPECT_EQ(hits(), (std::vector<Entry>{{'a', 0}}));
   EXPECT_EQ(bios(), (std::vector<Entry>{{'a', 30}}));
   EXPECT_EQ(scans(), std::vector<int32_t>{30});
-  EXPECT_EQ(KeyActivity.load(), 1);
+  EXPECT_EQ(Keyboard.KeyActivity.load(), 1);
   EXPECT_EQ(Keyboard_TestDown('a'), -1);
   EXPECT_EQ(inkey(), "a");
   EXPECT_EQ(inkey(), "");
@@ -242,10 +241,10 @@ TEST_F(KeyboardTest, CtrlBreakEndsTheProgramOrMarksTheExitTrap) {
   for (const BreakCase& c : breaks) {
     for (const bool trapped : {false, true}) {
       reset();
-      ExitTrapEnabled = trapped ? 1 : 0;
+      ProgramControl.ExitTrapEnabled = trapped ? 1 : 0;
       for (int32_t code : c.codes) Keyboard_KeyDown(code);
       EXPECT_EQ(ProgramEnded.load(), trapped ? 0 : 1) << c.name;
-      EXPECT_EQ(ExitTrapFlags.load(), trapped ? EXIT_TRAP_BREAK : 0) << c.name;
+      EXPECT_EQ(ProgramControl.ExitTrapFlags.load(), trapped ? EXIT_TRAP_BREAK : 0) << c.name;
       EXPECT_EQ(Keyboard_IsDown(c.codes.back()), 1) << c.name;
     }
   }
@@ -316,9 +315,9 @@ TEST_F(KeyboardTest, AltCodesOnTheKeypadTypeTheirValueModulo256) {
     reset();
     press(SDL_LEFT_ALT);
     for (const auto& [key, character] : c.digits) tap(key, character);
-    EXPECT_EQ(AltCodeState, ALT_CODE_TYPING) << c.name;
+    EXPECT_EQ(Input.AltCodeState, ALT_CODE_TYPING) << c.name;
     release(SDL_LEFT_ALT);
-    EXPECT_EQ(AltCodeState, ALT_CODE_IDLE) << c.name;
+    EXPECT_EQ(Input.AltCodeState, ALT_CODE_IDLE) << c.name;
     EXPECT_EQ(hits(), (std::vector<Entry>{{KEYBOARD_LEFT_ALT, 0}, {-KEYBOARD_LEFT_ALT, 0}, {65, 0}, {-65, 0}}))
         << c.name;
     EXPECT_EQ(bios(), (std::vector<Entry>{{'A', 30}})) << c.name;
@@ -411,7 +410,6 @@ TEST_F(KeyboardTest, KeysWithoutACharacter) {
   for (const PlainCase& c : cases) {
     reset();
     if (c.ctrl) Keyboard_AddDown(KEYBOARD_LEFT_CTRL);
-    LastSdlKey = 0;
     press(c.sdlKey);
     const std::vector<int32_t> expected = c.code == 0 ? std::vector<int32_t>{} : std::vector<int32_t>{c.code};
     std::vector<int32_t> codes = down();
@@ -421,7 +419,7 @@ TEST_F(KeyboardTest, KeysWithoutACharacter) {
     if (c.code != 0) {
       EXPECT_EQ(sdl_key_of(c.code), c.sdlKey) << c.sdlKey;
     } else {
-      EXPECT_EQ(LastSdlKey, 0) << c.sdlKey;
+      EXPECT_EQ(Keyboard.LastSdlKey, 0) << c.sdlKey;
     }
   }
   // Backspace's 127 is its own 8; Delete's 127 is no character.
@@ -546,9 +544,9 @@ TEST_F(KeyboardTest, ScanQueueAddsNoRepeatsAndDropsTheOldest) {
   press(SDL_A, 'a');  // held: the key repeats
   EXPECT_EQ(scans(), (std::vector<int32_t>{30, 158, 30}));
   for (int32_t i = 0; i < 300; ++i) Keyboard_PushScanMake(static_cast<uint8_t>(i));
-  EXPECT_EQ(ScanCodeQueue.count, SCAN_CODE_QUEUE_SIZE);
-  EXPECT_EQ(ScanCodeQueue.bytes[0], 44);
-  EXPECT_EQ(ScanCodeQueue.bytes[SCAN_CODE_QUEUE_SIZE - 1], 299 % 256);
+  EXPECT_EQ(Keyboard.ScanCodeQueue.count, SCAN_CODE_QUEUE_SIZE);
+  EXPECT_EQ(Keyboard.ScanCodeQueue.bytes[0], 44);
+  EXPECT_EQ(Keyboard.ScanCodeQueue.bytes[SCAN_CODE_QUEUE_SIZE - 1], 299 % 256);
 }
 
 TEST_F(KeyboardTest, HitQueueHolds8191AndDropsTheOldest) {
@@ -733,7 +731,7 @@ TEST_F(KeyboardTest, HitReaderOnAnotherThreadSeesWholeRecordsInOrder) {
   ProgramThreadProbe probe;
   ProbeThread_Start(&probe, [&] {
     int32_t last = 0;
-    while (writing.load() != 0 || KeyHitTail.load() != KeyHitHead.load()) {
+    while (writing.load() != 0 || Keyboard.KeyHitTail.load() != Keyboard.KeyHitHead.load()) {
       const int32_t value = Keyboard_ReadHit();
       if (value == 0) continue;
       const int32_t i = -(value + KEYBOARD_UNICODE);

@@ -12,12 +12,11 @@ namespace {
 
 class MouseTest : public ::testing::Test {
  protected:
-  // As start-up leaves the queue: record 0 at the pointer, both indices 0, one motion skipped.
+  // As start-up leaves the queue (both indices 0, one motion skipped), with record 0 at a
+  // pointer at (100, 50).
   void SetUp() override {
-    MouseQueue[0] = MouseQueueEntry{100, 50, 0, 0, 0};
-    MouseQueueWrite.store(0);
-    MouseQueueRead.store(0);
-    MouseMotionSkip = 1;
+    MouseQueue_Reset();
+    MouseQueue.MouseQueue[0] = MouseQueueEntry{100, 50, 0, 0, 0};
   }
 
   static void motion(uint16_t x, uint16_t y, int16_t dx, int16_t dy, uint8_t buttons) {
@@ -38,7 +37,7 @@ class MouseTest : public ::testing::Test {
     event.button.y = y;
     MainLoop_HandleEvent(event);
   }
-  static const MouseQueueEntry& record(int32_t index) { return MouseQueue[static_cast<uint16_t>(index)]; }
+  static const MouseQueueEntry& record(int32_t index) { return MouseQueue.MouseQueue[static_cast<uint16_t>(index)]; }
   static void expect_record(int32_t index, uint16_t x, uint16_t y, uint32_t buttons, int16_t dx, int16_t dy) {
     const MouseQueueEntry& r = record(index);
     EXPECT_EQ(r.x, x) << index;
@@ -51,15 +50,15 @@ class MouseTest : public ::testing::Test {
 
 TEST_F(MouseTest, FirstMotionRecordsNoMovementAndEachMotionEndsAtRest) {
   motion(110, 60, 10, 10, 0);
-  EXPECT_EQ(MouseMotionSkip, 0);
-  EXPECT_EQ(MouseQueueWrite.load(), 2);
+  EXPECT_EQ(MouseQueue.MouseMotionSkip, 0);
+  EXPECT_EQ(MouseQueue.MouseQueueWrite.load(), 2);
   expect_record(1, 110, 60, 0, 0, 0);
   expect_record(2, 110, 60, 0, 0, 0);
   motion(107, 64, -3, 4, SDL_BUTTON(1));
-  EXPECT_EQ(MouseQueueWrite.load(), 4);
+  EXPECT_EQ(MouseQueue.MouseQueueWrite.load(), 4);
   expect_record(3, 107, 64, 1, -3, 4);
   expect_record(4, 107, 64, 1, 0, 0);
-  EXPECT_EQ(MouseQueueRead.load(), 0);
+  EXPECT_EQ(MouseQueue.MouseQueueRead.load(), 0);
 }
 
 TEST_F(MouseTest, ButtonsSetAndClearTheirBitsOnTheNewestRecord) {
@@ -79,18 +78,18 @@ TEST_F(MouseTest, ButtonsSetAndClearTheirBitsOnTheNewestRecord) {
 }
 
 TEST_F(MouseTest, AFullQueueDropsTheOldestRecord) {
-  MouseMotionSkip = 0;
+  MouseQueue.MouseMotionSkip = 0;
   // Record 0 and 65,535 more fill the ring.
   for (int32_t i = 1; i < MOUSE_QUEUE_SIZE; ++i) button(true, 1, static_cast<uint16_t>(i), 0);
-  EXPECT_EQ(MouseQueueWrite.load(), 65535);
-  EXPECT_EQ(MouseQueueRead.load(), 0);
+  EXPECT_EQ(MouseQueue.MouseQueueWrite.load(), 65535);
+  EXPECT_EQ(MouseQueue.MouseQueueRead.load(), 0);
   button(true, 1, 7, 7);
-  EXPECT_EQ(MouseQueueWrite.load(), 0);
-  EXPECT_EQ(MouseQueueRead.load(), 1);
+  EXPECT_EQ(MouseQueue.MouseQueueWrite.load(), 0);
+  EXPECT_EQ(MouseQueue.MouseQueueRead.load(), 1);
   expect_record(0, 7, 7, 1, 0, 0);
   motion(8, 8, 1, 1, 1);
-  EXPECT_EQ(MouseQueueWrite.load(), 2);
-  EXPECT_EQ(MouseQueueRead.load(), 3);
+  EXPECT_EQ(MouseQueue.MouseQueueWrite.load(), 2);
+  EXPECT_EQ(MouseQueue.MouseQueueRead.load(), 3);
   expect_record(1, 8, 8, 1, 1, 1);
 }
 

@@ -112,7 +112,7 @@ void reset_all() {
   InputMethod_ResetState();
   Composition_Reset();
   CompositionFontNames[0] = DEJAVU;
-  CompositionState.store(COMPOSITION_NONE);
+  Input.CompositionState.store(COMPOSITION_NONE);
   Model.clear();
   // The composition step queues an expose event each time.
   SDL_Event queued;
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 4:
         // The main loop's step: the head message drawn or typed, then taken.
-        CompositionState.store(input.ConsumeIntegralInRange<int32_t>(COMPOSITION_NONE, COMPOSITION_SWALLOW_RELEASE));
+        Input.CompositionState.store(input.ConsumeIntegralInRange<int32_t>(COMPOSITION_NONE, COMPOSITION_SWALLOW_RELEASE));
         Composition_InputPass();
         if (!Model.empty()) Model.pop_front();
         Fuzz_Check(CompositionWidth >= 0 && CompositionWidth <= COMPOSITION_SURFACE_WIDTH, "picture width");

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "runtime/shared/display_state.h"
 #include "runtime/display/input/input_state.h"
+#include "runtime/frame/program_control.h"
 #include "runtime/display/input/key_events.h"
 #include "runtime/display/input/keyboard.h"
 #include "runtime/display/main_loop.h"
@@ -96,19 +97,19 @@ void queue_mouse_event(FuzzedDataProvider& input) {
 uint32_t bios_offset(uint32_t word) { return ConventionalMemory[word]; }
 
 void check_keyboard() {
-  const int32_t count = KeyDownList.count.load();
+  const int32_t count = Keyboard.KeyDownList.count.load();
   Fuzz_Check(count >= 0 && count <= KEYBOARD_DOWN_CAPACITY, "key-down count out of range");
-  Fuzz_Check((KeyDownList.version.load() & 1) == 0, "key-down list left mid-change");
+  Fuzz_Check((Keyboard.KeyDownList.version.load() & 1) == 0, "key-down list left mid-change");
   for (int32_t i = 0; i < count; ++i) {
     for (int32_t j = i + 1; j < count; ++j) {
-      Fuzz_Check(KeyDownList.codes[i].load() != KeyDownList.codes[j].load(), "a code twice in the key-down list");
+      Fuzz_Check(Keyboard.KeyDownList.codes[i].load() != Keyboard.KeyDownList.codes[j].load(), "a code twice in the key-down list");
     }
   }
-  const int32_t head = KeyHitHead.load();
-  const int32_t tail = KeyHitTail.load();
+  const int32_t head = Keyboard.KeyHitHead.load();
+  const int32_t tail = Keyboard.KeyHitTail.load();
   Fuzz_Check(head >= 0 && head < KEY_HIT_QUEUE_SIZE && tail >= 0 && tail < KEY_HIT_QUEUE_SIZE, "key-hit index");
-  Fuzz_Check(ScanCodeQueue.count >= 0 && ScanCodeQueue.count <= SCAN_CODE_QUEUE_SIZE, "scan-code count");
-  Fuzz_Check(SuppressedReleases.opened >= 0 && SuppressedReleases.opened <= SUPPRESSED_RELEASE_SLOTS,
+  Fuzz_Check(Keyboard.ScanCodeQueue.count >= 0 && Keyboard.ScanCodeQueue.count <= SCAN_CODE_QUEUE_SIZE, "scan-code count");
+  Fuzz_Check(Keyboard.SuppressedReleases.opened >= 0 && Keyboard.SuppressedReleases.opened <= SUPPRESSED_RELEASE_SLOTS,
              "suppressed-release slots");
   const uint32_t biosHead = bios_offset(BIOS_KEYBOARD_HEAD);
   const uint32_t biosTail = bios_offset(BIOS_KEYBOARD_TAIL);
@@ -121,16 +122,14 @@ void check_keyboard() {
   Fuzz_Check(keys <= BIOS_BUFFER_KEYS, "BIOS buffer above 15 keys");
   Fuzz_Check(ConventionalMemory[BIOS_KEYBOARD_HEAD + 1] == 0 && ConventionalMemory[BIOS_KEYBOARD_TAIL + 1] == 0,
              "BIOS buffer word's high byte");
-  Fuzz_Check(AltCodeState >= ALT_CODE_IDLE && AltCodeState <= ALT_CODE_TYPING, "Alt-code state");
-  const int32_t composition = CompositionState.load();
+  Fuzz_Check(Input.AltCodeState >= ALT_CODE_IDLE && Input.AltCodeState <= ALT_CODE_TYPING, "Alt-code state");
+  const int32_t composition = Input.CompositionState.load();
   Fuzz_Check(composition >= COMPOSITION_NONE && composition <= COMPOSITION_SWALLOW_RELEASE, "composition state");
 }
 
 void reset_keyboard() {
   TestRuntime_ResetKeyboard();
   DisplayState_Reset();
-  ExitTrapEnabled = 0;
-  ExitTrapFlags.store(0);
   SDL_Event stale;
   while (SDL_PollEvent(&stale)) {
   }
@@ -177,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 7:
-        CompositionState.store(input.ConsumeIntegralInRange<int32_t>(COMPOSITION_NONE, COMPOSITION_SWALLOW_RELEASE));
+        Input.CompositionState.store(input.ConsumeIntegralInRange<int32_t>(COMPOSITION_NONE, COMPOSITION_SWALLOW_RELEASE));
         break;
       case 8:
         Keyboard_Inkey();
@@ -191,8 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         EventPending.store(0);
         break;
       default:
-        ExitTrapEnabled = input.ConsumeBool() ? 1 : 0;
-        PauseFlags.store(0);
+        ProgramControl.ExitTrapEnabled = input.ConsumeBool() ? 1 : 0;
+        ProgramControl_EndPause();
         break;
     }
     check_keyboard();
