@@ -585,6 +585,62 @@ TEST_F(KeyboardTest, ReleaseBySdlKeyReleasesTheFirstCodeThatKeyPressed) {
   EXPECT_EQ(down(), std::vector<int32_t>{KEYBOARD_LEFT_SHIFT});
 }
 
+TEST_F(KeyboardTest, TheKeysThatActOnTheProgramAreDecidedByCodeAndCtrl) {
+  struct ProgramKeyCase {
+    int32_t code;
+    int32_t withoutCtrl;
+    int32_t withCtrl;
+  };
+  const ProgramKeyCase cases[] = {
+      {100318, KEYBOARD_KEY_BREAK, KEYBOARD_KEY_BREAK},  // Break
+      {100302, KEYBOARD_KEY, KEYBOARD_KEY_BREAK},        // Scroll Lock
+      {100296, KEYBOARD_KEY, KEYBOARD_KEY_BREAK},        // F15
+      {100019, KEYBOARD_KEY_PAUSE, KEYBOARD_KEY_PAUSE},  // Pause
+      {100300, KEYBOARD_KEY, KEYBOARD_KEY_PAUSE},        // Num Lock
+      {100301, KEYBOARD_KEY, KEYBOARD_KEY},              // Caps Lock
+      {13, KEYBOARD_KEY, KEYBOARD_KEY},
+      {'a', KEYBOARD_KEY, KEYBOARD_KEY},
+      {0x4600, KEYBOARD_KEY, KEYBOARD_KEY},
+      {200011, KEYBOARD_KEY, KEYBOARD_KEY},
+  };
+  for (const ProgramKeyCase& c : cases) {
+    EXPECT_EQ(Keyboard_ProgramKey(c.code, false), c.withoutCtrl) << c.code;
+    EXPECT_EQ(Keyboard_ProgramKey(c.code, true), c.withCtrl) << c.code;
+  }
+}
+
+TEST_F(KeyboardTest, ResetAndStartLeaveTheBiosKeyboardBytesAsAtStartUp) {
+  for (const uint32_t offset : {BIOS_SHIFT_FLAGS, BIOS_SHIFT_FLAGS_2, BIOS_KEYBOARD_STATUS}) {
+    ConventionalMemory[offset] = 0xFF;
+  }
+  std::memset(ConventionalMemory + 0x41A, 0x5A, 0x43E - 0x41A);
+  Keyboard_Reset();
+  EXPECT_EQ(flags(0x417), 0);
+  EXPECT_EQ(flags(0x418), 0);
+  EXPECT_EQ(flags(0x496), 0);
+  // The head and tail words both 0x001E, the buffer empty and clear.
+  EXPECT_EQ(flags(0x41A), 0x1E);
+  EXPECT_EQ(flags(0x41B), 0x00);
+  EXPECT_EQ(flags(0x41C), 0x1E);
+  EXPECT_EQ(flags(0x41D), 0x00);
+  for (uint32_t offset = 0x41E; offset < 0x43E; ++offset) EXPECT_EQ(flags(offset), 0) << offset;
+  EXPECT_TRUE(bios().empty());
+
+  // Start-up's own start: from any leftover state, the buffer empty and the flag bytes set.
+  tap(SDL_A, 'a');
+  ConventionalMemory[0x41B] = 0x12;
+  Keyboard_Start(KeyLockState{});
+  EXPECT_TRUE(down().empty());
+  EXPECT_TRUE(hits().empty());
+  EXPECT_TRUE(bios().empty());
+  EXPECT_EQ(flags(0x41A), 0x1E);
+  EXPECT_EQ(flags(0x41B), 0x00);
+  EXPECT_EQ(flags(0x41C), 0x1E);
+  EXPECT_EQ(flags(0x496), 0x10);
+  EXPECT_EQ(Keyboard.ScanCodeQueue.bytes[0], 0x81);
+  EXPECT_EQ(Keyboard.ScanCodeQueue.count, 0);
+}
+
 TEST_F(KeyboardTest, StartUpTakesLocksAndHeldKeysWithoutQueuingHits) {
   KeyLockState locks{};
   locks.toggles.capsLockOn = true;

@@ -48,6 +48,16 @@ class MouseTest : public ::testing::Test {
   }
 };
 
+TEST_F(MouseTest, ResetLeavesTheQueueAsAtStartUp) {
+  motion(110, 60, 10, 10, SDL_BUTTON(1));
+  MouseQueue_Reset();
+  EXPECT_EQ(MouseQueue.MouseQueueWrite.load(), 0);
+  EXPECT_EQ(MouseQueue.MouseQueueRead.load(), 0);
+  EXPECT_EQ(MouseQueue.MouseMotionSkip, 1);
+  expect_record(0, 0, 0, 0, 0, 0);
+  expect_record(1, 0, 0, 0, 0, 0);
+}
+
 TEST_F(MouseTest, FirstMotionRecordsNoMovementAndEachMotionEndsAtRest) {
   motion(110, 60, 10, 10, 0);
   EXPECT_EQ(MouseQueue.MouseMotionSkip, 0);
