@@ -66,5 +66,6 @@ std::vector<std::pair<int32_t, int32_t>> TestRuntime_BiosKeyBuffer() {
 }
 
 std::vector<int32_t> TestRuntime_ScanCodes() {
-  return std::vector<int32_t>(Keyboard.ScanCodeQueue.bytes, Keyboard.ScanCodeQueue.bytes + Keyboard.ScanCodeQueue.count);
+  return std::vector<int32_t>(Keyboard.ScanCodeQueue.bytes,
+                              Keyboard.ScanCodeQueue.bytes + Keyboard.ScanCodeQueue.count);
 }

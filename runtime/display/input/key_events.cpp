@@ -129,7 +129,8 @@ uint32_t control_character(int32_t sdlKey, uint32_t character) {
 // program. When the lock sync has already taken the state this press leads to from the server,
 // the state is first set back, so that the press's own toggle lands on it rather than away from it.
 void align_scroll_lock(uint32_t modifiers) {
-  if (Keyboard_IsDown(KEYBOARD_SCROLL_LOCK) != 0 || Keyboard_ProgramKey(KEYBOARD_SCROLL_LOCK, ctrl_down()) != KEYBOARD_KEY) {
+  if (Keyboard_IsDown(KEYBOARD_SCROLL_LOCK) != 0 ||
+      Keyboard_ProgramKey(KEYBOARD_SCROLL_LOCK, ctrl_down()) != KEYBOARD_KEY) {
     return;
   }
   const bool onAfter = (modifiers & SCROLL_LOCK_MODIFIER) != 0;

@@ -96,12 +96,14 @@ uint8_t next_bios_slot(uint8_t offset) {
 // The main thread's side of a change to KeyDownList: readers that see an odd version, or a
 // version that moved during their scan, scan again.
 void begin_list_change() {
-  Keyboard.KeyDownList.version.store(Keyboard.KeyDownList.version.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  Keyboard.KeyDownList.version.store(Keyboard.KeyDownList.version.load(std::memory_order_relaxed) + 1,
+                                     std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_release);
 }
 
 void end_list_change() {
-  Keyboard.KeyDownList.version.store(Keyboard.KeyDownList.version.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  Keyboard.KeyDownList.version.store(Keyboard.KeyDownList.version.load(std::memory_order_relaxed) + 1,
+                                     std::memory_order_release);
 }
 
 // Main thread only (the writer sees its own list whole): the entry of a code, or -1.
@@ -187,7 +189,7 @@ void push_hit(int32_t value, int32_t keypad) {
   const int32_t next = (head + 1) & KEY_HIT_MASK;
   int32_t full = next;
   Keyboard.KeyHitTail.compare_exchange_strong(full, (next + 1) & KEY_HIT_MASK, std::memory_order_acq_rel,
-                                     std::memory_order_acquire);
+                                              std::memory_order_acquire);
   Keyboard.KeyHitHead.store(next, std::memory_order_release);
 }
 
@@ -370,7 +372,8 @@ void Keyboard_RemoveDown(int32_t code) {
   const int32_t count = Keyboard.KeyDownList.count.load(std::memory_order_relaxed);
   begin_list_change();
   for (int32_t i = at; i + 1 < count; ++i) {
-    Keyboard.KeyDownList.codes[i].store(Keyboard.KeyDownList.codes[i + 1].load(std::memory_order_relaxed), std::memory_order_relaxed);
+    Keyboard.KeyDownList.codes[i].store(Keyboard.KeyDownList.codes[i + 1].load(std::memory_order_relaxed),
+                                        std::memory_order_relaxed);
     Keyboard.KeyDownList.sdlKeys[i] = Keyboard.KeyDownList.sdlKeys[i + 1];
   }
   Keyboard.KeyDownList.count.store(count - 1, std::memory_order_relaxed);
@@ -511,7 +514,7 @@ int32_t Keyboard_ReadHit() {
     // A failed exchange means the main thread dropped this record as the oldest; tail then
     // holds the new oldest one.
     if (Keyboard.KeyHitTail.compare_exchange_weak(tail, (tail + 1) & KEY_HIT_MASK, std::memory_order_acq_rel,
-                                         std::memory_order_acquire)) {
+                                                  std::memory_order_acquire)) {
       return value;
     }
   }
@@ -553,7 +556,9 @@ void Keyboard_Start(const KeyLockState& locks) {
 void Keyboard_Reset() {
   State_Reset(Keyboard);
   if (ConventionalMemory == nullptr) return;
-  for (const uint32_t offset : {BIOS_SHIFT_FLAGS, BIOS_SHIFT_FLAGS_2, BIOS_KEYBOARD_STATUS}) ConventionalMemory[offset] = 0;
+  for (const uint32_t offset : {BIOS_SHIFT_FLAGS, BIOS_SHIFT_FLAGS_2, BIOS_KEYBOARD_STATUS}) {
+    ConventionalMemory[offset] = 0;
+  }
   // The head and tail words of an empty buffer, then its entries clear.
   for (const uint32_t offset : {BIOS_KEYBOARD_HEAD, BIOS_KEYBOARD_TAIL}) {
     ConventionalMemory[offset] = BIOS_KEYBOARD_EMPTY & 0xFF;

@@ -38,7 +38,8 @@ void MouseQueue_Start() {
 
 void MouseQueue_Restart() {
   MouseQueue_Append(at_pointer(MouseQueue_NewestButtons()));
-  MouseQueue.MouseQueueRead.store(MouseQueue.MouseQueueWrite.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  MouseQueue.MouseQueueRead.store(MouseQueue.MouseQueueWrite.load(std::memory_order_relaxed),
+                                  std::memory_order_relaxed);
 }
 
 void MouseQueue_Reset() { State_Reset(MouseQueue); }

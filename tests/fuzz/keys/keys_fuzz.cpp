@@ -102,13 +102,15 @@ void check_keyboard() {
   Fuzz_Check((Keyboard.KeyDownList.version.load() & 1) == 0, "key-down list left mid-change");
   for (int32_t i = 0; i < count; ++i) {
     for (int32_t j = i + 1; j < count; ++j) {
-      Fuzz_Check(Keyboard.KeyDownList.codes[i].load() != Keyboard.KeyDownList.codes[j].load(), "a code twice in the key-down list");
+      Fuzz_Check(Keyboard.KeyDownList.codes[i].load() != Keyboard.KeyDownList.codes[j].load(),
+                 "a code twice in the key-down list");
     }
   }
   const int32_t head = Keyboard.KeyHitHead.load();
   const int32_t tail = Keyboard.KeyHitTail.load();
   Fuzz_Check(head >= 0 && head < KEY_HIT_QUEUE_SIZE && tail >= 0 && tail < KEY_HIT_QUEUE_SIZE, "key-hit index");
-  Fuzz_Check(Keyboard.ScanCodeQueue.count >= 0 && Keyboard.ScanCodeQueue.count <= SCAN_CODE_QUEUE_SIZE, "scan-code count");
+  Fuzz_Check(Keyboard.ScanCodeQueue.count >= 0 && Keyboard.ScanCodeQueue.count <= SCAN_CODE_QUEUE_SIZE,
+             "scan-code count");
   Fuzz_Check(Keyboard.SuppressedReleases.opened >= 0 && Keyboard.SuppressedReleases.opened <= SUPPRESSED_RELEASE_SLOTS,
              "suppressed-release slots");
   const uint32_t biosHead = bios_offset(BIOS_KEYBOARD_HEAD);
@@ -176,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 7:
-        Input.CompositionState.store(input.ConsumeIntegralInRange<int32_t>(COMPOSITION_NONE, COMPOSITION_SWALLOW_RELEASE));
+        Input.CompositionState.store(
+            input.ConsumeIntegralInRange<int32_t>(COMPOSITION_NONE, COMPOSITION_SWALLOW_RELEASE));
         break;
       case 8:
         Keyboard_Inkey();
