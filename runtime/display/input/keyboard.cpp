@@ -549,6 +549,12 @@ void Keyboard_Start(const KeyLockState& locks) {
   }
   Keyboard_UpdateBiosFlags();
   KeyHitTail.store(KeyHitHead.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  // The BIOS key buffer starts empty: head and tail words at its first entry.
+  if (ConventionalMemory == nullptr) return;
+  ConventionalMemory[BIOS_KEYBOARD_HEAD] = BIOS_KEYBOARD_EMPTY & 0xFF;
+  ConventionalMemory[BIOS_KEYBOARD_HEAD + 1] = BIOS_KEYBOARD_EMPTY >> 8;
+  ConventionalMemory[BIOS_KEYBOARD_TAIL] = BIOS_KEYBOARD_EMPTY & 0xFF;
+  ConventionalMemory[BIOS_KEYBOARD_TAIL + 1] = BIOS_KEYBOARD_EMPTY >> 8;
 }
 
 void Keyboard_Reset() {

@@ -123,7 +123,8 @@ int32_t Keyboard_ReadHit();
 int32_t Keyboard_TestDown(int32_t code);
 
 // Start-up: the locks that are on and the modifiers that are held enter as presses, then the
-// flag bytes are set and the key-hit queue is emptied, so that none of them is reported as a hit.
+// flag bytes are set and the key-hit queue is emptied, so that none of them is reported as a hit;
+// the BIOS key buffer is left empty.
 void Keyboard_Start(const KeyLockState& locks);
 // Puts every structure above back to its start value (tests).
 void Keyboard_Reset();
