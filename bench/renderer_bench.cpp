@@ -19,6 +19,7 @@
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
+#include "runtime/shared/display_state.h"
 #include "runtime/shared/fonts.h"
 
 namespace {
@@ -39,7 +40,9 @@ SDL_Surface* off_screen_mode(int width, int height, int bitsPerPixel, Uint32) {
 // Shows the page in a new window: SDL's (dummy) video when presenting, else off screen.
 void show_in_window(bool presentThroughSdl) {
   Display_Reset();
-  DisplayVideoModeHook = presentThroughSdl ? nullptr : off_screen_mode;
+  VideoMode_Reset();
+  DisplayState_Reset();
+  VideoMode.setModeHook = presentThroughSdl ? nullptr : off_screen_mode;
   Display_Render();
 }
 
@@ -63,12 +66,12 @@ void BM_FullPaletteRender(benchmark::State& state) {
   show_in_window(state.range(0) != 0);
   // The last pixel changes, so the comparison reads the whole page before it finds the change.
   uint8_t& last = page.pixels[PAGE_PIXELS - 1];
-  const uint32_t before = PresentCount;
+  const uint32_t before = Display.presentCount;
   for (auto _ : state) {
     last ^= 7;
     Display_Render();
   }
-  if (PresentCount - before != state.iterations()) state.SkipWithError("a pass did not redraw");
+  if (Display.presentCount - before != state.iterations()) state.SkipWithError("a pass did not redraw");
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(PAGE_PIXELS));
 }
 BENCHMARK(BM_FullPaletteRender)->Arg(0)->Arg(1);
@@ -86,7 +89,7 @@ void BM_PlainConversionLoop(benchmark::State& state) {
   // The palette's own entries, as the renderer copies them.
   std::memcpy(BaselinePalette, page.palette, sizeof(uint32_t) << std::min<uint32_t>(page.bitsPerPixel, 8));
   const uint32_t* palette = BaselinePalette;
-  uint32_t* const frame = FrameBuffer;
+  uint32_t* const frame = VideoMode.FrameBuffer;
   for (auto _ : state) {
     const uint8_t* source = pixels.data();
     uint32_t* target = frame;
@@ -101,9 +104,9 @@ BENCHMARK(BM_PlainConversionLoop);
 void BM_UnchangedPagePass(benchmark::State& state) {
   screen_nine();
   show_in_window(state.range(0) != 0);
-  const uint32_t before = PresentCount;
+  const uint32_t before = Display.presentCount;
   for (auto _ : state) Display_Render();
-  if (PresentCount != before) state.SkipWithError("an unchanged page was redrawn");
+  if (Display.presentCount != before) state.SkipWithError("an unchanged page was redrawn");
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(PAGE_PIXELS));
 }
 BENCHMARK(BM_UnchangedPagePass)->Arg(0)->Arg(1);

@@ -6,45 +6,16 @@
 
 #include "platform/platform.h"
 #include "runtime/display/ime/composition.h"
-#include "runtime/shared/display_state.h"
 #include "runtime/display/input/input_state.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette_tables.h"
-#include "runtime/text/cursor.h"
+#include "runtime/shared/display_state.h"
 #include "runtime/shared/fonts.h"
+#include "runtime/shared/state.h"
+#include "runtime/text/cursor.h"
 
-namespace {
-
-// The start values of the renderer's state, for the definitions below and Display_Reset.
-struct RendererStart {
-  uint32_t frameCount = 0;
-  // The copies of what was last drawn hold one byte, so that no page matches them.
-  size_t drawnCopySize = 1;
-  SavedCursorState savedCursor{-1, -1, 0, 0, 0, 0};
-  uint32_t presentCount = 0;
-};
-constexpr RendererStart RENDERER_START{};
-
-std::vector<uint8_t> start_copy() { return std::vector<uint8_t>(RENDERER_START.drawnCopySize); }
-
-constexpr int32_t PALETTE_ENTRIES = 256;
-
-// Character and attribute bytes, and palette entries, last drawn for a text page.
-std::vector<uint8_t> PrevCells = start_copy();
-uint32_t SavedTextPalette[PALETTE_ENTRIES] = {};
-// Pixel bytes and palette entries last drawn for a palette page.
-std::vector<uint8_t> PrevPixels = start_copy();
-uint32_t SavedPalette[PALETTE_ENTRIES] = {};
-// What this pass read of the shown page: a text page's cells, a row of a 32-bit page.
-std::vector<uint8_t> ShownCells;
-std::vector<uint32_t> ShownRow;
-
-}  // namespace
-
-uint32_t FrameCount = RENDERER_START.frameCount;
-SavedCursorState SavedCursor = RENDERER_START.savedCursor;
-uint32_t PresentCount = RENDERER_START.presentCount;
+DisplayRendererState Display;
 
 namespace {
 
@@ -97,12 +68,12 @@ void put_row(uint32_t* target, const Source* source, int32_t width, int32_t scal
 // scales; row(y) gives the elements of row y.
 template <typename Row, typename Colour>
 void put_page(int32_t width, int32_t height, Row row, Colour colour) {
-  const int32_t offsetX = ViewOffsetX.load(std::memory_order_relaxed);
-  const int32_t offsetY = ViewOffsetY.load(std::memory_order_relaxed);
-  const int32_t scaleX = ViewScaleX.load(std::memory_order_relaxed);
-  const int32_t scaleY = ViewScaleY.load(std::memory_order_relaxed);
-  const size_t stride = static_cast<size_t>(WindowWidth);
-  uint32_t* target = FrameBuffer + static_cast<size_t>(offsetY) * stride + offsetX;
+  const int32_t offsetX = VideoMode.ViewOffsetX.load(std::memory_order_relaxed);
+  const int32_t offsetY = VideoMode.ViewOffsetY.load(std::memory_order_relaxed);
+  const int32_t scaleX = VideoMode.ViewScaleX.load(std::memory_order_relaxed);
+  const int32_t scaleY = VideoMode.ViewScaleY.load(std::memory_order_relaxed);
+  const size_t stride = static_cast<size_t>(VideoMode.WindowWidth);
+  uint32_t* target = VideoMode.FrameBuffer + static_cast<size_t>(offsetY) * stride + offsetX;
   for (int32_t y = 0; y < height; ++y) {
     put_row(target, row(y), width, scaleX, colour);
     if (scaleY == 2) {
@@ -230,40 +201,40 @@ void draw_text(const ImageRecord& page) {
   const size_t cellCount = static_cast<size_t>(columns) * static_cast<size_t>(rows);
 
   bool changedCellsOnly = FrameValid.load(std::memory_order_relaxed) != 0;
-  if (PrevCells.size() != cellCount * 2) {
+  if (Display.PrevCells.size() != cellCount * 2) {
     // NOTE: the new copy holds nothing that was drawn, so every cell is drawn this time.
-    PrevCells.assign(cellCount * 2, 0);
+    Display.PrevCells.assign(cellCount * 2, 0);
     changedCellsOnly = false;
   }
-  const size_t paletteBytes = sizeof(SavedTextPalette);
-  if (!changedCellsOnly || page_differs_from(page.palette, SavedTextPalette, paletteBytes)) {
-    copy_from_page(SavedTextPalette, page.palette, paletteBytes);
+  const size_t paletteBytes = sizeof(Display.SavedTextPalette);
+  if (!changedCellsOnly || page_differs_from(page.palette, Display.SavedTextPalette, paletteBytes)) {
+    copy_from_page(Display.SavedTextPalette, page.palette, paletteBytes);
     changedCellsOnly = false;
   }
-  ShownCells.resize(cellCount * 2);
-  copy_from_page(ShownCells.data(), page.pixels, cellCount * 2);
+  Display.shownCells.resize(cellCount * 2);
+  copy_from_page(Display.shownCells.data(), page.pixels, cellCount * 2);
 
   int32_t cursorColumn = 0;
   int32_t cursorRow = 0;
   shown_cursor_cell(page, &cursorColumn, &cursorRow);
-  const int32_t cursorPhase = static_cast<int32_t>((FrameCount >> 2) & 1);
-  const int32_t textPhase = static_cast<int32_t>((FrameCount >> 3) & 1);
-  const bool textBlinked = textPhase != SavedCursor.textPhase;
+  const int32_t cursorPhase = static_cast<int32_t>((Display.FrameCount >> 2) & 1);
+  const int32_t textPhase = static_cast<int32_t>((Display.FrameCount >> 3) & 1);
+  const bool textBlinked = textPhase != Display.savedCursor.textPhase;
   CursorRows cursorRows = Display_CursorRows(page.cursorStart, page.cursorStop, cellHeight);
   if (page.cursorVisible == 0 || cursorPhase == 0) cursorRows = CursorRows{0, 0};
   // The cells where the cursor is and where it was are drawn again whenever the cursor looks any
   // different (it moved, appeared, went, blinked or changed shape), so the change shows at once.
-  const bool cursorChanged = cursorColumn != SavedCursor.column || cursorRow != SavedCursor.row ||
-                             cursorRows.count != SavedCursor.rowCount ||
-                             (cursorRows.count > 0 && cursorRows.first != SavedCursor.firstRow);
+  const bool cursorChanged = cursorColumn != Display.savedCursor.column || cursorRow != Display.savedCursor.row ||
+                             cursorRows.count != Display.savedCursor.rowCount ||
+                             (cursorRows.count > 0 && cursorRows.first != Display.savedCursor.firstRow);
 
-  const size_t stride = static_cast<size_t>(WindowWidth);
-  const int32_t offsetX = ViewOffsetX.load(std::memory_order_relaxed);
-  const int32_t offsetY = ViewOffsetY.load(std::memory_order_relaxed);
-  const int32_t scaleX = ViewScaleX.load(std::memory_order_relaxed);
-  const int32_t scaleY = ViewScaleY.load(std::memory_order_relaxed);
-  const uint8_t* cells = ShownCells.data();
-  uint8_t* previous = PrevCells.data();
+  const size_t stride = static_cast<size_t>(VideoMode.WindowWidth);
+  const int32_t offsetX = VideoMode.ViewOffsetX.load(std::memory_order_relaxed);
+  const int32_t offsetY = VideoMode.ViewOffsetY.load(std::memory_order_relaxed);
+  const int32_t scaleX = VideoMode.ViewScaleX.load(std::memory_order_relaxed);
+  const int32_t scaleY = VideoMode.ViewScaleY.load(std::memory_order_relaxed);
+  const uint8_t* cells = Display.shownCells.data();
+  uint8_t* previous = Display.PrevCells.data();
   for (int32_t y = 0; y < rows; ++y) {
     for (int32_t x = 0; x < columns; ++x, cells += 2, previous += 2) {
       const uint8_t code = cells[0];
@@ -271,7 +242,7 @@ void draw_text(const ImageRecord& page) {
       const bool atCursor = x == cursorColumn && y == cursorRow;
       if (changedCellsOnly && code == previous[0] && attribute == previous[1] &&
           ((attribute & ATTRIBUTE_BLINK) == 0 || !textBlinked) &&
-          !(cursorChanged && (atCursor || (x == SavedCursor.column && y == SavedCursor.row)))) {
+          !(cursorChanged && (atCursor || (x == Display.savedCursor.column && y == Display.savedCursor.row)))) {
         continue;
       }
       previous[0] = code;
@@ -279,14 +250,14 @@ void draw_text(const ImageRecord& page) {
       const uint32_t background = (attribute >> 4) & 7;
       uint32_t foreground = attribute & 0x0F;
       if ((attribute & ATTRIBUTE_BLINK) != 0 && textPhase == 1) foreground = background;
-      uint32_t* target = FrameBuffer +
+      uint32_t* target = VideoMode.FrameBuffer +
                          (static_cast<size_t>(offsetY) + static_cast<size_t>(y) * cellHeight * scaleY) * stride +
                          offsetX + static_cast<size_t>(x) * cellWidth * scaleX;
       // Loaded fonts are drawn by the facility that loads them; here their cells stay blank.
       draw_cell(target, stride, Font_BuiltinGlyph(page.font, code), cellWidth, cellHeight, scaleX, scaleY,
-                SavedTextPalette[foreground], SavedTextPalette[background]);
+                Display.SavedTextPalette[foreground], Display.SavedTextPalette[background]);
       if (cursorRows.count > 0 && atCursor) {
-        const uint32_t colour = SavedTextPalette[attribute & 0x0F];
+        const uint32_t colour = Display.SavedTextPalette[attribute & 0x0F];
         const size_t linePixels = static_cast<size_t>(cellWidth) * scaleX;
         for (int32_t row = 0; row < cursorRows.count * scaleY; ++row) {
           uint32_t* line = target + (static_cast<size_t>(cursorRows.first) * scaleY + row) * stride;
@@ -295,7 +266,8 @@ void draw_text(const ImageRecord& page) {
       }
     }
   }
-  SavedCursor = SavedCursorState{cursorColumn, cursorRow, cursorPhase, textPhase, cursorRows.first, cursorRows.count};
+  Display.savedCursor =
+      SavedCursorState{cursorColumn, cursorRow, cursorPhase, textPhase, cursorRows.first, cursorRows.count};
   FrameValid.store(1, std::memory_order_relaxed);
 }
 
@@ -309,19 +281,19 @@ int32_t Display_DrawPalette(const ImageRecord& page) {
   const size_t paletteBytes = sizeof(uint32_t) << std::min<uint32_t>(page.bitsPerPixel, 8);
 
   bool draw = FrameValid.load(std::memory_order_relaxed) == 0;
-  if (PrevPixels.size() != count) {
-    PrevPixels.resize(count);
+  if (Display.PrevPixels.size() != count) {
+    Display.PrevPixels.resize(count);
     draw = true;
   }
-  draw = draw || page_differs_from(palette, SavedPalette, paletteBytes) ||
-         page_differs_from(page.pixels, PrevPixels.data(), count);
+  draw = draw || page_differs_from(palette, Display.SavedPalette, paletteBytes) ||
+         page_differs_from(page.pixels, Display.PrevPixels.data(), count);
   if (!draw) return 0;
 
   // The frame is converted from the copy, so it shows exactly what the next pass compares with.
-  copy_from_page(PrevPixels.data(), page.pixels, count);
-  copy_from_page(SavedPalette, palette, paletteBytes);
-  const uint32_t* colours = SavedPalette;
-  const uint8_t* drawn = PrevPixels.data();
+  copy_from_page(Display.PrevPixels.data(), page.pixels, count);
+  copy_from_page(Display.SavedPalette, palette, paletteBytes);
+  const uint32_t* colours = Display.SavedPalette;
+  const uint8_t* drawn = Display.PrevPixels.data();
   const size_t width = page.width;
   put_page(
       page.width, page.height, [drawn, width](int32_t y) { return drawn + static_cast<size_t>(y) * width; },
@@ -333,8 +305,8 @@ void Display_DrawCopy(const ImageRecord& page) {
   if (page.pixels == nullptr) return;
   const uint32_t* source = reinterpret_cast<const uint32_t*>(page.pixels);
   const size_t width = page.width;
-  ShownRow.resize(width);
-  uint32_t* row = ShownRow.data();
+  Display.shownRow.resize(width);
+  uint32_t* row = Display.shownRow.data();
   put_page(
       page.width, page.height,
       [source, width, row](int32_t y) {
@@ -353,11 +325,11 @@ void Display_ConvertFrame(SDL_Surface* surface) {
   const uint32_t redShift = shift_of(format.Rmask);
   const uint32_t greenShift = shift_of(format.Gmask);
   const uint32_t blueShift = shift_of(format.Bmask);
-  const uint32_t* source = ShadowFrame.data();
+  const uint32_t* source = VideoMode.ShadowFrame.data();
   auto* row = static_cast<uint8_t*>(surface->pixels);
-  for (int32_t y = 0; y < WindowHeight; ++y, row += surface->pitch, source += WindowWidth) {
+  for (int32_t y = 0; y < VideoMode.WindowHeight; ++y, row += surface->pitch, source += VideoMode.WindowWidth) {
     uint32_t* target = reinterpret_cast<uint32_t*>(row);
-    for (int32_t x = 0; x < WindowWidth; ++x) {
+    for (int32_t x = 0; x < VideoMode.WindowWidth; ++x) {
       const uint32_t value = source[x];
       target[x] =
           ((value & 0xFF) << blueShift) | (((value >> 8) & 0xFF) << greenShift) | (((value >> 16) & 0xFF) << redShift);
@@ -379,8 +351,9 @@ void render_page(const ImageRecord& page) {
   const bool composing = Input.CompositionState.load(std::memory_order_relaxed) == COMPOSITION_ACTIVE;
   bool present = true;
   if (FrameValid.load(std::memory_order_relaxed) == 0) {
-    std::memset(FrameBuffer, 0,
-                static_cast<size_t>(WindowWidth) * static_cast<size_t>(WindowHeight) * DISPLAY_FRAME_PIXEL_BYTES);
+    std::memset(VideoMode.FrameBuffer, 0,
+                static_cast<size_t>(VideoMode.WindowWidth) * static_cast<size_t>(VideoMode.WindowHeight) *
+                    DISPLAY_FRAME_PIXEL_BYTES);
   }
   if (page.compatMode == 0) {
     draw_text(page);
@@ -390,17 +363,17 @@ void render_page(const ImageRecord& page) {
     present = Display_DrawPalette(page) != 0 || composing;
   }
   if (!present) return;
-  if (FrameConvert != 0) Display_ConvertFrame(WindowSurface);
-  if (composing) Composition_Overlay(WindowSurface);
-  SDL_UpdateRect(WindowSurface, 0, 0, 0, 0);
-  ++PresentCount;
+  if (VideoMode.FrameConvert != 0) Display_ConvertFrame(VideoMode.WindowSurface);
+  if (composing) Composition_Overlay(VideoMode.WindowSurface);
+  SDL_UpdateRect(VideoMode.WindowSurface, 0, 0, 0, 0);
+  ++Display.presentCount;
   FrameValid.store(composing ? 0 : 1, std::memory_order_relaxed);
 }
 
 }  // namespace
 
 void Display_Render() {
-  ++FrameCount;
+  ++Display.FrameCount;
   grant_render_lock();
   // The page record is read only after the lock test: from a request on, the program thread may
   // be replacing the pages. The test is an acquire, so pages built before the lock was freed are
@@ -415,16 +388,4 @@ void Display_Render() {
   AutoDisplay.compare_exchange_strong(switching, 0, std::memory_order_relaxed);
 }
 
-void Display_Reset() {
-  FrameCount = RENDERER_START.frameCount;
-  PrevCells = start_copy();
-  std::fill(std::begin(SavedTextPalette), std::end(SavedTextPalette), 0u);
-  PrevPixels = start_copy();
-  std::fill(std::begin(SavedPalette), std::end(SavedPalette), 0u);
-  ShownCells = std::vector<uint8_t>();
-  ShownRow = std::vector<uint32_t>();
-  SavedCursor = RENDERER_START.savedCursor;
-  PresentCount = RENDERER_START.presentCount;
-  VideoMode_ResetWindow();
-  DisplayState_Reset();
-}
+void Display_Reset() { State_Reset(Display); }

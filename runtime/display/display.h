@@ -4,30 +4,48 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct ImageRecord;
 
 // One pass: set the video mode when needed, draw the page, present.
 void Display_Render();
 
-// Incremented at the start of every pass; bit 2 is the cursor blink phase, bit 3 the text one.
-extern uint32_t FrameCount;
-
 // The text cursor and blink phases last drawn.
 struct SavedCursorState {
-  int32_t column;  // 0-based; -1 before the first text frame
-  int32_t row;
-  int32_t cursorPhase;
-  int32_t textPhase;
+  int32_t column = -1;  // 0-based; -1 before the first text frame
+  int32_t row = -1;
+  int32_t cursorPhase = 0;
+  int32_t textPhase = 0;
   // The cell rows the cursor filled there (count 0: it was not drawn).
-  int32_t firstRow;
-  int32_t rowCount;
+  int32_t firstRow = 0;
+  int32_t rowCount = 0;
 };
-extern SavedCursorState SavedCursor;
 
-// Frames presented so far (the tests and the benchmark read it).
-extern uint32_t PresentCount;
+constexpr int32_t DISPLAY_PALETTE_ENTRIES = 256;
+// The copies of what was last drawn start with one byte, so that no page matches them.
+constexpr size_t DISPLAY_DRAWN_COPY_START_SIZE = 1;
+
+// The renderer's process-wide state, every member at its start value.
+struct DisplayRendererState {
+  // Incremented at the start of every pass; bit 2 is the cursor blink phase, bit 3 the text one.
+  uint32_t FrameCount = 0;
+  // Character and attribute bytes, and palette entries, last drawn for a text page.
+  std::vector<uint8_t> PrevCells = std::vector<uint8_t>(DISPLAY_DRAWN_COPY_START_SIZE);
+  uint32_t SavedTextPalette[DISPLAY_PALETTE_ENTRIES] = {};
+  // Pixel bytes and palette entries last drawn for a palette page.
+  std::vector<uint8_t> PrevPixels = std::vector<uint8_t>(DISPLAY_DRAWN_COPY_START_SIZE);
+  uint32_t SavedPalette[DISPLAY_PALETTE_ENTRIES] = {};
+  SavedCursorState savedCursor;
+  // What this pass read of the shown page: a text page's cells, a row of a 32-bit page.
+  std::vector<uint8_t> shownCells;
+  std::vector<uint32_t> shownRow;
+  // Frames presented so far (the tests and the benchmark read it).
+  uint32_t presentCount = 0;
+};
+extern DisplayRendererState Display;
 
 // The rows of a text cell that the cursor fills for the cursor shape (start, stop) in a font of
 // the given height; count 0 draws nothing.
@@ -46,5 +64,6 @@ void Display_DrawCopy(const ImageRecord& page);
 // ShadowFrame into the surface's channel order (WindowWidth x WindowHeight pixels).
 void Display_ConvertFrame(SDL_Surface* surface);
 
-// Puts the renderer, the window and the shared display words back to their start state (tests).
+// Puts the renderer's state back to its start (tests); the window is the video module's
+// (VideoMode_Reset), the shared display words DisplayState_Reset's.
 void Display_Reset();

@@ -4,24 +4,21 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "runtime/display/display.h"
 #include "runtime/display/ime/composition.h"
-#include "runtime/shared/display_state.h"
 #include "runtime/display/ime/ime_events.h"
 #include "runtime/display/input/input_state.h"
 #include "runtime/frame/program_control.h"
 #include "runtime/display/input/key_events.h"
 #include "runtime/display/input/mouse_queue.h"
-#include "runtime/display/display.h"
-#include "runtime/shared/conventional_memory.h"
-#include "runtime/shared/flags.h"
 #include "runtime/frame/shutdown.h"
 #include "runtime/numeric/timer.h"
+#include "runtime/shared/conventional_memory.h"
+#include "runtime/shared/display_state.h"
+#include "runtime/shared/flags.h"
+#include "runtime/shared/state.h"
 
-std::atomic<uint8_t> RetraceSeen{0};
-std::atomic<uint8_t> RetraceActive{0};
-std::atomic<int32_t> EventLoopPause{0};
-std::atomic<int32_t> ShellWait{0};
-int32_t KeyRepeatOn = 0;
+MainLoopState MainLoop;
 
 namespace {
 
@@ -29,9 +26,6 @@ constexpr uint32_t PASS_SLEEP_MS = 15;
 constexpr uint32_t RETRACE_SLEEP_MS = 1;
 constexpr uint32_t SHELL_WAIT_SLEEP_MS = 64;
 constexpr uint8_t APP_INPUT_AND_ACTIVE = SDL_APPINPUTFOCUS | SDL_APPACTIVE;
-
-// Flipped at every normal pass: 1 marks a render pass, 0 an input pass; the first pass renders.
-int32_t RenderPass = 0;
 
 void write_tick_count() {
   const uint32_t ticks = Timer_BiosTicks(SDL_GetTicks(), TimerStartTicks, TimerStartOfDay);
@@ -43,8 +37,8 @@ void write_tick_count() {
 
 void follow_window_focus() {
   const bool focused = (SDL_GetAppState() & APP_INPUT_AND_ACTIVE) == APP_INPUT_AND_ACTIVE;
-  if (focused && !KeyRepeatOn) MainLoop_SetKeyRepeat(true);
-  if (!focused && KeyRepeatOn) MainLoop_SetKeyRepeat(false);
+  if (focused && !MainLoop.KeyRepeatOn) MainLoop_SetKeyRepeat(true);
+  if (!focused && MainLoop.KeyRepeatOn) MainLoop_SetKeyRepeat(false);
 }
 
 void mouse_motion(const SDL_MouseMotionEvent& motion) {
@@ -75,7 +69,7 @@ void MainLoop_SetKeyRepeat(bool on) {
   } else {
     SDL_EnableKeyRepeat(0, 0);
   }
-  KeyRepeatOn = on ? 1 : 0;
+  MainLoop.KeyRepeatOn = on ? 1 : 0;
 }
 
 void MainLoop_HandleEvent(const SDL_Event& event) {
@@ -107,39 +101,39 @@ void MainLoop_HandleEvent(const SDL_Event& event) {
 }
 
 void MainLoop_Pass() {
-  if (EventLoopPause.load(std::memory_order_relaxed) == 1) {
-    EventLoopPause.store(2, std::memory_order_relaxed);
-    while (EventLoopPause.load(std::memory_order_relaxed) == 2) Platform_Sleep(1);
+  if (MainLoop.EventLoopPause.load(std::memory_order_relaxed) == 1) {
+    MainLoop.EventLoopPause.store(2, std::memory_order_relaxed);
+    while (MainLoop.EventLoopPause.load(std::memory_order_relaxed) == 2) Platform_Sleep(1);
   }
   write_tick_count();
 
-  const int32_t shell = ShellWait.load(std::memory_order_relaxed);
+  const int32_t shell = MainLoop.ShellWait.load(std::memory_order_relaxed);
   if (shell == -1) {
     Platform_Sleep(SHELL_WAIT_SLEEP_MS);
     return;
   }
   if (shell != 0) {
-    ShellWait.store(-1, std::memory_order_relaxed);
-    if (KeyRepeatOn) MainLoop_SetKeyRepeat(false);
+    MainLoop.ShellWait.store(-1, std::memory_order_relaxed);
+    if (MainLoop.KeyRepeatOn) MainLoop_SetKeyRepeat(false);
     if (AutoDisplay.load(std::memory_order_relaxed) != 0) Display_Render();
-    RetraceActive.store(0, std::memory_order_relaxed);
+    MainLoop.RetraceActive.store(0, std::memory_order_relaxed);
     return;
   }
 
   Platform_Sleep(PASS_SLEEP_MS);
-  RetraceSeen.store(1, std::memory_order_relaxed);
-  RetraceActive.store(1, std::memory_order_relaxed);
+  MainLoop.RetraceSeen.store(1, std::memory_order_relaxed);
+  MainLoop.RetraceActive.store(1, std::memory_order_relaxed);
   Platform_Sleep(RETRACE_SLEEP_MS);
 
   if (ProgramEnded.load(std::memory_order_relaxed) != 0) {
-    EventLoopPause.store(2, std::memory_order_relaxed);
+    MainLoop.EventLoopPause.store(2, std::memory_order_relaxed);
     Shutdown_Run();
   }
 
-  RenderPass ^= 1;
-  if (RenderPass == 1 && AutoDisplay.load(std::memory_order_relaxed) != 0) Display_Render();
-  RetraceActive.store(0, std::memory_order_relaxed);
-  if (RenderPass == 1 || ShellWait.load(std::memory_order_relaxed) != 0) return;
+  MainLoop.renderPass ^= 1;
+  if (MainLoop.renderPass == 1 && AutoDisplay.load(std::memory_order_relaxed) != 0) Display_Render();
+  MainLoop.RetraceActive.store(0, std::memory_order_relaxed);
+  if (MainLoop.renderPass == 1 || MainLoop.ShellWait.load(std::memory_order_relaxed) != 0) return;
   MainLoop_InputPass();
 }
 
@@ -151,6 +145,13 @@ void MainLoop_InputPass() {
   while (SDL_PollEvent(&event)) MainLoop_HandleEvent(event);
   ImeEvents_EndOfPoll();
 }
+
+void MainLoop_Start() {
+  MainLoop_SetKeyRepeat(true);
+  SDL_EnableUNICODE(1);
+}
+
+void MainLoop_Reset() { State_Reset(MainLoop); }
 
 void MainLoop_Run() {
   for (;;) MainLoop_Pass();

@@ -1,53 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/display/video_mode.h"
 
-#include "runtime/shared/display_state.h"
-#include "runtime/display/input/mouse_queue.h"
-#include "runtime/shared/window_restore.h"
 #include "platform/platform.h"
+#include "runtime/display/input/mouse_queue.h"
+#include "runtime/shared/display_state.h"
+#include "runtime/shared/state.h"
+#include "runtime/shared/window_restore.h"
 
-namespace {
-
-// The start values of the window state: no surface, the view at the window's top left at one
-// window pixel per page pixel (which is also the view in a window). For the definitions below,
-// the windowed layout and VideoMode_ResetWindow.
-struct WindowStart {
-  SDL_Surface* surface = nullptr;
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t frameConvert = 0;
-  uint32_t* frameBuffer = nullptr;
-  int32_t viewOffset = 0;
-  int32_t viewScale = 1;
-};
-constexpr WindowStart WINDOW_START{};
-
-}  // namespace
-
-std::vector<FullScreenSize> FullScreenModes;
-int32_t FullScreenAnySize = 0;
-SDL_Surface* WindowSurface = WINDOW_START.surface;
-int32_t WindowWidth = WINDOW_START.width;
-int32_t WindowHeight = WINDOW_START.height;
-int32_t FrameConvert = WINDOW_START.frameConvert;
-std::vector<uint32_t> ShadowFrame;
-uint32_t* FrameBuffer = WINDOW_START.frameBuffer;
-std::atomic<int32_t> ViewOffsetX{WINDOW_START.viewOffset};
-std::atomic<int32_t> ViewOffsetY{WINDOW_START.viewOffset};
-std::atomic<int32_t> ViewScaleX{WINDOW_START.viewScale};
-std::atomic<int32_t> ViewScaleY{WINDOW_START.viewScale};
-VideoModeSetter DisplayVideoModeHook = nullptr;
-
-namespace {
-
-// Whole-number scaling is off until start-up turns it on.
-constexpr int32_t SCALING_OFF = 0;
-
-}  // namespace
-
-int32_t WindowScale = SCALING_OFF;
-int32_t DesktopWidth = SCALING_OFF;
-int32_t DesktopHeight = SCALING_OFF;
+VideoModeState VideoMode;
 
 namespace {
 
@@ -61,10 +21,6 @@ constexpr int32_t MOUSE_SKIP_AFTER_MODE_CHANGE = 4;
 // The screen size that counts as one step of the window scale when the desktop gives no setting.
 constexpr int32_t SCALE_STEP_LONG_SIDE = 1920;
 constexpr int32_t SCALE_STEP_SHORT_SIDE = 1080;
-
-// With whole-number scaling, the one full-screen mode there is (kept here so that a pass does
-// not allocate).
-std::vector<FullScreenSize> WholeScaleModes(1, FullScreenSize{0, 0});
 
 void release_input_grab() {
   if (SDL_WM_GrabInput(SDL_GRAB_QUERY) == SDL_GRAB_ON) SDL_WM_GrabInput(SDL_GRAB_OFF);
@@ -120,7 +76,7 @@ struct WindowLayout {
 
 // In a window the window is the page's size and the view has no offset and no enlargement.
 WindowLayout windowed_layout(int32_t pageWidth, int32_t pageHeight) {
-  return WindowLayout{pageWidth, pageHeight, WINDOW_START.viewOffset, WINDOW_START.viewOffset, WINDOW_START.viewScale,
+  return WindowLayout{pageWidth, pageHeight, VIDEO_MODE_VIEW_OFFSET, VIDEO_MODE_VIEW_OFFSET, VIDEO_MODE_VIEW_SCALE,
                       false};
 }
 
@@ -148,30 +104,31 @@ bool layout_window(int32_t pageWidth, int32_t pageHeight, const std::vector<Full
 }
 
 void store_view(const WindowLayout& layout) {
-  ViewOffsetX.store(layout.offsetX, std::memory_order_relaxed);
-  ViewOffsetY.store(layout.offsetY, std::memory_order_relaxed);
-  ViewScaleX.store(layout.scale, std::memory_order_relaxed);
-  ViewScaleY.store(layout.scale, std::memory_order_relaxed);
+  VideoMode.ViewOffsetX.store(layout.offsetX, std::memory_order_relaxed);
+  VideoMode.ViewOffsetY.store(layout.offsetY, std::memory_order_relaxed);
+  VideoMode.ViewScaleX.store(layout.scale, std::memory_order_relaxed);
+  VideoMode.ViewScaleY.store(layout.scale, std::memory_order_relaxed);
 }
 
+// No usable surface: nothing to draw into, and a size of 0 so that the next pass asks again.
 void forget_surface() {
-  WindowSurface = WINDOW_START.surface;
-  FrameBuffer = WINDOW_START.frameBuffer;
-  FrameConvert = WINDOW_START.frameConvert;
-  WindowWidth = WINDOW_START.width;
-  WindowHeight = WINDOW_START.height;
+  VideoMode.WindowSurface = nullptr;
+  VideoMode.FrameBuffer = nullptr;
+  VideoMode.FrameConvert = 0;
+  VideoMode.WindowWidth = 0;
+  VideoMode.WindowHeight = 0;
 }
 
 // Sets the video mode; false when SDL gives no usable 32-bit surface (nothing is drawn then,
 // and WindowWidth stays 0 so that the next pass asks again).
 bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
-  WindowWidth = width;
-  WindowHeight = height;
+  VideoMode.WindowWidth = width;
+  VideoMode.WindowHeight = height;
   MouseQueue.MouseMotionSkip = MOUSE_SKIP_DURING_MODE_CHANGE;
   const Uint32 flags = fullScreen ? SDL_FULLSCREEN : 0;
-  SDL_Surface* surface = DisplayVideoModeHook != nullptr ? DisplayVideoModeHook(width, height, 32, flags)
-                                                         : SDL_SetVideoMode(width, height, 32, flags);
-  WindowSurface = surface;
+  SDL_Surface* surface = VideoMode.setModeHook != nullptr ? VideoMode.setModeHook(width, height, 32, flags)
+                                                          : SDL_SetVideoMode(width, height, 32, flags);
+  VideoMode.WindowSurface = surface;
   Platform_ForgetSharedMemoryFiles();
   if (WindowHandle == DISPLAY_NO_WINDOW_HANDLE && surface != nullptr) WindowRestore_FetchHandle();
   MouseQueue_Restart();
@@ -188,13 +145,13 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
   // NOTE: rows of the frame are WindowWidth pixels apart, so a surface with padded rows is drawn
   // through the shadow frame as well.
   if (ownOrder && surface->pitch == width * DISPLAY_FRAME_PIXEL_BYTES) {
-    FrameConvert = 0;
-    FrameBuffer = static_cast<uint32_t*>(surface->pixels);
+    VideoMode.FrameConvert = 0;
+    VideoMode.FrameBuffer = static_cast<uint32_t*>(surface->pixels);
     return true;
   }
-  FrameConvert = 1;
-  ShadowFrame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  FrameBuffer = ShadowFrame.data();
+  VideoMode.FrameConvert = 1;
+  VideoMode.ShadowFrame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  VideoMode.FrameBuffer = VideoMode.ShadowFrame.data();
   return true;
 }
 
@@ -263,16 +220,17 @@ void VideoMode_StartScaling(bool ownScaling) {
   // Before the first video-mode change SDL reports the desktop's own mode.
   const SDL_VideoInfo* info = SDL_GetVideoInfo();
   if (info == nullptr || info->current_w <= 0 || info->current_h <= 0) return;
-  DesktopWidth = info->current_w;
-  DesktopHeight = info->current_h;
-  WindowScale = VideoMode_WindowScale(Platform_DesktopScaleSetting(), DesktopWidth, DesktopHeight,
-                                    DISPLAY_SCALE_PAGE_WIDTH, DISPLAY_SCALE_PAGE_HEIGHT);
-  Platform_SetWindowScaling(WindowScale);
+  VideoMode.desktopWidth = info->current_w;
+  VideoMode.desktopHeight = info->current_h;
+  VideoMode.windowScale =
+      VideoMode_WindowScale(Platform_DesktopScaleSetting(), VideoMode.desktopWidth, VideoMode.desktopHeight,
+                            DISPLAY_SCALE_PAGE_WIDTH, DISPLAY_SCALE_PAGE_HEIGHT);
+  Platform_SetWindowScaling(VideoMode.windowScale);
 }
 
 bool VideoMode_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
-  const std::vector<FullScreenSize>* modes = &FullScreenModes;
-  if (WindowScale != SCALING_OFF) {
+  const std::vector<FullScreenSize>* modes = &VideoMode.FullScreenModes;
+  if (VideoMode.windowScale != VIDEO_MODE_SCALING_OFF) {
     // One full-screen mode: the desktop at the largest whole scale of the picture (the page,
     // doubled when small), never narrower than the narrowest mode used.
     int32_t pictureWidth = pageWidth;
@@ -282,8 +240,9 @@ bool VideoMode_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
       pictureHeight *= 2;
     }
     if (pictureWidth < FULL_SCREEN_MIN_WIDTH) pictureWidth = FULL_SCREEN_MIN_WIDTH;
-    WholeScaleModes[0] = VideoMode_WholeScaleFullScreen(DesktopWidth, DesktopHeight, pictureWidth, pictureHeight);
-    modes = &WholeScaleModes;
+    VideoMode.wholeScaleModes[0] =
+        VideoMode_WholeScaleFullScreen(VideoMode.desktopWidth, VideoMode.desktopHeight, pictureWidth, pictureHeight);
+    modes = &VideoMode.wholeScaleModes;
   }
   const FullScreenChoice choice = VideoMode_FullScreenChoice(*modes, pageWidth, pageHeight);
   bool changed = serve_mode_requests(choice);
@@ -296,8 +255,8 @@ bool VideoMode_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
   }
   store_view(layout);
 
-  bool ready = WindowSurface != nullptr;
-  if (layout.width != WindowWidth || layout.height != WindowHeight || changed || !ready) {
+  bool ready = VideoMode.WindowSurface != nullptr;
+  if (layout.width != VideoMode.WindowWidth || layout.height != VideoMode.WindowHeight || changed || !ready) {
     ready = set_video_mode(layout.width, layout.height, layout.fullScreen);
     if (!ready && layout.fullScreen) {
       // A refused full-screen mode: go back to a window of the page's size.
@@ -310,9 +269,17 @@ bool VideoMode_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
   return ready;
 }
 
-void VideoMode_ResetWindow() {
-  forget_surface();
-  ShadowFrame = std::vector<uint32_t>();
-  store_view(windowed_layout(0, 0));
-  WindowHandle = DISPLAY_NO_WINDOW_HANDLE;
+void VideoMode_Start() {
+  SDL_Rect** modes = SDL_ListModes(nullptr, SDL_FULLSCREEN | SDL_HWSURFACE);
+  VideoMode.FullScreenModes.clear();
+  if (modes == reinterpret_cast<SDL_Rect**>(-1)) {
+    VideoMode.FullScreenAnySize = 1;
+    return;
+  }
+  if (modes == nullptr) return;
+  for (int32_t i = 0; modes[i] != nullptr; ++i) VideoMode.FullScreenModes.push_back({modes[i]->w, modes[i]->h});
 }
+
+// The surface is SDL's (the next video-mode change or SDL's shutdown frees it); the record owns
+// nothing else that a rebuild would not give back.
+void VideoMode_Reset() { State_Reset(VideoMode); }

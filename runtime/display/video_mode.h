@@ -16,35 +16,57 @@ struct FullScreenSize {
   int32_t width;
   int32_t height;
 };
-// The full-screen modes SDL lists, in its order (start-up fills them).
-extern std::vector<FullScreenSize> FullScreenModes;
-// SDL allows every size in full screen (start-up sets it). NOTE: nothing in this program reads
-// it; the renderer chooses from FullScreenModes only.
-extern int32_t FullScreenAnySize;
 
-// The result of the last video-mode change; null until one succeeds.
-extern SDL_Surface* WindowSurface;
-// The size last passed to the video-mode change; 0 before the first one (and after a refusal).
-extern int32_t WindowWidth;
-extern int32_t WindowHeight;
-// The frame is drawn into ShadowFrame and then converted into the surface's own layout.
-extern int32_t FrameConvert;
-extern std::vector<uint32_t> ShadowFrame;
-// Where the drawing steps write 0x00RRGGBB pixels; rows are WindowWidth pixels apart.
-extern uint32_t* FrameBuffer;
-// Where the page's picture starts in the window, and window pixels per page pixel (1 or 2).
-extern std::atomic<int32_t> ViewOffsetX;
-extern std::atomic<int32_t> ViewOffsetY;
-extern std::atomic<int32_t> ViewScaleX;
-extern std::atomic<int32_t> ViewScaleY;
+// Test seam for the video-mode change: when set it is called instead of SDL_SetVideoMode.
+using VideoModeSetter = SDL_Surface* (*)(int width, int height, int bitsPerPixel, Uint32 flags);
 
-// Whole-number scaling, set at start-up unless the user's own scaling settings are in force:
-// window pixels are WindowScale screen pixels square (the compatibility layer enlarges the window,
-// nearest-neighbour), and full screen shows the picture at the largest whole scale the desktop
-// of DesktopWidth × DesktopHeight holds. All 0 when off: full screen then uses FullScreenModes.
-extern int32_t WindowScale;
-extern int32_t DesktopWidth;
-extern int32_t DesktopHeight;
+// Where the view starts, and how it stays in a window: at the window's top left, one window
+// pixel per page pixel.
+constexpr int32_t VIDEO_MODE_VIEW_OFFSET = 0;
+constexpr int32_t VIDEO_MODE_VIEW_SCALE = 1;
+// Whole-number scaling is off until start-up turns it on.
+constexpr int32_t VIDEO_MODE_SCALING_OFF = 0;
+
+// The video module's process-wide state, every member at its start value.
+struct VideoModeState {
+  // The full-screen modes SDL lists, in its order (VideoMode_Start fills them).
+  std::vector<FullScreenSize> FullScreenModes;
+  // SDL allows every size in full screen (VideoMode_Start sets it). NOTE: nothing in this
+  // program reads it; the renderer chooses from FullScreenModes only.
+  int32_t FullScreenAnySize = 0;
+
+  // The result of the last video-mode change; null until one succeeds.
+  SDL_Surface* WindowSurface = nullptr;
+  // The size last passed to the video-mode change; 0 before the first one (and after a refusal).
+  int32_t WindowWidth = 0;
+  int32_t WindowHeight = 0;
+  // The frame is drawn into ShadowFrame and then converted into the surface's own layout.
+  int32_t FrameConvert = 0;
+  std::vector<uint32_t> ShadowFrame;
+  // Where the drawing steps write 0x00RRGGBB pixels; rows are WindowWidth pixels apart.
+  uint32_t* FrameBuffer = nullptr;
+  // Where the page's picture starts in the window, and window pixels per page pixel (1 or 2).
+  std::atomic<int32_t> ViewOffsetX{VIDEO_MODE_VIEW_OFFSET};
+  std::atomic<int32_t> ViewOffsetY{VIDEO_MODE_VIEW_OFFSET};
+  std::atomic<int32_t> ViewScaleX{VIDEO_MODE_VIEW_SCALE};
+  std::atomic<int32_t> ViewScaleY{VIDEO_MODE_VIEW_SCALE};
+
+  // Whole-number scaling, set at start-up unless the user's own scaling settings are in force:
+  // window pixels are windowScale screen pixels square (the compatibility layer enlarges the
+  // window, nearest-neighbour), and full screen shows the picture at the largest whole scale the
+  // desktop of desktopWidth × desktopHeight holds. All VIDEO_MODE_SCALING_OFF when off: full
+  // screen then uses FullScreenModes.
+  int32_t windowScale = VIDEO_MODE_SCALING_OFF;
+  int32_t desktopWidth = VIDEO_MODE_SCALING_OFF;
+  int32_t desktopHeight = VIDEO_MODE_SCALING_OFF;
+  // With whole-number scaling, the one full-screen mode there is (kept here so that a pass does
+  // not allocate).
+  std::vector<FullScreenSize> wholeScaleModes = std::vector<FullScreenSize>(1, FullScreenSize{0, 0});
+
+  // The test seam above; null: SDL_SetVideoMode.
+  VideoModeSetter setModeHook = nullptr;
+};
+extern VideoModeState VideoMode;
 
 // The program's own screen, which the window scale is chosen for.
 constexpr int32_t DISPLAY_SCALE_PAGE_WIDTH = 640;
@@ -64,13 +86,9 @@ FullScreenSize VideoMode_WholeScaleFullScreen(int32_t desktopWidth, int32_t desk
                                             int32_t pictureHeight);
 
 // Start-up, right after SDL_Init (only the main thread runs), with the answer of
-// Platform_PrepareWindowScaling: chooses WindowScale from the desktop's setting or its size and
+// Platform_PrepareWindowScaling: chooses the window scale from the desktop's setting or its size and
 // hands it to the compatibility layer; nothing when the user's own scaling settings hold.
 void VideoMode_StartScaling(bool ownScaling);
-
-// Test seam for the video-mode change: when set it is called instead of SDL_SetVideoMode.
-using VideoModeSetter = SDL_Surface* (*)(int width, int height, int bitsPerPixel, Uint32 flags);
-extern VideoModeSetter DisplayVideoModeHook;
 
 // Indices into a mode list of the nearest full-screen mode and of the nearest 4:3 one for a
 // page of the given size (in pixels); -1 where none qualifies.
@@ -86,5 +104,10 @@ FullScreenChoice VideoMode_FullScreenChoice(const std::vector<FullScreenSize>& m
 // mode changed. True when FrameBuffer is ready for drawing.
 bool VideoMode_PrepareWindow(int32_t pageWidth, int32_t pageHeight);
 
-// Forgets the window, its surface and its handle; the view goes back to offset 0, scale 1 (tests).
-void VideoMode_ResetWindow();
+// Start-up, once SDL's video is up: lists the full-screen modes SDL offers (FullScreenModes,
+// FullScreenAnySize).
+void VideoMode_Start();
+
+// Puts the whole state back to its start: no window, no mode listed, scaling off, the seam
+// cleared (tests). The window's handle is the window restore's own.
+void VideoMode_Reset();

@@ -53,17 +53,6 @@ void change_to_program_folder() {
   [[maybe_unused]] const int changed = chdir(directory.c_str());
 }
 
-void list_full_screen_modes() {
-  SDL_Rect** modes = SDL_ListModes(nullptr, SDL_FULLSCREEN | SDL_HWSURFACE);
-  FullScreenModes.clear();
-  if (modes == reinterpret_cast<SDL_Rect**>(-1)) {
-    FullScreenAnySize = 1;
-    return;
-  }
-  if (modes == nullptr) return;
-  for (int32_t i = 0; modes[i] != nullptr; ++i) FullScreenModes.push_back({modes[i]->w, modes[i]->h});
-}
-
 void set_window_icon_and_caption() {
   SDL_RWops* source = SDL_RWFromConstMem(WindowIconBitmap.data(), WINDOW_ICON_SIZE);
   SDL_Surface* icon = source != nullptr ? SDL_LoadBMP_RW(source, 1) : nullptr;
@@ -154,22 +143,15 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
   if (TTF_Init() == -1) std::exit(EXIT_TTF_INIT);
   std::atexit(TTF_Quit);
 
+  // Each module's start sets its own start state: the keyboard its lock and modifier presses
+  // and the empty BIOS key buffer, the composition picture its surface and font names, the
+  // video module its list of full-screen modes, the main loop SDL's key repeat and Unicode.
   Keyboard_Start(Platform_KeyLockState());
-
-  CompositionSurface =
-      SDL_CreateRGBSurface(SDL_SWSURFACE, COMPOSITION_SURFACE_WIDTH, COMPOSITION_SURFACE_HEIGHT, 32, 0, 0, 0, 0);
-  if (CompositionSurface == nullptr) std::exit(EXIT_COMPOSITION_SURFACE);
+  if (!Composition_Start(std::getenv("WinDir"))) std::exit(EXIT_COMPOSITION_SURFACE);
   if (InputMethod_Init() != IME_STATUS_OK) std::exit(EXIT_INPUT_METHOD);
   Ime_HookWindow();
-  Composition_SetFontNames(std::getenv("WinDir"));
-
-  list_full_screen_modes();
-  MainLoop_SetKeyRepeat(true);
-  SDL_EnableUNICODE(1);
-  ConventionalMemory[BIOS_KEYBOARD_HEAD] = BIOS_KEYBOARD_EMPTY & 0xFF;
-  ConventionalMemory[BIOS_KEYBOARD_HEAD + 1] = BIOS_KEYBOARD_EMPTY >> 8;
-  ConventionalMemory[BIOS_KEYBOARD_TAIL] = BIOS_KEYBOARD_EMPTY & 0xFF;
-  ConventionalMemory[BIOS_KEYBOARD_TAIL + 1] = BIOS_KEYBOARD_EMPTY >> 8;
+  VideoMode_Start();
+  MainLoop_Start();
   set_window_icon_and_caption();
   MouseQueue_Start();
   set_main_cursor();

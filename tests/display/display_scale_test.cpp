@@ -78,16 +78,10 @@ TEST(WholeScaleFullScreenTest, TheDesktopDividedByTheLargestScale) {
 // whatever SDL lists, and the page sits in its middle; the next Alt+Enter goes back to the window.
 class WholeScaleFullScreenRenderTest : public RenderTest {
  protected:
-  void TearDown() override {
-    WindowScale = 0;
-    DesktopWidth = 0;
-    DesktopHeight = 0;
-    RenderTest::TearDown();
-  }
   static void ScaleOn(int32_t scale, int32_t desktopWidth, int32_t desktopHeight) {
-    WindowScale = scale;
-    DesktopWidth = desktopWidth;
-    DesktopHeight = desktopHeight;
+    VideoMode.windowScale = scale;
+    VideoMode.desktopWidth = desktopWidth;
+    VideoMode.desktopHeight = desktopHeight;
   }
 };
 
@@ -110,7 +104,7 @@ TEST_F(WholeScaleFullScreenRenderTest, AltEnterShowsThePageAtAWholeScaleCentred)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScaleOn(2, c.desktopWidth, c.desktopHeight);
-    FullScreenModes = {{1024, 768}, {800, 600}, {640, 480}};
+    VideoMode.FullScreenModes = {{1024, 768}, {800, 600}, {640, 480}};
     ImageRecord& page = ScreenNine();
     SetPagePixel(page, 0, 0, 15);
     SetPagePixel(page, 639, 349, 12);
@@ -125,9 +119,9 @@ TEST_F(WholeScaleFullScreenRenderTest, AltEnterShowsThePageAtAWholeScaleCentred)
     EXPECT_EQ(TestVideo.calls.back().width, c.width);
     EXPECT_EQ(TestVideo.calls.back().height, c.height);
     EXPECT_NE(TestVideo.calls.back().flags & SDL_FULLSCREEN, 0u);
-    EXPECT_EQ(ViewOffsetX.load(), c.offsetX);
-    EXPECT_EQ(ViewOffsetY.load(), c.offsetY);
-    EXPECT_EQ(ViewScaleX.load(), 1);
+    EXPECT_EQ(VideoMode.ViewOffsetX.load(), c.offsetX);
+    EXPECT_EQ(VideoMode.ViewOffsetY.load(), c.offsetY);
+    EXPECT_EQ(VideoMode.ViewScaleX.load(), 1);
     EXPECT_EQ(WindowPixel(c.offsetX, c.offsetY), 0xFFFFFFu);
     EXPECT_EQ(WindowPixel(c.offsetX + 639, c.offsetY + 349), 0xFF5555u);
     EXPECT_EQ(WindowPixel(c.width - 1, c.height - 1), 0u);
@@ -138,14 +132,15 @@ TEST_F(WholeScaleFullScreenRenderTest, AltEnterShowsThePageAtAWholeScaleCentred)
     EXPECT_EQ(TestVideo.calls.back().width, 640);
     EXPECT_EQ(TestVideo.calls.back().height, 350);
     EXPECT_EQ(TestVideo.calls.back().flags & SDL_FULLSCREEN, 0u);
-    VideoMode_ResetWindow();
+    VideoMode_Reset();
+    UseTestVideo();
     TestVideo.calls.clear();
   }
 }
 
 TEST_F(WholeScaleFullScreenRenderTest, SmallPageIsDoubledThenScaledWhole) {
   ScaleOn(2, 1920, 1080);
-  FullScreenModes = {};
+  VideoMode.FullScreenModes = {};
   ImageRecord& page = Screen(13);
   ASSERT_EQ(page.width, 320);
   ASSERT_EQ(page.height, 200);
@@ -154,14 +149,14 @@ TEST_F(WholeScaleFullScreenRenderTest, SmallPageIsDoubledThenScaledWhole) {
   // Doubled to 640 x 400, which 1080 rows hold twice: 960 x 540, the picture at (160, 70).
   EXPECT_EQ(TestVideo.calls.back().width, 960);
   EXPECT_EQ(TestVideo.calls.back().height, 540);
-  EXPECT_EQ(ViewScaleX.load(), 2);
-  EXPECT_EQ(ViewOffsetX.load(), 160);
-  EXPECT_EQ(ViewOffsetY.load(), 70);
+  EXPECT_EQ(VideoMode.ViewScaleX.load(), 2);
+  EXPECT_EQ(VideoMode.ViewOffsetX.load(), 160);
+  EXPECT_EQ(VideoMode.ViewOffsetY.load(), 70);
 }
 
 TEST_F(WholeScaleFullScreenRenderTest, APageLargerThanTheDesktopStaysInTheWindow) {
   ScaleOn(1, 600, 300);
-  FullScreenModes = {{1024, 768}};
+  VideoMode.FullScreenModes = {{1024, 768}};
   ScreenNine();
   Display_Render();
   FullScreenToggles.store(1);

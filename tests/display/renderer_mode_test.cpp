@@ -47,17 +47,17 @@ TEST(FullScreenChoiceTest, NearestAndNearestFourByThree) {
 using FullScreenTest = RenderTest;
 
 TEST_F(FullScreenTest, SmallPageIsDoubledAndCentred) {
-  FullScreenModes = {{1024, 768}, {640, 480}};
+  VideoMode.FullScreenModes = {{1024, 768}, {640, 480}};
   ImageRecord& page = Screen(13);
   ASSERT_EQ(page.width, 320);
   ASSERT_EQ(page.height, 200);
   SetPagePixel(page, 0, 0, 15);
   SetPagePixel(page, 319, 199, 12);
   Display_Render();
-  ASSERT_NE(WindowSurface, nullptr);
-  EXPECT_EQ(WindowSurface->w, 320);  // a window is never enlarged
-  EXPECT_EQ(WindowSurface->h, 200);
-  EXPECT_EQ(ViewScaleX.load(), 1);
+  ASSERT_NE(VideoMode.WindowSurface, nullptr);
+  EXPECT_EQ(VideoMode.WindowSurface->w, 320);  // a window is never enlarged
+  EXPECT_EQ(VideoMode.WindowSurface->h, 200);
+  EXPECT_EQ(VideoMode.ViewScaleX.load(), 1);
 
   FullScreenToggles.store(1);
   Display_Render();
@@ -67,10 +67,10 @@ TEST_F(FullScreenTest, SmallPageIsDoubledAndCentred) {
   EXPECT_EQ(TestVideo.calls[1].width, 640);
   EXPECT_EQ(TestVideo.calls[1].height, 480);
   EXPECT_NE(TestVideo.calls[1].flags & SDL_FULLSCREEN, 0u);
-  EXPECT_EQ(ViewScaleX.load(), 2);
-  EXPECT_EQ(ViewScaleY.load(), 2);
-  EXPECT_EQ(ViewOffsetX.load(), 0);
-  EXPECT_EQ(ViewOffsetY.load(), 40);
+  EXPECT_EQ(VideoMode.ViewScaleX.load(), 2);
+  EXPECT_EQ(VideoMode.ViewScaleY.load(), 2);
+  EXPECT_EQ(VideoMode.ViewOffsetX.load(), 0);
+  EXPECT_EQ(VideoMode.ViewOffsetY.load(), 40);
   const uint32_t white = 0xFFFFFF;
   const uint32_t red = 0xFF5555;
   EXPECT_EQ(WindowPixel(0, 40), white);
@@ -83,18 +83,18 @@ TEST_F(FullScreenTest, SmallPageIsDoubledAndCentred) {
 }
 
 TEST_F(FullScreenTest, CentredWithTruncatedOffsets) {
-  FullScreenModes = {{801, 603}};
+  VideoMode.FullScreenModes = {{801, 603}};
   ScreenNine();
   FullScreenRequest.store(DISPLAY_FULL_NEAREST);
   Display_Render();
   EXPECT_EQ(FullScreenRequest.load(), DISPLAY_NO_REQUEST);
-  EXPECT_EQ(ViewOffsetX.load(), 80);   // (801 - 640) / 2
-  EXPECT_EQ(ViewOffsetY.load(), 126);  // (603 - 350) / 2
-  EXPECT_EQ(ViewScaleX.load(), 1);
+  EXPECT_EQ(VideoMode.ViewOffsetX.load(), 80);   // (801 - 640) / 2
+  EXPECT_EQ(VideoMode.ViewOffsetY.load(), 126);  // (603 - 350) / 2
+  EXPECT_EQ(VideoMode.ViewScaleX.load(), 1);
 }
 
 TEST_F(FullScreenTest, TogglesCycleThroughBothModes) {
-  FullScreenModes = {{1024, 768}, {800, 600}, {640, 480}, {640, 400}};
+  VideoMode.FullScreenModes = {{1024, 768}, {800, 600}, {640, 480}, {640, 400}};
   ScreenNine();
   Display_Render();
   struct Step {
@@ -117,7 +117,7 @@ TEST_F(FullScreenTest, TogglesCycleThroughBothModes) {
 }
 
 TEST_F(FullScreenTest, NearestFourByThreeIsTheNearest) {
-  FullScreenModes = {{800, 600}, {640, 480}};
+  VideoMode.FullScreenModes = {{800, 600}, {640, 480}};
   ScreenNine();
   Display_Render();
   FullScreenToggles.store(1);
@@ -139,7 +139,7 @@ TEST_F(FullScreenTest, RequestsThatNoModeServes) {
   Display_Render();
   EXPECT_EQ(FullScreenMode.load(), DISPLAY_WINDOWED);
   EXPECT_EQ(TestVideo.calls.size(), 1u);
-  FullScreenModes = {{1280, 720}};
+  VideoMode.FullScreenModes = {{1280, 720}};
   FullScreenRequest.store(DISPLAY_FULL_NEAREST);
   Display_Render();
   EXPECT_EQ(FullScreenMode.load(), DISPLAY_FULL_NEAREST);
@@ -151,19 +151,19 @@ TEST_F(FullScreenTest, RequestsThatNoModeServes) {
 }
 
 TEST_F(FullScreenTest, EveryTransitionRedrawsInFull) {
-  FullScreenModes = {{640, 480}};
+  VideoMode.FullScreenModes = {{640, 480}};
   ImageRecord& page = ScreenNine();
   SetPagePixel(page, 5, 5, 7);
   Display_Render();
   FullScreenToggles.store(1);
   Display_Render();
-  EXPECT_EQ(PresentCount, 2u);
+  EXPECT_EQ(Display.presentCount, 2u);
   EXPECT_EQ(WindowPixel(5, 5 + 65), 0xAAAAAAu);  // (480 - 350) / 2 = 65
   EXPECT_EQ(WindowPixel(5, 5), 0u);
 }
 
 TEST_F(FullScreenTest, PageThatOutgrowsTheModeGoesBackToAWindow) {
-  FullScreenModes = {{640, 400}};
+  VideoMode.FullScreenModes = {{640, 400}};
   ScreenNine();
   FullScreenRequest.store(DISPLAY_FULL_NEAREST);
   Display_Render();

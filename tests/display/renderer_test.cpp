@@ -28,16 +28,16 @@ TEST_F(PaletteRenderTest, ScreenNineIsAWindowOfItsOwnSizeOnePixelPerPixel) {
   for (int32_t a = 0; a < 16; ++a) SetPagePixel(page, 10 * a, 3 * a, static_cast<uint8_t>(a));
   SetPagePixel(page, 639, 349, 7);
   Display_Render();
-  ASSERT_NE(WindowSurface, nullptr);
-  EXPECT_EQ(WindowSurface->w, 640);
-  EXPECT_EQ(WindowSurface->h, 350);
-  EXPECT_EQ(WindowWidth, 640);
-  EXPECT_EQ(WindowHeight, 350);
+  ASSERT_NE(VideoMode.WindowSurface, nullptr);
+  EXPECT_EQ(VideoMode.WindowSurface->w, 640);
+  EXPECT_EQ(VideoMode.WindowSurface->h, 350);
+  EXPECT_EQ(VideoMode.WindowWidth, 640);
+  EXPECT_EQ(VideoMode.WindowHeight, 350);
   for (int32_t a = 0; a < 16; ++a) EXPECT_EQ(WindowPixel(10 * a, 3 * a), SCREEN_9_COLOURS[a]) << a;
   EXPECT_EQ(WindowPixel(639, 349), 0xAAAAAAu);
   EXPECT_EQ(WindowPixel(638, 349), 0x000000u);
   EXPECT_EQ(WindowPixel(639, 348), 0x000000u);
-  EXPECT_EQ(PresentCount, 1u);
+  EXPECT_EQ(Display.presentCount, 1u);
 }
 
 TEST_F(PaletteRenderTest, AttributeSevenIsLightGreyInTheFrame) {
@@ -58,11 +58,11 @@ TEST_F(PaletteRenderTest, AttributeSevenIsLightGreyInTheFrame) {
 TEST_F(PaletteRenderTest, UnchangedPageIsNotRedrawnNorPresented) {
   ScreenNine();
   Display_Render();
-  ASSERT_EQ(PresentCount, 1u);
+  ASSERT_EQ(Display.presentCount, 1u);
   ScribbleWindow(0x00123456);
   for (int32_t pass = 0; pass < 5; ++pass) Display_Render();
   EXPECT_EQ(CountWindowNot(0x00123456), 0);
-  EXPECT_EQ(PresentCount, 1u);
+  EXPECT_EQ(Display.presentCount, 1u);
 }
 
 TEST_F(PaletteRenderTest, OnePixelChangeRedrawsTheWholePageOnce) {
@@ -71,12 +71,12 @@ TEST_F(PaletteRenderTest, OnePixelChangeRedrawsTheWholePageOnce) {
   ScribbleWindow(0x00123456);
   SetPagePixel(page, 320, 175, 7);
   Display_Render();
-  EXPECT_EQ(PresentCount, 2u);
+  EXPECT_EQ(Display.presentCount, 2u);
   EXPECT_EQ(WindowPixel(320, 175), 0xAAAAAAu);
   EXPECT_EQ(CountWindowNot(0x00123456), 640 * 350);  // nothing of the scribble is left
   ScribbleWindow(0x00123456);
   Display_Render();
-  EXPECT_EQ(PresentCount, 2u);
+  EXPECT_EQ(Display.presentCount, 2u);
   EXPECT_EQ(CountWindowNot(0x00123456), 0);
 }
 
@@ -87,7 +87,7 @@ TEST_F(PaletteRenderTest, OnePaletteEntryChangeRedraws) {
   Color_Set(0, 1, 0, COLOR_HAS_BACK);  // palette entry 0 becomes blue
   ASSERT_EQ(page.palette[0], 0xFF0000AAu);
   Display_Render();
-  EXPECT_EQ(PresentCount, 2u);
+  EXPECT_EQ(Display.presentCount, 2u);
   EXPECT_EQ(WindowPixel(0, 0), 0x0000AAu);
   EXPECT_EQ(WindowPixel(639, 349), 0x0000AAu);
 }
@@ -97,7 +97,7 @@ TEST_F(PaletteRenderTest, EntriesBeyondTheColourCountAreNotCompared) {
   Display_Render();
   page.palette[16] = 0xFF123456;  // not one of SCREEN 9's 16 colours
   Display_Render();
-  EXPECT_EQ(PresentCount, 1u);
+  EXPECT_EQ(Display.presentCount, 1u);
 }
 
 TEST_F(PaletteRenderTest, ClearedFrameValidForcesARedraw) {
@@ -106,7 +106,7 @@ TEST_F(PaletteRenderTest, ClearedFrameValidForcesARedraw) {
   ScribbleWindow(0x00123456);
   FrameValid.store(0);
   Display_Render();
-  EXPECT_EQ(PresentCount, 2u);
+  EXPECT_EQ(Display.presentCount, 2u);
   EXPECT_EQ(CountWindowNot(0x00123456), 640 * 350);
   EXPECT_EQ(FrameValid.load(), 1);
 }
@@ -131,11 +131,11 @@ TEST_F(PaletteRenderTest, ModeTenShowsPseudoColoursByTheClock) {
     }
     // The page is drawn again whenever the phase turns.
     if (seen[1 - phase] && !seen[phase]) {
-      EXPECT_GT(PresentCount, presents);
+      EXPECT_GT(Display.presentCount, presents);
     }
     for (int32_t a = 0; a < 4; ++a) EXPECT_EQ(WindowPixel(a, 0), expected[phase][a]) << a << " phase " << phase;
     seen[phase] = true;
-    presents = PresentCount;
+    presents = Display.presentCount;
     SDL_Delay(16);
   }
   EXPECT_TRUE(seen[0] && seen[1]);
@@ -148,11 +148,11 @@ TEST_F(PaletteRenderTest, OtherChannelOrderShowsTheSameColours) {
   ImageRecord& page = ScreenNine();
   for (int32_t a = 0; a < 16; ++a) SetPagePixel(page, a, 0, static_cast<uint8_t>(a));
   Display_Render();
-  EXPECT_EQ(FrameConvert, 1);
-  ASSERT_NE(WindowSurface, nullptr);
+  EXPECT_EQ(VideoMode.FrameConvert, 1);
+  ASSERT_NE(VideoMode.WindowSurface, nullptr);
   for (int32_t a = 0; a < 16; ++a) EXPECT_EQ(WindowPixel(a, 0), SCREEN_9_COLOURS[a]) << a;
   // Brown 0xAA5500 is stored with red in the low byte.
-  EXPECT_EQ(static_cast<const uint32_t*>(WindowSurface->pixels)[6], 0x0055AAu);
+  EXPECT_EQ(static_cast<const uint32_t*>(VideoMode.WindowSurface->pixels)[6], 0x0055AAu);
 }
 
 TEST_F(PaletteRenderTest, ConversionPlacesChannelsByMask) {
@@ -168,9 +168,9 @@ TEST_F(PaletteRenderTest, ConversionPlacesChannelsByMask) {
   for (const Case& c : cases) {
     SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 3, 2, 32, c.red, c.green, c.blue, 0);
     ASSERT_NE(surface, nullptr);
-    WindowWidth = 3;
-    WindowHeight = 2;
-    ShadowFrame.assign(6, 0xFFAA5500);
+    VideoMode.WindowWidth = 3;
+    VideoMode.WindowHeight = 2;
+    VideoMode.ShadowFrame.assign(6, 0xFFAA5500);
     Display_ConvertFrame(surface);
     for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(static_cast<const uint32_t*>(surface->pixels)[i], c.stored) << c.red;
     SDL_FreeSurface(surface);
@@ -182,9 +182,9 @@ TEST_F(PaletteRenderTest, DoubledPageFillsTwoByTwoBlocks) {
   SetPagePixel(page, 0, 0, 4);
   SetPagePixel(page, 319, 199, 15);
   OwnFrame(640, 480, 0x01010101);
-  ViewOffsetY.store(40);
-  ViewScaleX.store(2);
-  ViewScaleY.store(2);
+  VideoMode.ViewOffsetY.store(40);
+  VideoMode.ViewScaleX.store(2);
+  VideoMode.ViewScaleY.store(2);
   ASSERT_EQ(Display_DrawPalette(page), 1);
   for (int32_t dy = 0; dy < 2; ++dy) {
     for (int32_t dx = 0; dx < 2; ++dx) {
@@ -206,19 +206,19 @@ TEST_F(PaletteRenderTest, ThirtyTwoBitPageIsCopiedEveryPass) {
   pixels[0] = 0xFF102030;
   pixels[64 * 31 + 63] = 0xFF405060;
   Display_Render();
-  ASSERT_NE(WindowSurface, nullptr);
-  EXPECT_EQ(WindowSurface->w, 64);
-  EXPECT_EQ(WindowSurface->h, 32);
+  ASSERT_NE(VideoMode.WindowSurface, nullptr);
+  EXPECT_EQ(VideoMode.WindowSurface->w, 64);
+  EXPECT_EQ(VideoMode.WindowSurface->h, 32);
   EXPECT_EQ(WindowPixel(0, 0), 0x102030u);
   EXPECT_EQ(WindowPixel(63, 31), 0x405060u);
   ScribbleWindow(0x00123456);
   Display_Render();
-  EXPECT_EQ(PresentCount, 2u);
+  EXPECT_EQ(Display.presentCount, 2u);
   EXPECT_EQ(CountWindowNot(0x00123456), 64 * 32);
   // Doubled into a frame of its own.
   OwnFrame(128, 64, 0);
-  ViewScaleX.store(2);
-  ViewScaleY.store(2);
+  VideoMode.ViewScaleX.store(2);
+  VideoMode.ViewScaleY.store(2);
   Display_DrawCopy(page);
   EXPECT_EQ(FramePixel(1, 1), 0xFF102030u);
   EXPECT_EQ(FramePixel(127, 63), 0xFF405060u);
@@ -233,13 +233,13 @@ TEST_F(PassRenderTest, PendingRenderLockIsGrantedAndNothingIsDrawn) {
   RenderLock.store(RENDER_LOCK_REQUESTED);
   Display_Render();
   EXPECT_EQ(RenderLock.load(), RENDER_LOCK_GRANTED);
-  EXPECT_EQ(WindowSurface, nullptr);
-  EXPECT_EQ(PresentCount, 0u);
+  EXPECT_EQ(VideoMode.WindowSurface, nullptr);
+  EXPECT_EQ(Display.presentCount, 0u);
   Display_Render();  // still held: nothing
-  EXPECT_EQ(PresentCount, 0u);
+  EXPECT_EQ(Display.presentCount, 0u);
   RenderLock.store(RENDER_LOCK_FREE);
   Display_Render();
-  EXPECT_EQ(PresentCount, 1u);
+  EXPECT_EQ(Display.presentCount, 1u);
 }
 
 TEST_F(PassRenderTest, RequestDuringThePassIsGrantedAtItsEnd) {
@@ -253,16 +253,16 @@ TEST_F(PassRenderTest, HiddenScreenOrNoPageDrawsNothing) {
   ScreenNine();
   ScreenHidden.store(1);
   Display_Render();
-  EXPECT_EQ(WindowSurface, nullptr);
+  EXPECT_EQ(VideoMode.WindowSurface, nullptr);
   ScreenHidden.store(0);
   const ImageRef shown = DisplayImage;
   DisplayImage = ImageRef{0, nullptr};
   Display_Render();
-  EXPECT_EQ(WindowSurface, nullptr);
+  EXPECT_EQ(VideoMode.WindowSurface, nullptr);
   DisplayImage = shown;
   Display_Render();
-  EXPECT_NE(WindowSurface, nullptr);
-  EXPECT_EQ(FrameCount, 3u);
+  EXPECT_NE(VideoMode.WindowSurface, nullptr);
+  EXPECT_EQ(Display.FrameCount, 3u);
 }
 
 TEST_F(PassRenderTest, AutoDisplaySwitchCompletesAtTheEndOfAPass) {
@@ -299,30 +299,30 @@ TEST_F(PassRenderTest, RefusedVideoModeDrawsNothingUntilAModeIsSet) {
   TestVideo.refuseAll = true;
   ScreenNine();
   for (int32_t pass = 0; pass < 3; ++pass) Display_Render();
-  EXPECT_EQ(WindowSurface, nullptr);
-  EXPECT_EQ(FrameBuffer, nullptr);
-  EXPECT_EQ(PresentCount, 0u);
+  EXPECT_EQ(VideoMode.WindowSurface, nullptr);
+  EXPECT_EQ(VideoMode.FrameBuffer, nullptr);
+  EXPECT_EQ(Display.presentCount, 0u);
   EXPECT_EQ(TestVideo.calls.size(), 3u);  // asked again on every pass
   TestVideo.refuseAll = false;
   Display_Render();
-  ASSERT_NE(WindowSurface, nullptr);
-  EXPECT_EQ(PresentCount, 1u);
-  EXPECT_EQ(WindowSurface->w, 640);
+  ASSERT_NE(VideoMode.WindowSurface, nullptr);
+  EXPECT_EQ(Display.presentCount, 1u);
+  EXPECT_EQ(VideoMode.WindowSurface->w, 640);
 }
 
 TEST_F(PassRenderTest, RefusedFullScreenModeReturnsToAWindow) {
   TestVideo.refuseFullScreen = true;
-  FullScreenModes = {{640, 480}, {800, 600}};
+  VideoMode.FullScreenModes = {{640, 480}, {800, 600}};
   ImageRecord& page = ScreenNine();
   SetPagePixel(page, 0, 0, 7);
   Display_Render();
   FullScreenToggles.store(1);
   Display_Render();
   EXPECT_EQ(FullScreenMode.load(), DISPLAY_WINDOWED);
-  ASSERT_NE(WindowSurface, nullptr);
-  EXPECT_EQ(WindowSurface->w, 640);
-  EXPECT_EQ(WindowSurface->h, 350);
-  EXPECT_EQ(ViewOffsetY.load(), 0);
+  ASSERT_NE(VideoMode.WindowSurface, nullptr);
+  EXPECT_EQ(VideoMode.WindowSurface->w, 640);
+  EXPECT_EQ(VideoMode.WindowSurface->h, 350);
+  EXPECT_EQ(VideoMode.ViewOffsetY.load(), 0);
   EXPECT_EQ(WindowPixel(0, 0), 0xAAAAAAu);
   ASSERT_EQ(TestVideo.calls.size(), 3u);
   EXPECT_NE(TestVideo.calls[1].flags & SDL_FULLSCREEN, 0u);

@@ -74,7 +74,7 @@ class TextRenderTest : public RenderTest {
   }
   // Runs passes until FrameCount has the given value after the pass.
   static void RenderUntilFrame(uint32_t frame) {
-    while (FrameCount < frame) Display_Render();
+    while (Display.FrameCount < frame) Display_Render();
   }
 };
 
@@ -84,9 +84,9 @@ TEST_F(TextRenderTest, StartUpScreenIs640By400AndDrawsItsGlyphs) {
   SetCell(79, 24, 219, 0x1E);  // full block, yellow on blue
   SetCell(10, 5, 3, 0x4F);     // heart, white on red
   Display_Render();
-  ASSERT_NE(WindowSurface, nullptr);
-  EXPECT_EQ(WindowSurface->w, 640);
-  EXPECT_EQ(WindowSurface->h, 400);
+  ASSERT_NE(VideoMode.WindowSurface, nullptr);
+  EXPECT_EQ(VideoMode.WindowSurface->w, 640);
+  EXPECT_EQ(VideoMode.WindowSurface->h, 400);
   EXPECT_EQ(CellMismatches(0, 0, 'A', GREY, 0x000000), 0);
   EXPECT_EQ(CellMismatches(79, 24, 219, 0xFFFF55, 0x0000AA), 0);
   EXPECT_EQ(CellMismatches(10, 5, 3, 0xFFFFFF, 0xAA0000), 0);
@@ -97,7 +97,7 @@ TEST_F(TextRenderTest, UnchangedScreenDrawsNoCellsButIsPresented) {
   Display_Render();
   ScribbleWindow(0x00123456);
   Display_Render();  // same phases: frame 2
-  EXPECT_EQ(PresentCount, 2u);
+  EXPECT_EQ(Display.presentCount, 2u);
   EXPECT_EQ(CountWindowNot(0x00123456), 0);
   SetCell(3, 2, 'Z', 0x07);
   Display_Render();
@@ -205,6 +205,9 @@ TEST_F(TextRenderTest, CursorChangeShowsOnTheNextPassWithinOneBlinkPhase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Display_Reset();
+    VideoMode_Reset();
+    DisplayState_Reset();
+    UseTestVideo();
     show(c.before);
     RenderUntilFrame(4);
     show(c.after);
@@ -238,8 +241,8 @@ TEST_F(TextRenderTest, LocatedLineAdvanceShowsTheCursorOnTheNextRow) {
     page.cursorRow = c.row;
     page.pendingWrap = c.pendingWrap;
     Display_Render();
-    EXPECT_EQ(SavedCursor.column, c.shownColumn) << c.column << "," << c.row;
-    EXPECT_EQ(SavedCursor.row, c.shownRow) << c.column << "," << c.row;
+    EXPECT_EQ(Display.savedCursor.column, c.shownColumn) << c.column << "," << c.row;
+    EXPECT_EQ(Display.savedCursor.row, c.shownRow) << c.column << "," << c.row;
   }
 }
 
@@ -251,9 +254,9 @@ TEST_F(TextRenderTest, DoubleWidthFontShowsEachColumnTwice) {
   FrameValid.store(0);
   SetCell(0, 0, 'W', 0x07);
   Display_Render();
-  ASSERT_NE(WindowSurface, nullptr);
-  EXPECT_EQ(WindowSurface->w, 640);
-  EXPECT_EQ(WindowSurface->h, 400);
+  ASSERT_NE(VideoMode.WindowSurface, nullptr);
+  EXPECT_EQ(VideoMode.WindowSurface->w, 640);
+  EXPECT_EQ(VideoMode.WindowSurface->h, 400);
   int32_t wrong = 0;
   for (int32_t r = 0; r < 16; ++r) {
     for (int32_t k = 0; k < 16; ++k) {
@@ -267,7 +270,7 @@ TEST_F(TextRenderTest, DoubleWidthFontShowsEachColumnTwice) {
 // A 40 x 25 page in the 8 x 8 font is 320 x 200 pixels: in full screen it is shown doubled,
 // 640 x 400, centred in the nearest mode that holds that (640 x 480: 40 rows above and below).
 TEST_F(TextRenderTest, SmallTextPageInFullScreenIsDoubledAndCentred) {
-  FullScreenModes = {{1024, 768}, {640, 480}};
+  VideoMode.FullScreenModes = {{1024, 768}, {640, 480}};
   ImageRecord& page = TextPage();
   Image_SetFont(8, &page);
   page.width = 40;
@@ -276,9 +279,9 @@ TEST_F(TextRenderTest, SmallTextPageInFullScreenIsDoubledAndCentred) {
   SetCell(39, 24, 219, 0x0E);  // full block, yellow
   FullScreenToggles.store(1);
   Display_Render();
-  ASSERT_NE(WindowSurface, nullptr);
-  ASSERT_EQ(WindowSurface->w, 640);
-  ASSERT_EQ(WindowSurface->h, 480);
+  ASSERT_NE(VideoMode.WindowSurface, nullptr);
+  ASSERT_EQ(VideoMode.WindowSurface->w, 640);
+  ASSERT_EQ(VideoMode.WindowSurface->h, 480);
   int32_t wrong = 0;
   for (int32_t r = 0; r < 8; ++r) {
     for (int32_t k = 0; k < 8; ++k) {
@@ -303,8 +306,8 @@ TEST_F(TextRenderTest, EightRowFontUsesTheSmallGlyphs) {
   FrameValid.store(0);
   SetCell(0, 0, 'g', 0x07);
   Display_Render();
-  ASSERT_NE(WindowSurface, nullptr);
-  EXPECT_EQ(WindowSurface->h, 200);
+  ASSERT_NE(VideoMode.WindowSurface, nullptr);
+  EXPECT_EQ(VideoMode.WindowSurface->h, 200);
   int32_t wrong = 0;
   for (int32_t r = 0; r < 8; ++r) {
     for (int32_t k = 0; k < 8; ++k) {

@@ -66,7 +66,7 @@ void write_report(const std::string& marker, int64_t snapshot, const std::string
   text << "inkey" << typed << "\n";
   text << "buffer" << entries << "\n";
   text << "modes";
-  for (const FullScreenSize& mode : FullScreenModes) text << " " << mode.width << "x" << mode.height;
+  for (const FullScreenSize& mode : VideoMode.FullScreenModes) text << " " << mode.width << "x" << mode.height;
   text << "\n";
   text << "thread " << syscall(SYS_gettid) << "\n";
   ProgramReport_Replace(marker, text.str());

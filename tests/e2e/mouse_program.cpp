@@ -35,8 +35,8 @@ void write_report(const std::string& marker) {
   const MouseQueueEntry newest = MouseQueue.MouseQueue[MouseQueue.MouseQueueWrite.load(std::memory_order_acquire)];
   std::ostringstream text;
   text << "mouse " << newest.x << " " << newest.y << " " << newest.buttons << "\n";
-  text << "view " << ViewOffsetX.load(std::memory_order_relaxed) << " " << ViewOffsetY.load(std::memory_order_relaxed)
-       << "\n";
+  text << "view " << VideoMode.ViewOffsetX.load(std::memory_order_relaxed) << " "
+       << VideoMode.ViewOffsetY.load(std::memory_order_relaxed) << "\n";
   ProgramReport_Replace(marker, text.str());
 }
 

@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/startup/startup.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "runtime/display/ime/composition.h"
+#include "runtime/display/input/keyboard.h"
+#include "runtime/display/main_loop.h"
 #include "runtime/frame/window_assets.h"
 #include "runtime/numeric/timer.h"
+#include "runtime/shared/conventional_memory.h"
+#include "tests/support/bring_up.h"
 #include "tests/support/reference_tables.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace {
 
@@ -101,6 +108,59 @@ TEST(StartupTest, CursorBitsFollowThePicture) {
   EXPECT_EQ(bits.data[20 * 4 + 1], 0xC0);
   // Rows 22 to 32 are empty.
   for (int i = 21 * 4; i < 32 * 4; ++i) EXPECT_EQ(bits.mask[i], 0) << i;
+}
+
+// What each module's start leaves behind, as start-up needs it.
+class ModuleStartTest : public ::testing::Test {
+ protected:
+  static constexpr uint32_t MODULES = BRING_UP_FRAME | BRING_UP_CONVENTIONAL_MEMORY;
+  void SetUp() override {
+    BringUp_Start(MODULES);
+    TestRuntime_ResetKeyboard();
+  }
+  void TearDown() override {
+    Keyboard_Reset();
+    MainLoop_Reset();
+    Composition_Reset();
+    BringUp_Stop(MODULES);
+  }
+  static uint32_t word_at(uint32_t offset) { return ConventionalMemory[offset] | ConventionalMemory[offset + 1] << 8; }
+};
+
+TEST_F(ModuleStartTest, KeyboardStartLeavesTheBiosKeyBufferEmpty) {
+  // Head and tail anywhere else before; both words 0x001E after.
+  const uint8_t stale[] = {0x20, 0x01, 0x2C, 0x00};
+  for (int i = 0; i < 4; ++i) ConventionalMemory[BIOS_KEYBOARD_HEAD + i] = stale[i];
+  KeyLockState locks{};
+  locks.toggles.capsLockOn = true;
+  Keyboard_Start(locks);
+  EXPECT_EQ(word_at(0x41A), 0x001Eu);
+  EXPECT_EQ(word_at(0x41C), 0x001Eu);
+  EXPECT_EQ(Keyboard_ReadHit(), 0);
+}
+
+TEST_F(ModuleStartTest, MainLoopStartTurnsKeyRepeatAndUnicodeOn) {
+  ASSERT_EQ(MainLoop.KeyRepeatOn, 0);
+  SDL_EnableUNICODE(0);
+  MainLoop_Start();
+  EXPECT_EQ(MainLoop.KeyRepeatOn, 1);
+  EXPECT_EQ(SDL_EnableUNICODE(-1), 1);
+  SDL_EnableUNICODE(0);
+  MainLoop_SetKeyRepeat(false);
+}
+
+TEST_F(ModuleStartTest, CompositionStartMakesThePictureAndStoresTheFontNames) {
+  ASSERT_TRUE(Composition_Start("/win"));
+  const SDL_Surface* surface = Composition.CompositionSurface;
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->w, 2048);
+  EXPECT_EQ(surface->h, 32);
+  EXPECT_EQ(surface->format->BitsPerPixel, 32);
+  EXPECT_EQ(Composition.CompositionFontNames[0], "cyberbit.ttf");
+  EXPECT_EQ(Composition.CompositionFontNames[3], "/win/fonts/msmincho.ttf");
+  Composition_Reset();
+  EXPECT_EQ(Composition.CompositionSurface, nullptr);
+  EXPECT_EQ(Composition.CompositionFontNames[0], "");
 }
 
 }  // namespace

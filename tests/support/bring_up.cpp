@@ -3,18 +3,19 @@
 
 #include <cstdlib>
 
-#include "runtime/shared/display_state.h"
 #include "runtime/display/display.h"
 #include "runtime/display/video_mode.h"
-#include "runtime/shared/conventional_memory.h"
-#include "runtime/shared/flags.h"
-#include "runtime/startup/startup.h"
 #include "runtime/frame/variables.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette_tables.h"
 #include "runtime/screen/screen.h"
-#include "runtime/strings/string.h"
+#include "runtime/shared/conventional_memory.h"
+#include "runtime/shared/display_state.h"
+#include "runtime/shared/flags.h"
 #include "runtime/shared/fonts.h"
+#include "runtime/shared/window_restore.h"
+#include "runtime/startup/startup.h"
+#include "runtime/strings/string.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {
@@ -52,9 +53,14 @@ void stop_conventional_memory() {
   ConventionalMemory = nullptr;
 }
 
+// The renderer, the video module (no window, no full-screen mode listed) and the shared display
+// words. NOTE: the window's handle belongs to the window restore, which has no reset of its own
+// yet; it is put back here.
 void reset_renderer() {
   Display_Reset();
-  FullScreenModes.clear();
+  VideoMode_Reset();
+  DisplayState_Reset();
+  WindowHandle = DISPLAY_NO_WINDOW_HANDLE;
 }
 
 struct BringUpStep {

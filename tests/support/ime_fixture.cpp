@@ -72,7 +72,7 @@ std::string ImeTest_Text(const char16_t* text) {
 
 void ImeTest_FailAllocation(int32_t index) {
   AllocationsBeforeFailure = index;
-  ImeAllocateHook = index < 0 ? nullptr : failing_allocator;
+  InputMethod.allocateHook = index < 0 ? nullptr : failing_allocator;
 }
 
 bool ImeTest_LeaksFound() {

@@ -48,15 +48,14 @@ void RenderTest::SetUp() {
 }
 
 void RenderTest::TearDown() {
-  DisplayVideoModeHook = nullptr;
   BringUp_Stop(RENDER_TEST_MODULES);
   free_test_surface();
   TestVideo = TestVideoMode{};
 }
 
-void RenderTest::UseTestVideo() { DisplayVideoModeHook = test_video_mode; }
+void RenderTest::UseTestVideo() { VideoMode.setModeHook = test_video_mode; }
 
-void RenderTest::UseSdlVideo() { DisplayVideoModeHook = nullptr; }
+void RenderTest::UseSdlVideo() { VideoMode.setModeHook = nullptr; }
 
 ImageRecord& RenderTest::ScreenNine() {
   ImageRecord* page = BringUp_ScreenNine();
@@ -71,7 +70,7 @@ ImageRecord& RenderTest::Screen(int32_t mode) {
 }
 
 uint32_t RenderTest::WindowPixel(int32_t x, int32_t y) {
-  const SDL_Surface* surface = WindowSurface;
+  const SDL_Surface* surface = VideoMode.WindowSurface;
   const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
   const uint32_t value = reinterpret_cast<const uint32_t*>(row)[x];
   Uint8 red = 0;
@@ -82,7 +81,7 @@ uint32_t RenderTest::WindowPixel(int32_t x, int32_t y) {
 }
 
 void RenderTest::ScribbleWindow(uint32_t value) {
-  SDL_Surface* surface = WindowSurface;
+  SDL_Surface* surface = VideoMode.WindowSurface;
   for (int32_t y = 0; y < surface->h; ++y) {
     auto* row =
         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch);
@@ -91,7 +90,7 @@ void RenderTest::ScribbleWindow(uint32_t value) {
 }
 
 int64_t RenderTest::CountWindowNot(uint32_t value) {
-  const SDL_Surface* surface = WindowSurface;
+  const SDL_Surface* surface = VideoMode.WindowSurface;
   int64_t count = 0;
   for (int32_t y = 0; y < surface->h; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
@@ -107,13 +106,13 @@ void RenderTest::SetPagePixel(ImageRecord& page, int32_t x, int32_t y, uint8_t v
 
 void RenderTest::OwnFrame(int32_t width, int32_t height, uint32_t fill) {
   frame_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
-  FrameBuffer = frame_.data();
-  WindowWidth = width;
-  WindowHeight = height;
-  ViewOffsetX.store(0);
-  ViewOffsetY.store(0);
-  ViewScaleX.store(1);
-  ViewScaleY.store(1);
+  VideoMode.FrameBuffer = frame_.data();
+  VideoMode.WindowWidth = width;
+  VideoMode.WindowHeight = height;
+  VideoMode.ViewOffsetX.store(0);
+  VideoMode.ViewOffsetY.store(0);
+  VideoMode.ViewScaleX.store(1);
+  VideoMode.ViewScaleY.store(1);
 }
 
-int32_t RenderTest::WindowWidthOf() { return WindowWidth; }
+int32_t RenderTest::WindowWidthOf() { return VideoMode.WindowWidth; }

@@ -10,16 +10,9 @@
 #include "runtime/display/ime/input_method.h"
 #include "runtime/display/input/input_state.h"
 #include "runtime/display/input/keyboard.h"
+#include "runtime/shared/state.h"
 
 namespace {
-
-// The start values of the composition state, for the definitions below and Composition_Reset.
-struct CompositionStart {
-  TTF_Font* font = nullptr;
-  int32_t fontFailed = 0;
-  int32_t width = 0;
-};
-constexpr CompositionStart COMPOSITION_START{};
 
 // NOTE: the fonts folder is named as the platform spells paths.
 constexpr const char* FONTS_FOLDER = "/fonts/";
@@ -28,10 +21,6 @@ constexpr uint32_t WHITE_PIXEL = 0xFFFFFFFF;
 constexpr SDL_Color BLACK = {0, 0, 0, 0};
 constexpr SDL_Color WHITE = {255, 255, 255, 0};
 constexpr char16_t CARET[] = u"|";
-
-// The file and face of the font service's font while it is CompositionFont (after the named
-// fonts failed).
-PlatformFont SystemFont;
 
 size_t text_units(const char16_t* text) {
   size_t units = 0;
@@ -67,16 +56,18 @@ bool covers(TTF_Font* font, const char16_t* text) {
 // it has the text's glyphs, replaced by the service's choice for a text it lacks some of.
 void use_system_font_for(const char16_t* text) {
   if (text == nullptr || text[0] == 0) return;
-  if (CompositionFont != nullptr && covers(CompositionFont, text)) return;
+  if (Composition.CompositionFont != nullptr && covers(Composition.CompositionFont, text)) return;
   // The caret is drawn in the same font; one that also has it is taken first.
   PlatformFont found;
   if (!Platform_FontCovering(text, CARET, &found)) return;
-  if (CompositionFont != nullptr && found.file == SystemFont.file && found.faceIndex == SystemFont.faceIndex) return;
+  if (Composition.CompositionFont != nullptr && found.file == Composition.systemFont.file &&
+      found.faceIndex == Composition.systemFont.faceIndex)
+    return;
   TTF_Font* font = open_font_file(found.file.c_str(), COMPOSITION_FONT_SIZE, found.faceIndex);
   if (font == nullptr) return;
-  if (CompositionFont != nullptr) TTF_CloseFont(CompositionFont);
-  CompositionFont = font;
-  SystemFont = found;
+  if (Composition.CompositionFont != nullptr) TTF_CloseFont(Composition.CompositionFont);
+  Composition.CompositionFont = font;
+  Composition.systemFont = found;
 }
 
 int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : value > high ? high : value; }
@@ -84,11 +75,12 @@ int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? l
 // Renders the text shaded and places it at x on the picture; returns its width.
 int32_t draw_piece(const std::u16string& text, bool inverse, int32_t x) {
   if (text.empty()) return 0;
-  SDL_Surface* piece = TTF_RenderUNICODE_Shaded(CompositionFont, reinterpret_cast<const Uint16*>(text.c_str()),
-                                                inverse ? WHITE : BLACK, inverse ? BLACK : WHITE);
+  SDL_Surface* piece =
+      TTF_RenderUNICODE_Shaded(Composition.CompositionFont, reinterpret_cast<const Uint16*>(text.c_str()),
+                               inverse ? WHITE : BLACK, inverse ? BLACK : WHITE);
   if (piece == nullptr) return 0;
   SDL_Rect place{static_cast<Sint16>(x), 0, 0, 0};
-  if (x < COMPOSITION_SURFACE_WIDTH) SDL_BlitSurface(piece, nullptr, CompositionSurface, &place);
+  if (x < COMPOSITION_SURFACE_WIDTH) SDL_BlitSurface(piece, nullptr, Composition.CompositionSurface, &place);
   const int32_t width = piece->w;
   SDL_FreeSurface(piece);
   return width;
@@ -96,36 +88,33 @@ int32_t draw_piece(const std::u16string& text, bool inverse, int32_t x) {
 
 }  // namespace
 
-SDL_Surface* CompositionSurface = nullptr;
-std::string CompositionFontNames[COMPOSITION_FONT_NAME_COUNT];
-TTF_Font* CompositionFont = COMPOSITION_START.font;
-int32_t CompositionFontFailed = COMPOSITION_START.fontFailed;
-int32_t CompositionWidth = COMPOSITION_START.width;
-CompositionFontOpener CompositionFontOpenHook = nullptr;
+CompositionPictureState Composition;
 
 void Composition_SetFontNames(const char* winDir) {
   const std::string folder = std::string(winDir != nullptr ? winDir : "") + FONTS_FOLDER;
-  CompositionFontNames[0] = FONT_FILES[0];
-  for (int32_t i = 1; i < COMPOSITION_FONT_NAME_COUNT; ++i) CompositionFontNames[i] = folder + FONT_FILES[i];
+  Composition.CompositionFontNames[0] = FONT_FILES[0];
+  for (int32_t i = 1; i < COMPOSITION_FONT_NAME_COUNT; ++i)
+    Composition.CompositionFontNames[i] = folder + FONT_FILES[i];
 }
 
 void Composition_OpenFont() {
-  if (Input.CompositionState.load(std::memory_order_relaxed) == COMPOSITION_NONE || CompositionFont != nullptr ||
-      CompositionFontFailed != 0) {
+  if (Input.CompositionState.load(std::memory_order_relaxed) == COMPOSITION_NONE || Composition.CompositionFont != nullptr ||
+      Composition.CompositionFontFailed != 0) {
     return;
   }
-  for (const std::string& name : CompositionFontNames) {
+  for (const std::string& name : Composition.CompositionFontNames) {
     if (name.empty()) continue;
-    CompositionFont = CompositionFontOpenHook != nullptr ? CompositionFontOpenHook(name.c_str(), COMPOSITION_FONT_SIZE)
-                                                         : open_font_file(name.c_str(), COMPOSITION_FONT_SIZE, 0);
-    if (CompositionFont != nullptr) return;
+    Composition.CompositionFont = Composition.fontOpenHook != nullptr
+                                      ? Composition.fontOpenHook(name.c_str(), COMPOSITION_FONT_SIZE)
+                                      : open_font_file(name.c_str(), COMPOSITION_FONT_SIZE, 0);
+    if (Composition.CompositionFont != nullptr) return;
   }
-  CompositionFontFailed = 1;
+  Composition.CompositionFontFailed = 1;
 }
 
 void Composition_Draw() {
   const char16_t* text = InputMethod_GetCurrentEditingString();
-  if (CompositionFont == nullptr || CompositionSurface == nullptr || text == nullptr) return;
+  if (Composition.CompositionFont == nullptr || Composition.CompositionSurface == nullptr || text == nullptr) return;
   const auto length = static_cast<int32_t>(text_units(text));
   const int32_t clauseStart = clamp(InputMethod_GetCurrentCompositionPosition(), 0, length);
   const int32_t clauseEnd = clauseStart + clamp(InputMethod_GetCurrentCompositionLength(), 0, length - clauseStart);
@@ -146,15 +135,15 @@ void Composition_Draw() {
     x += draw_piece(std::u16string(text + from, text + to), from >= clauseStart && to <= clauseEnd, x);
   }
   if (caret && cursor == length) x += draw_piece(CARET, false, x);
-  CompositionWidth = x < COMPOSITION_SURFACE_WIDTH ? x : COMPOSITION_SURFACE_WIDTH;
+  Composition.CompositionWidth = x < COMPOSITION_SURFACE_WIDTH ? x : COMPOSITION_SURFACE_WIDTH;
 }
 
 void Composition_HandleCurrentEvent() {
-  if (CompositionSurface != nullptr) SDL_FillRect(CompositionSurface, nullptr, WHITE_PIXEL);
+  if (Composition.CompositionSurface != nullptr) SDL_FillRect(Composition.CompositionSurface, nullptr, WHITE_PIXEL);
   switch (InputMethod_GetCurrentMessage()) {
     case INPUT_METHOD_MESSAGE_CHANGE:
-      if (CompositionFontFailed != 0) use_system_font_for(InputMethod_GetCurrentEditingString());
-      if (CompositionFont != nullptr) Composition_Draw();
+      if (Composition.CompositionFontFailed != 0) use_system_font_for(InputMethod_GetCurrentEditingString());
+      if (Composition.CompositionFont != nullptr) Composition_Draw();
       break;
     case INPUT_METHOD_MESSAGE_RESULT: {
       // Each 16-bit unit is one character; surrogate halves are not combined.
@@ -182,18 +171,23 @@ void Composition_InputPass() {
 }
 
 void Composition_Overlay(SDL_Surface* window) {
-  if (CompositionSurface == nullptr || window == nullptr || CompositionWidth <= 0) return;
-  SDL_Rect source{0, 0, static_cast<Uint16>(CompositionWidth), static_cast<Uint16>(COMPOSITION_SURFACE_HEIGHT)};
-  SDL_Rect target{static_cast<Sint16>(window->w - CompositionWidth), 0, 0, 0};
-  SDL_BlitSurface(CompositionSurface, &source, window, &target);
+  if (Composition.CompositionSurface == nullptr || window == nullptr || Composition.CompositionWidth <= 0) return;
+  SDL_Rect source{0, 0, static_cast<Uint16>(Composition.CompositionWidth),
+                  static_cast<Uint16>(COMPOSITION_SURFACE_HEIGHT)};
+  SDL_Rect target{static_cast<Sint16>(window->w - Composition.CompositionWidth), 0, 0, 0};
+  SDL_BlitSurface(Composition.CompositionSurface, &source, window, &target);
+}
+
+bool Composition_Start(const char* winDir) {
+  Composition.CompositionSurface =
+      SDL_CreateRGBSurface(SDL_SWSURFACE, COMPOSITION_SURFACE_WIDTH, COMPOSITION_SURFACE_HEIGHT, 32, 0, 0, 0, 0);
+  if (Composition.CompositionSurface == nullptr) return false;
+  Composition_SetFontNames(winDir);
+  return true;
 }
 
 void Composition_Reset() {
-  if (CompositionFont != nullptr) TTF_CloseFont(CompositionFont);
-  CompositionFont = COMPOSITION_START.font;
-  CompositionFontFailed = COMPOSITION_START.fontFailed;
-  SystemFont = PlatformFont{};
-  CompositionWidth = COMPOSITION_START.width;
-  for (std::string& name : CompositionFontNames) name.clear();
-  CompositionFontOpenHook = nullptr;
+  if (Composition.CompositionFont != nullptr) TTF_CloseFont(Composition.CompositionFont);
+  if (Composition.CompositionSurface != nullptr) SDL_FreeSurface(Composition.CompositionSurface);
+  State_Reset(Composition);
 }

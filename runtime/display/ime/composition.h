@@ -11,27 +11,45 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
+
 constexpr int32_t COMPOSITION_SURFACE_WIDTH = 2048;
 constexpr int32_t COMPOSITION_SURFACE_HEIGHT = 32;
 constexpr int32_t COMPOSITION_FONT_SIZE = 29;
 constexpr int32_t COMPOSITION_FONT_NAME_COUNT = 4;
 
-// Created by start-up (2048 x 32, 32 bits per pixel).
-extern SDL_Surface* CompositionSurface;
-// The TrueType fonts tried, in order, for the picture (start-up stores them).
-extern std::string CompositionFontNames[COMPOSITION_FONT_NAME_COUNT];
-// The first of them that opened; CompositionFontFailed once all four have failed. A font file is
-// opened only when it is a regular file, never by a call that could wait, so a named pipe, a
-// folder or a device at a name counts as missing.
-// NOTE: once all four have failed, the platform's font service gives the picture its font: the
-// one it ranks first for the text being composed (one that also has the caret before one that
-// has not), taken when a change is drawn
-// and replaced when a later text needs glyphs it lacks. It stands where a Windows system has the
-// fonts folder of "WinDir", which a Linux desktop does not have.
-extern TTF_Font* CompositionFont;
-extern int32_t CompositionFontFailed;
-// Width of the picture last drawn.
-extern int32_t CompositionWidth;
+// Test seam: when set, fonts are opened through it.
+using CompositionFontOpener = TTF_Font* (*)(const char* file, int pointSize);
+
+// The composition picture's process-wide state, every member at its start value.
+struct CompositionPictureState {
+  // Created by Composition_Start (2048 x 32, 32 bits per pixel); the record owns it.
+  SDL_Surface* CompositionSurface = nullptr;
+  // The TrueType fonts tried, in order, for the picture (Composition_Start stores them).
+  std::string CompositionFontNames[COMPOSITION_FONT_NAME_COUNT];
+  // The first of them that opened; CompositionFontFailed once all four have failed. A font file
+  // is opened only when it is a regular file, never by a call that could wait, so a named pipe,
+  // a folder or a device at a name counts as missing.
+  // NOTE: once all four have failed, the platform's font service gives the picture its font: the
+  // one it ranks first for the text being composed (one that also has the caret before one that
+  // has not), taken when a change is drawn
+  // and replaced when a later text needs glyphs it lacks. It stands where a Windows system has
+  // the fonts folder of "WinDir", which a Linux desktop does not have.
+  TTF_Font* CompositionFont = nullptr;
+  int32_t CompositionFontFailed = 0;
+  // Width of the picture last drawn.
+  int32_t CompositionWidth = 0;
+  // The file and face of the font service's font while it is CompositionFont (after the named
+  // fonts failed).
+  PlatformFont systemFont;
+  // The test seam above; null: the font file is opened here.
+  CompositionFontOpener fontOpenHook = nullptr;
+};
+extern CompositionPictureState Composition;
+
+// Start-up: creates CompositionSurface and stores the font names for "WinDir" (null counts as
+// empty); false when the surface cannot be created.
+bool Composition_Start(const char* winDir);
 
 // The four names: a bare file name (the working directory), then three under the fonts folder
 // of the folder named by "WinDir" (null counts as empty).
@@ -50,9 +68,5 @@ void Composition_Draw();
 // The renderer's overlay: the picture at the top-right corner of the window surface.
 void Composition_Overlay(SDL_Surface* window);
 
-// Test seam: when set, fonts are opened through it.
-using CompositionFontOpener = TTF_Font* (*)(const char* file, int pointSize);
-extern CompositionFontOpener CompositionFontOpenHook;
-
-// Closes the font and puts the state above, the surface aside, back to its start (tests).
+// Closes the font, frees the surface and puts the state above back to its start (tests).
 void Composition_Reset();

@@ -8,6 +8,7 @@
 
 #include "runtime/display/ime/ime_window_proc.h"
 #include "runtime/display/input/input_state.h"
+#include "runtime/shared/state.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr char16_t REPLACEMENT_CHARACTER = 0xFFFD;
 constexpr intptr_t COMPOSITION_PARTS = IME_GCS_COMPSTR | IME_GCS_COMPATTR | IME_GCS_COMPCLAUSE | IME_GCS_CURSORPOS;
 
 // What the manager answers: the composition and the result as the events gave them.
-struct Composition {
+struct ManagerComposition {
   std::u16string text;
   int32_t cursor = 0;
   int32_t clauseStart = 0;
@@ -30,9 +31,9 @@ struct ImeEventsState {
   bool afterKeyDown = false;  // the last event was a key press, or text of its own
   bool endingPress = false;   // a key let through while composing, in this poll
   std::u16string held;        // text of keys let through while composing
-  Composition composition;
+  ManagerComposition composition;
 };
-ImeEventsState ImeEvents{};
+ImeEventsState ImeEvents;
 
 // UTF-16 text of UTF-8 text, with the UTF-16 offset of every character (and of the end).
 std::u16string utf16_of(const char* text, std::vector<int32_t>* offsets) {
@@ -79,7 +80,7 @@ int32_t copy_out(const void* data, int32_t size, void* buffer, int32_t bytes) {
 }
 
 // The composition as one clause around the target, if there is one.
-std::vector<uint32_t> clause_offsets(const Composition& c) {
+std::vector<uint32_t> clause_offsets(const ManagerComposition& c) {
   const auto length = static_cast<uint32_t>(c.text.size());
   std::vector<uint32_t> offsets{0};
   if (c.clauseLength > 0) {
@@ -91,7 +92,7 @@ std::vector<uint32_t> clause_offsets(const Composition& c) {
 }
 
 int32_t composition_string(void* context, uint32_t part, void* buffer, int32_t bytes) {
-  const auto& c = *static_cast<const Composition*>(context);
+  const auto& c = *static_cast<const ManagerComposition*>(context);
   switch (part) {
     case IME_GCS_COMPSTR:
       return copy_out(c.text.data(), static_cast<int32_t>(c.text.size() * sizeof(char16_t)), buffer, bytes);
@@ -115,7 +116,7 @@ int32_t composition_string(void* context, uint32_t part, void* buffer, int32_t b
   }
 }
 
-int32_t result_bytes_narrow(void* context) { return static_cast<const Composition*>(context)->resultBytes; }
+int32_t result_bytes_narrow(void* context) { return static_cast<const ManagerComposition*>(context)->resultBytes; }
 int32_t open_status(void*) { return 1; }
 void switch_off(void*) {}
 void translate(void*, uint32_t, uintptr_t, intptr_t) {}
@@ -188,7 +189,7 @@ void ImeEvents_Editing(const char* text, int32_t start, int32_t length) {
     send(IME_WM_IME_STARTCOMPOSITION);
   }
   std::vector<int32_t> offsets;
-  Composition& c = ImeEvents.composition;
+  ManagerComposition& c = ImeEvents.composition;
   c.text = utf16_of(text, &offsets);
   if (length < 0) {
     c.cursor = offset_at(offsets, start);
@@ -229,4 +230,4 @@ void ImeEvents_EndOfPoll() {
   ImeEvents.afterKeyDown = false;
 }
 
-void ImeEvents_Reset() { ImeEvents = ImeEventsState{}; }
+void ImeEvents_Reset() { State_Reset(ImeEvents); }

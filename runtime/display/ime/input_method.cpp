@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-InputMethodState InputMethod{};
-ImeAllocator ImeAllocateHook = nullptr;
+#include "runtime/shared/state.h"
+
+InputMethodState InputMethod;
 
 namespace {
 
@@ -36,7 +37,7 @@ void free_queue() {
 
 void give_back_unicode() {
   SDL_EnableUNICODE(InputMethod.savedUnicode);
-  InputMethod.savedUnicode = InputMethodState{}.savedUnicode;
+  InputMethod.savedUnicode = INPUT_METHOD_UNICODE_QUERY;
 }
 
 // The queue starts empty with the new backend; messages posted before are freed, not lost.
@@ -65,13 +66,14 @@ const InputMethodBackend* backend_with(ImeStatus (*InputMethodBackend::*operatio
 
 }  // namespace
 
-void* Ime_Allocate(size_t bytes) { return ImeAllocateHook != nullptr ? ImeAllocateHook(bytes) : std::malloc(bytes); }
+void* Ime_Allocate(size_t bytes) {
+  return InputMethod.allocateHook != nullptr ? InputMethod.allocateHook(bytes) : std::malloc(bytes);
+}
 
 void InputMethod_ResetState() {
   free_queue();
   if (InputMethod.backendOwned != 0) std::free(const_cast<InputMethodBackend*>(InputMethod.currentBackend));
-  InputMethod = InputMethodState{};
-  ImeAllocateHook = nullptr;
+  State_Reset(InputMethod);
 }
 
 extern "C" {

@@ -55,6 +55,13 @@ struct InputMethodBackend {
 };
 static_assert(sizeof(InputMethodBackend) == 7 * sizeof(void*) + INPUT_METHOD_BACKEND_RESERVED);
 
+// Where the module and the window procedure take memory from (tests make it fail); null is
+// the system allocator. Blocks are given back with std::free.
+using ImeAllocator = void* (*)(size_t bytes);
+
+// What SDL_EnableUNICODE takes as a query rather than a setting.
+constexpr int32_t INPUT_METHOD_UNICODE_QUERY = -1;
+
 // The module's process-wide state, every member at its start value.
 // NOTE: savedUnicode starts at -1, which SDL_EnableUNICODE takes as a query, so that a quit
 // without an initialisation leaves SDL's translation as it is.
@@ -66,20 +73,19 @@ struct InputMethodState {
   int32_t backendOwned = 0;  // currentBackend is a copy made by InputMethod_InitFromOther
   int32_t initialised = 0;
   int32_t active = 0;  // the window procedure handles input-method messages
-  int32_t savedUnicode = -1;
+  int32_t savedUnicode = INPUT_METHOD_UNICODE_QUERY;
   int32_t deadKeyPending = 0;
   char16_t pendingDeadKey = 0;
   int32_t swallowKeyDown = 0;
+  ImeAllocator allocateHook = nullptr;  // the allocator above
 };
 extern InputMethodState InputMethod;
 
-// Where the module and the window procedure take memory from (tests make it fail); null is
-// the system allocator. Blocks are given back with std::free.
-using ImeAllocator = void* (*)(size_t bytes);
-extern ImeAllocator ImeAllocateHook;
 void* Ime_Allocate(size_t bytes);
 
-// Frees the queue and puts the whole state, the allocator included, back to its start (tests).
+// Frees the queue and an owned backend copy and puts the whole state, the allocator included,
+// back to its start (tests). NOTE: not InputMethod_Reset, which is the exported operation that
+// empties the queue and resets the backend.
 void InputMethod_ResetState();
 
 extern "C" {

@@ -64,21 +64,17 @@ class CompositionTest : public ImeTest {
     if (TTF_WasInit() == 0) {
       ASSERT_EQ(TTF_Init(), 0);
     }
-    CompositionSurface =
-        SDL_CreateRGBSurface(SDL_SWSURFACE, COMPOSITION_SURFACE_WIDTH, COMPOSITION_SURFACE_HEIGHT, 32, 0, 0, 0, 0);
-    ASSERT_NE(CompositionSurface, nullptr);
+    ASSERT_TRUE(Composition_Start(nullptr));
     fontFile = latin_font();
     font = TTF_OpenFont(fontFile.c_str(), COMPOSITION_FONT_SIZE);
     ASSERT_NE(font, nullptr) << "no Latin font from the font service: \"" << fontFile << "\"";
   }
   void TearDown() override {
     ImeTest::TearDown();
-    SDL_FreeSurface(CompositionSurface);
-    CompositionSurface = nullptr;
     TTF_CloseFont(font);
   }
   // The module's font, as the main loop opens it; the module closes it.
-  void use_font() const { CompositionFont = TTF_OpenFont(fontFile.c_str(), COMPOSITION_FONT_SIZE); }
+  void use_font() const { Composition.CompositionFont = TTF_OpenFont(fontFile.c_str(), COMPOSITION_FONT_SIZE); }
   // The width SDL_ttf gives the text in the font, as the picture's pieces must have it.
   int32_t width_of(const char16_t* text) const {
     int w = 0;
@@ -95,7 +91,7 @@ class CompositionTest : public ImeTest {
   // The background of the picture's columns [from, to) on a row above every glyph.
   static std::vector<uint32_t> background(int32_t from, int32_t to) {
     std::vector<uint32_t> colours;
-    for (int32_t x = from; x < to; ++x) colours.push_back(pixel(CompositionSurface, x, BACKGROUND_ROW));
+    for (int32_t x = from; x < to; ++x) colours.push_back(pixel(Composition.CompositionSurface, x, BACKGROUND_ROW));
     return colours;
   }
   // The longest run of dark pixels down the column.
@@ -103,7 +99,7 @@ class CompositionTest : public ImeTest {
     int32_t longest = 0;
     int32_t run = 0;
     for (int32_t y = 0; y < COMPOSITION_SURFACE_HEIGHT; ++y) {
-      run = (pixel(CompositionSurface, x, y) & 0xFF) < 0x40 ? run + 1 : 0;
+      run = (pixel(Composition.CompositionSurface, x, y) & 0xFF) < 0x40 ? run + 1 : 0;
       longest = std::max(longest, run);
     }
     return longest;
@@ -114,12 +110,14 @@ class CompositionTest : public ImeTest {
 
 TEST_F(CompositionTest, FontNamesFollowWinDir) {
   Composition_SetFontNames("/win");
-  EXPECT_EQ(std::vector<std::string>(CompositionFontNames, CompositionFontNames + COMPOSITION_FONT_NAME_COUNT),
+  EXPECT_EQ(std::vector<std::string>(Composition.CompositionFontNames,
+                                     Composition.CompositionFontNames + COMPOSITION_FONT_NAME_COUNT),
             (std::vector<std::string>{"cyberbit.ttf", "/win/fonts/cyberbit.ttf", "/win/fonts/arialuni.ttf",
                                       "/win/fonts/msmincho.ttf"}));
   Composition_SetFontNames(nullptr);
   EXPECT_EQ(
-      std::vector<std::string>(CompositionFontNames, CompositionFontNames + COMPOSITION_FONT_NAME_COUNT),
+      std::vector<std::string>(Composition.CompositionFontNames,
+                               Composition.CompositionFontNames + COMPOSITION_FONT_NAME_COUNT),
       (std::vector<std::string>{"cyberbit.ttf", "/fonts/cyberbit.ttf", "/fonts/arialuni.ttf", "/fonts/msmincho.ttf"}));
 }
 
@@ -131,7 +129,7 @@ TTF_Font* record_open(const char* file, int size) {
 
 TEST_F(CompositionTest, FontIsOpenedOnceACompositionBeginsAndAMissingOneIsTriedOnce) {
   Composition_SetFontNames("/win");
-  CompositionFontOpenHook = record_open;
+  Composition.fontOpenHook = record_open;
   Opened.clear();
   Composition_OpenFont();
   EXPECT_TRUE(Opened.empty());  // no composition yet
@@ -139,19 +137,19 @@ TEST_F(CompositionTest, FontIsOpenedOnceACompositionBeginsAndAMissingOneIsTriedO
   Composition_OpenFont();
   EXPECT_EQ(Opened,
             (std::vector<std::string>{"cyberbit.ttf 29", "/win/fonts/cyberbit.ttf 29", "/win/fonts/arialuni.ttf 29"}));
-  EXPECT_NE(CompositionFont, nullptr);
+  EXPECT_NE(Composition.CompositionFont, nullptr);
   Composition_OpenFont();
   EXPECT_EQ(Opened.size(), 3u);
 
   Composition_Reset();
-  Composition_SetFontNames("/nowhere");
-  CompositionFontOpenHook = record_open;
+  ASSERT_TRUE(Composition_Start("/nowhere"));
+  Composition.fontOpenHook = record_open;
   Opened.clear();
   Input.CompositionState.store(COMPOSITION_ACTIVE);
   Composition_OpenFont();
   EXPECT_EQ(Opened.size(), 4u);
-  EXPECT_EQ(CompositionFont, nullptr);
-  EXPECT_EQ(CompositionFontFailed, 1);
+  EXPECT_EQ(Composition.CompositionFont, nullptr);
+  EXPECT_EQ(Composition.CompositionFontFailed, 1);
   Composition_OpenFont();
   EXPECT_EQ(Opened.size(), 4u);
 }
@@ -164,20 +162,22 @@ TEST_F(CompositionTest, ClauseIsWhiteOnBlackBetweenBlackOnWhitePiecesWithTheCare
   const int32_t fg = width_of(u"fg");
   const int32_t caret = width_of(u"|");
   const int32_t h = width_of(u"h");
-  ASSERT_EQ(CompositionWidth, ab + cde + fg + caret + h);
+  ASSERT_EQ(Composition.CompositionWidth, ab + cde + fg + caret + h);
   EXPECT_EQ(background(0, ab), std::vector<uint32_t>(static_cast<size_t>(ab), WHITE));
   EXPECT_EQ(background(ab, ab + cde), std::vector<uint32_t>(static_cast<size_t>(cde), BLACK));
-  EXPECT_EQ(background(ab + cde, CompositionWidth), std::vector<uint32_t>(static_cast<size_t>(fg + caret + h), WHITE));
+  EXPECT_EQ(background(ab + cde, Composition.CompositionWidth),
+            std::vector<uint32_t>(static_cast<size_t>(fg + caret + h), WHITE));
   // White letters in the clause.
   int32_t light = 0;
   for (int32_t x = ab; x < ab + cde; ++x) {
-    for (int32_t y = 0; y < COMPOSITION_SURFACE_HEIGHT; ++y) light += pixel(CompositionSurface, x, y) == WHITE ? 1 : 0;
+    for (int32_t y = 0; y < COMPOSITION_SURFACE_HEIGHT; ++y)
+      light += pixel(Composition.CompositionSurface, x, y) == WHITE ? 1 : 0;
   }
   EXPECT_GT(light, 20);
   // The caret is the tallest mark of the picture, between g and h.
   int32_t tallest = 0;
   int32_t tallestAt = -1;
-  for (int32_t x = 0; x < CompositionWidth; ++x) {
+  for (int32_t x = 0; x < Composition.CompositionWidth; ++x) {
     if (x >= ab && x < ab + cde) continue;
     if (dark_run(x) > tallest) {
       tallest = dark_run(x);
@@ -187,7 +187,8 @@ TEST_F(CompositionTest, ClauseIsWhiteOnBlackBetweenBlackOnWhitePiecesWithTheCare
   EXPECT_GE(tallestAt, ab + cde + fg);
   EXPECT_LT(tallestAt, ab + cde + fg + caret);
   // Nothing is drawn beyond the picture.
-  EXPECT_EQ(background(CompositionWidth, CompositionWidth + 40), std::vector<uint32_t>(40, WHITE));
+  EXPECT_EQ(background(Composition.CompositionWidth, Composition.CompositionWidth + 40),
+            std::vector<uint32_t>(40, WHITE));
 }
 
 struct PieceCase {
@@ -224,10 +225,10 @@ TEST_F(CompositionTest, PiecesFollowTheClauseAndTheCaret) {
           << c.name << ": " << ImeTest_Text(text);
       x += w;
     }
-    EXPECT_EQ(CompositionWidth, x) << c.name;
+    EXPECT_EQ(Composition.CompositionWidth, x) << c.name;
   }
   draw(u"", 0, 0, 0);
-  EXPECT_EQ(CompositionWidth, 0);
+  EXPECT_EQ(Composition.CompositionWidth, 0);
   EXPECT_EQ(background(0, 40), std::vector<uint32_t>(40, WHITE));
 }
 
@@ -242,18 +243,18 @@ TEST_F(CompositionTest, ResultFeedsEverySixteenBitUnitToTheKeyboard) {
 TEST_F(CompositionTest, OtherMessagesOnlyClearThePicture) {
   use_font();
   draw(u"abc", 0, 0, 3);
-  const int32_t width = CompositionWidth;
+  const int32_t width = Composition.CompositionWidth;
   InputMethod_ResetState();
   InputMethod_PostEvent(INPUT_METHOD_MESSAGE_OPENED, nullptr, 0, 0, 0);
   Composition_HandleCurrentEvent();
   EXPECT_EQ(background(0, width), std::vector<uint32_t>(static_cast<size_t>(width), WHITE));
-  EXPECT_EQ(CompositionWidth, width);
+  EXPECT_EQ(Composition.CompositionWidth, width);
   EXPECT_TRUE(ImeTest_Hits().empty());
 }
 
 TEST_F(CompositionTest, WithoutAFontAChangeDrawsNothing) {
   draw(u"abc", 0, 0, 3);
-  EXPECT_EQ(CompositionWidth, 0);
+  EXPECT_EQ(Composition.CompositionWidth, 0);
   EXPECT_EQ(background(0, 40), std::vector<uint32_t>(40, WHITE));
 }
 
@@ -285,7 +286,7 @@ std::vector<uint32_t> reference_picture(TTF_Font* reference, const std::u16strin
 std::vector<uint32_t> picture_pixels(int32_t width) {
   std::vector<uint32_t> pixels;
   for (int32_t y = 0; y < COMPOSITION_SURFACE_HEIGHT; ++y) {
-    for (int32_t x = 0; x < width; ++x) pixels.push_back(pixel(CompositionSurface, x, y));
+    for (int32_t x = 0; x < width; ++x) pixels.push_back(pixel(Composition.CompositionSurface, x, y));
   }
   return pixels;
 }
@@ -293,7 +294,7 @@ std::vector<uint32_t> picture_pixels(int32_t width) {
 // No named font opens: every name is in a folder that does not exist.
 void name_missing_fonts() {
   Composition_SetFontNames("/nonexistent-scatter-fonts");
-  CompositionFontNames[0] = "/nonexistent-scatter-fonts/cyberbit.ttf";
+  Composition.CompositionFontNames[0] = "/nonexistent-scatter-fonts/cyberbit.ttf";
   Input.CompositionState.store(COMPOSITION_ACTIVE);
   Composition_OpenFont();
 }
@@ -306,8 +307,8 @@ constexpr char16_t UNASSIGNED = 0x0378;
 // glyphs are the font's own, not its missing-glyph box.
 TEST_F(CompositionTest, WithoutTheNamedFontsTheFontServicesFontDrawsTheGlyphs) {
   name_missing_fonts();
-  ASSERT_EQ(CompositionFontFailed, 1);
-  ASSERT_EQ(CompositionFont, nullptr);
+  ASSERT_EQ(Composition.CompositionFontFailed, 1);
+  ASSERT_EQ(Composition.CompositionFont, nullptr);
   const std::u16string texts[] = {u"abc", u"한글漢字", u"かな", u"漢字를"};
   TTF_Font* reference = nullptr;
   std::string referenceName;
@@ -330,7 +331,7 @@ TEST_F(CompositionTest, WithoutTheNamedFontsTheFontServicesFontDrawsTheGlyphs) {
     draw(text.c_str(), static_cast<int32_t>(text.size()), 0, 0);
     int32_t width = 0;
     const std::vector<uint32_t> expected = reference_picture(reference, text, &width);
-    ASSERT_EQ(CompositionWidth, width) << ImeTest_Text(text.c_str()) << " in " << referenceName;
+    ASSERT_EQ(Composition.CompositionWidth, width) << ImeTest_Text(text.c_str()) << " in " << referenceName;
     EXPECT_TRUE(picture_pixels(width) == expected)
         << ImeTest_Text(text.c_str()) << " is not drawn as " << referenceName << " draws it";
     // The same number of missing-glyph boxes looks otherwise.
@@ -380,14 +381,14 @@ TEST_F(CompositionTest, PipeFolderOrDeviceAtAFontsNameCountsAsMissing) {
     const std::string folder = pattern;
     std::filesystem::create_directory(folder + "/fonts");
     Composition_Reset();
-    Composition_SetFontNames(folder.c_str());
+    ASSERT_TRUE(Composition_Start(folder.c_str()));
     // The bare name is looked for in the working folder; here it stands in the test's folder.
-    CompositionFontNames[0] = folder + "/cyberbit.ttf";
+    Composition.CompositionFontNames[0] = folder + "/cyberbit.ttf";
     for (int32_t i = 0; i < COMPOSITION_FONT_NAME_COUNT; ++i) {
       if (c.fontAtTheLastName && i == COMPOSITION_FONT_NAME_COUNT - 1) {
-        std::filesystem::copy_file(fontFile, CompositionFontNames[i]);
+        std::filesystem::copy_file(fontFile, Composition.CompositionFontNames[i]);
       } else {
-        ASSERT_NO_FATAL_FAILURE(make_impostor(c.kind, CompositionFontNames[i]));
+        ASSERT_NO_FATAL_FAILURE(make_impostor(c.kind, Composition.CompositionFontNames[i]));
       }
     }
     Input.CompositionState.store(COMPOSITION_ACTIVE);
@@ -397,7 +398,7 @@ TEST_F(CompositionTest, PipeFolderOrDeviceAtAFontsNameCountsAsMissing) {
     if (opening.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
       waited = true;
       while (opening.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-        for (const std::string& name : CompositionFontNames) {
+        for (const std::string& name : Composition.CompositionFontNames) {
           const int writer = open(name.c_str(), O_WRONLY | O_NONBLOCK);
           if (writer >= 0) close(writer);
         }
@@ -406,15 +407,15 @@ TEST_F(CompositionTest, PipeFolderOrDeviceAtAFontsNameCountsAsMissing) {
     opening.get();
     EXPECT_FALSE(waited) << c.name << ": opening the fonts waited for a writer";
     if (c.fontAtTheLastName) {
-      ASSERT_NE(CompositionFont, nullptr) << c.name;
-      EXPECT_EQ(CompositionFontFailed, 0) << c.name;
-      EXPECT_STREQ(TTF_FontFaceFamilyName(CompositionFont), TTF_FontFaceFamilyName(font)) << c.name;
+      ASSERT_NE(Composition.CompositionFont, nullptr) << c.name;
+      EXPECT_EQ(Composition.CompositionFontFailed, 0) << c.name;
+      EXPECT_STREQ(TTF_FontFaceFamilyName(Composition.CompositionFont), TTF_FontFaceFamilyName(font)) << c.name;
       // A named font keeps its precedence over the font service's, even for a text it lacks.
       draw(u"한글", 2, 0, 0);
-      EXPECT_STREQ(TTF_FontFaceFamilyName(CompositionFont), TTF_FontFaceFamilyName(font)) << c.name;
+      EXPECT_STREQ(TTF_FontFaceFamilyName(Composition.CompositionFont), TTF_FontFaceFamilyName(font)) << c.name;
     } else {
-      EXPECT_EQ(CompositionFont, nullptr) << c.name;
-      EXPECT_EQ(CompositionFontFailed, 1) << c.name;
+      EXPECT_EQ(Composition.CompositionFont, nullptr) << c.name;
+      EXPECT_EQ(Composition.CompositionFontFailed, 1) << c.name;
     }
     Composition_Reset();
     std::error_code ignored;
@@ -427,20 +428,16 @@ class CompositionRenderTest : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    CompositionSurface =
-        SDL_CreateRGBSurface(SDL_SWSURFACE, COMPOSITION_SURFACE_WIDTH, COMPOSITION_SURFACE_HEIGHT, 32, 0, 0, 0, 0);
-    ASSERT_NE(CompositionSurface, nullptr);
+    ASSERT_TRUE(Composition_Start(nullptr));
     // A picture of 100 columns: white, with a black block in columns 10 to 19.
-    SDL_FillRect(CompositionSurface, nullptr, 0xFFFFFFFF);
+    SDL_FillRect(Composition.CompositionSurface, nullptr, 0xFFFFFFFF);
     SDL_Rect block{10, 0, 10, 32};
-    SDL_FillRect(CompositionSurface, &block, 0);
-    CompositionWidth = 100;
+    SDL_FillRect(Composition.CompositionSurface, &block, 0);
+    Composition.CompositionWidth = 100;
   }
   void TearDown() override {
     Input.CompositionState.store(COMPOSITION_NONE);
-    CompositionWidth = 0;
-    SDL_FreeSurface(CompositionSurface);
-    CompositionSurface = nullptr;
+    Composition_Reset();
     RenderTest::TearDown();
   }
 };
@@ -451,10 +448,10 @@ TEST_F(CompositionRenderTest, PictureShowsAtTheTopRightWhileComposingAndLeavesNo
     for (int32_t x = 500; x < 640; ++x) SetPagePixel(page, x, y, 1);
   }
   Display_Render();
-  ASSERT_EQ(PresentCount, 1u);
+  ASSERT_EQ(Display.presentCount, 1u);
   Input.CompositionState.store(COMPOSITION_ACTIVE);
   Display_Render();
-  EXPECT_EQ(PresentCount, 2u);  // presented although the page did not change
+  EXPECT_EQ(Display.presentCount, 2u);  // presented although the page did not change
   EXPECT_EQ(FrameValid.load(), 0);
   for (int32_t y = 0; y < 40; ++y) {
     for (int32_t x = 530; x < 640; ++x) {
@@ -464,30 +461,31 @@ TEST_F(CompositionRenderTest, PictureShowsAtTheTopRightWhileComposingAndLeavesNo
     }
   }
   Display_Render();
-  EXPECT_EQ(PresentCount, 3u);
+  EXPECT_EQ(Display.presentCount, 3u);
   Input.CompositionState.store(COMPOSITION_ENDED);
   Display_Render();
-  EXPECT_EQ(PresentCount, 4u);
+  EXPECT_EQ(Display.presentCount, 4u);
   EXPECT_EQ(FrameValid.load(), 1);
   for (int32_t y = 0; y < 40; ++y) {
     for (int32_t x = 500; x < 640; ++x) ASSERT_EQ(WindowPixel(x, y), 0x0000AAu) << x << "," << y;
   }
   Display_Render();
-  EXPECT_EQ(PresentCount, 4u);  // and the page alone is not presented again
+  EXPECT_EQ(Display.presentCount, 4u);  // and the page alone is not presented again
 }
 
 TEST_F(CompositionRenderTest, TextPageIsRedrawnWholeUnderThePicture) {
   Display_Render();  // the start-up text screen
-  ASSERT_EQ(PresentCount, 1u);
+  ASSERT_EQ(Display.presentCount, 1u);
   Input.CompositionState.store(COMPOSITION_ACTIVE);
   Display_Render();
-  EXPECT_EQ(WindowPixel(WindowWidth - 1, 0), 0xFFFFFFu);
-  EXPECT_EQ(WindowPixel(WindowWidth - 95, 31), 0xFFFFFFu);
+  EXPECT_EQ(WindowPixel(VideoMode.WindowWidth - 1, 0), 0xFFFFFFu);
+  EXPECT_EQ(WindowPixel(VideoMode.WindowWidth - 95, 31), 0xFFFFFFu);
   Input.CompositionState.store(COMPOSITION_NONE);
   Display_Render();
   // The empty text screen is black there again.
   for (int32_t y = 0; y < 32; ++y) {
-    for (int32_t x = WindowWidth - 100; x < WindowWidth; ++x) ASSERT_EQ(WindowPixel(x, y), 0x000000u) << x << "," << y;
+    for (int32_t x = VideoMode.WindowWidth - 100; x < VideoMode.WindowWidth; ++x)
+      ASSERT_EQ(WindowPixel(x, y), 0x000000u) << x << "," << y;
   }
 }
 

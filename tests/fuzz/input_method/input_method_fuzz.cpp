@@ -111,7 +111,8 @@ void reset_all() {
   TestRuntime_ResetKeyboard();
   InputMethod_ResetState();
   Composition_Reset();
-  CompositionFontNames[0] = DEJAVU;
+  Fuzz_Check(Composition_Start(nullptr), "no composition surface");
+  Composition.CompositionFontNames[0] = DEJAVU;
   Input.CompositionState.store(COMPOSITION_NONE);
   Model.clear();
   // The composition step queues an expose event each time.
@@ -126,9 +127,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Fuzz_StartVideo();
   if (TTF_WasInit() == 0 && TTF_Init() != 0) Fuzz_Fail(TTF_GetError());
   BringUp_Start(MODULES);
-  CompositionSurface =
-      SDL_CreateRGBSurface(SDL_SWSURFACE, COMPOSITION_SURFACE_WIDTH, COMPOSITION_SURFACE_HEIGHT, 32, 0, 0, 0, 0);
-  Fuzz_Check(CompositionSurface != nullptr, "no composition surface");
   return 0;
 }
 
@@ -149,11 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 4:
         // The main loop's step: the head message drawn or typed, then taken.
-        Input.CompositionState.store(
-            input.ConsumeIntegralInRange<int32_t>(COMPOSITION_NONE, COMPOSITION_SWALLOW_RELEASE));
+        Input.CompositionState.store(input.ConsumeIntegralInRange<int32_t>(COMPOSITION_NONE, COMPOSITION_SWALLOW_RELEASE));
         Composition_InputPass();
         if (!Model.empty()) Model.pop_front();
-        Fuzz_Check(CompositionWidth >= 0 && CompositionWidth <= COMPOSITION_SURFACE_WIDTH, "picture width");
+        Fuzz_Check(Composition.CompositionWidth >= 0 && Composition.CompositionWidth <= COMPOSITION_SURFACE_WIDTH,
+                   "picture width");
         break;
       case 5:
         Fuzz_Check(InputMethod_Reset() == IME_STATUS_OK, "Reset without a backend");

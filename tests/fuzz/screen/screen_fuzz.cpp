@@ -141,8 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   BringUp_Stop(SCREEN_MODULES);
   BringUp_Start(SCREEN_MODULES);
-  DisplayVideoModeHook = test_video_mode;
-  if (input.ConsumeBool()) FullScreenModes.assign(std::begin(LISTED_MODES), std::end(LISTED_MODES));
+  VideoMode.setModeHook = test_video_mode;
+  if (input.ConsumeBool()) VideoMode.FullScreenModes.assign(std::begin(LISTED_MODES), std::end(LISTED_MODES));
   std::vector<int32_t> images;
   int32_t renders = 0;
   for (int32_t step = 0; step < MAX_OPERATIONS && input.remaining_bytes() > 0; ++step) {
@@ -180,6 +180,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     clear_error();
     check_state();
   }
-  DisplayVideoModeHook = nullptr;
+  VideoMode.setModeHook = nullptr;
   return 0;
 }
