@@ -212,7 +212,7 @@ int32_t Image_Release(int32_t index) {
 
 int32_t Image_CreateRecord(uint8_t* pixels, int32_t width, int32_t height, int32_t mode) {
   if (width < 1 || height < 1 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE) return 0;
-  const ScreenModeInfo* row = Screen_ModeInfo(mode);
+  const ScreenModeInfo* row = Modes_Find(mode);
   if (row == nullptr) return 0;
   // Every 32-bit record may be blended into, so the tables exist before the first one.
   if (mode == 32 && Blend_BuildTables() == 0) return 0;
@@ -291,7 +291,7 @@ int32_t Image_SetFont(int32_t font, ImageRecord* record) {
 void Image_ResetColors() {
   ImageRecord* image = WriteImage.record;
   if (image == nullptr) return;
-  const ScreenModeInfo* row = Screen_ModeInfo(image->compatMode);
+  const ScreenModeInfo* row = Modes_Find(image->compatMode);
   // Every record was made for a mode of the table.
   assert(row != nullptr);
   if (row != nullptr) apply_mode_colors(*image, *row);
@@ -301,7 +301,7 @@ void Image_Reset(int32_t index) {
   if (Error_IsPending()) return;
   if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(ImageTableCapacity) || !ImageTable[index].valid) return;
   ImageRecord& image = ImageTable[index];
-  const ScreenModeInfo* row = Screen_ModeInfo(image.compatMode);
+  const ScreenModeInfo* row = Modes_Find(image.compatMode);
   if (row == nullptr) return;
   apply_mode_fields(image, *row);
   if (image.compatMode != 32 && image.palette != nullptr) {

@@ -24,7 +24,7 @@ constexpr ScreenModeInfo SCREEN_MODES[] = {
 
 }  // namespace
 
-const ScreenModeInfo* Screen_ModeInfo(int32_t mode) {
+const ScreenModeInfo* Modes_Find(int32_t mode) {
   for (const ScreenModeInfo& row : SCREEN_MODES) {
     if (row.mode == mode) return &row;
   }

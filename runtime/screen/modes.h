@@ -26,4 +26,4 @@ struct ScreenModeInfo {
 };
 
 // The row of a mode; null for a number that is no mode.
-const ScreenModeInfo* Screen_ModeInfo(int32_t mode);
+const ScreenModeInfo* Modes_Find(int32_t mode);

@@ -192,7 +192,7 @@ void change_mode(int32_t mode) {
     index = PageTable[0];
   } else {
     // Screen_SetMode accepted the mode, so it has a row.
-    const ScreenModeInfo& row = *Screen_ModeInfo(mode);
+    const ScreenModeInfo& row = *Modes_Find(mode);
     if (row.fixedStore) {
       index = Image_CreateRecord(GraphicsVideoMemory, row.screenWidth, row.screenHeight, mode);
       if (index != 0) std::memset(GraphicsVideoMemory, 0, SCREEN_MODE_13_BYTES);
@@ -303,7 +303,7 @@ void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32
         changes |= CHANGE_MODE;
       }
     } else {
-      const ScreenModeInfo* row = Screen_ModeInfo(mode);
+      const ScreenModeInfo* row = Modes_Find(mode);
       if (row == nullptr || !row->screen) {
         Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
