@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The screen and image modes: one row of facts per mode, read by image creation, SCREEN and the
-// colour reset.
+// renderer. Every image record holds its row (ImageRecord::modeRow).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,14 @@ struct ScreenModeInfo {
   // The old text size (columns x rows) that gives the new page font 8; 0 rows: never.
   int32_t font8Columns;
   int32_t font8Rows;
+  // A text page: the buffer holds (character, attribute) cells, and width and height count cells.
+  bool textPage;
+  // Elements are attributes shown through a palette of IMAGE_PALETTE_ENTRIES colours; without
+  // one they are 0xAARRGGBB colours themselves, blended into by alpha.
+  bool paletted;
+  // Attributes 0 to 3 show blinking pseudo-colours: palette entries PALETTE_PSEUDO_FIRST_ENTRY on
+  // hold their numbers, and the renderer writes the colours into entries 0 to 3.
+  bool pseudoColors;
 };
 
 // The row of a mode; null for a number that is no mode.
