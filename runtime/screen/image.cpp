@@ -262,7 +262,7 @@ int32_t Image_New(int32_t width, int32_t height, const ScreenModeInfo& row) {
 }
 
 void Image_SetDefaultPalette(ImageRecord* record) {
-  if (record->palette != nullptr) PaletteTables_LoadDefaults(record->palette, record->compatMode);
+  if (record->palette != nullptr) PaletteTables_LoadDefaults(record->palette, record->modeRow->defaultPalette);
 }
 
 int32_t Image_TextRows(const ImageRecord* record) {
