@@ -147,8 +147,9 @@ void shown_cursor_cell(const ImageRecord& page, int32_t* column, int32_t* row) {
   }
 }
 
-// On a page with pseudo-colours attributes 0 to 3 show colours that blink every 512 ms: the
-// renderer writes them into the page's palette. NOTE: a write into the page's palette without a lock, by design.
+// On a page with pseudo-colours, attributes 0 to 3 show colours that blink every 512 ms: the
+// renderer writes them into the page's palette. NOTE: a write into the page's palette without a
+// lock, by design.
 void refresh_pseudo_colours(uint32_t* palette) {
   const uint32_t phase = (SDL_GetTicks() & PSEUDO_COLOR_PHASE_BIT) != 0 ? 1 : 0;
   for (int32_t i = 0; i < 4; ++i) {
