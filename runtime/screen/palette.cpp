@@ -24,7 +24,8 @@ uint32_t vga_color(uint32_t color) {
   return red << 16 | green << 8 | blue;
 }
 
-// PALETTE's colour: bits that no 6-bit component uses; the standard colours VGA_NUMBER names.
+// PALETTE's colour: the bits that no 6-bit component uses, and the last of the sixteen standard
+// colours a VGA_NUMBER names.
 constexpr uint32_t VGA_COMPONENT_UNUSED_BITS = 0xFFC0C0C0u;
 constexpr uint32_t VGA_NUMBER_MAX = 15;
 
@@ -38,30 +39,28 @@ uint32_t attribute_entry(const ScreenModeInfo& row, uint32_t attribute) {
   return row.pseudoColors ? PALETTE_PSEUDO_FIRST_ENTRY + attribute : attribute;
 }
 
-// A colour number read in a PALETTE form into the value of a palette entry; false when the form
-// refuses it.
-bool palette_value(PaletteColorForm form, uint32_t color, uint32_t* value) {
+// A colour number read in a PALETTE form: the value of a palette entry, unless the form refuses it.
+// Returned whole rather than through a pointer, so that COLOR's path keeps no local in memory.
+struct PaletteValue {
+  bool accepted;
+  uint32_t value;
+};
+
+PaletteValue palette_value(PaletteColorForm form, uint32_t color) {
+  constexpr PaletteValue REFUSED = {false, 0};
   switch (form) {
     case PaletteColorForm::VGA_COMPONENTS:
-      if ((color & VGA_COMPONENT_UNUSED_BITS) != 0) return false;
-      *value = vga_color(color);
-      return true;
+      return (color & VGA_COMPONENT_UNUSED_BITS) == 0 ? PaletteValue{true, vga_color(color)} : REFUSED;
     case PaletteColorForm::EGA_NUMBER:
-      if (color >= static_cast<uint32_t>(PALETTE_EGA_SIZE)) return false;
-      *value = EgaPalette64[color];
-      return true;
+      return color < static_cast<uint32_t>(PALETTE_EGA_SIZE) ? PaletteValue{true, EgaPalette64[color]} : REFUSED;
     case PaletteColorForm::VGA_NUMBER:
-      if (color > VGA_NUMBER_MAX) return false;
-      *value = DefaultPalette256[color];
-      return true;
+      return color <= VGA_NUMBER_MAX ? PaletteValue{true, DefaultPalette256[color]} : REFUSED;
     case PaletteColorForm::PSEUDO_NUMBER:
-      if (color >= static_cast<uint32_t>(PALETTE_PSEUDO_PHASE_SIZE)) return false;
-      *value = color;
-      return true;
+      return color < static_cast<uint32_t>(PALETTE_PSEUDO_PHASE_SIZE) ? PaletteValue{true, color} : REFUSED;
     case PaletteColorForm::NONE:
-      return false;
+      return REFUSED;
   }
-  return false;
+  return REFUSED;
 }
 
 // One accepted COLOR argument takes effect: in the image's field (ANDed with mask), or in its
@@ -73,11 +72,10 @@ void apply_color(ImageRecord& image, ColorEffect effect, uint32_t value, uint32_
       field = value & mask;
       return;
     case ColorEffect::ATTRIBUTE_ZERO: {
-      uint32_t colour = 0;
-      const bool accepted = palette_value(row.palette.form, value, &colour);
+      const PaletteValue colour = palette_value(row.palette.form, value);
       // The rule's largest value is the form's.
-      assert(accepted);
-      if (accepted) image.palette[attribute_entry(row, 0)] = colour;
+      assert(colour.accepted);
+      if (colour.accepted) image.palette[attribute_entry(row, 0)] = colour.value;
       return;
     }
     case ColorEffect::PALETTE_SET:
@@ -119,10 +117,10 @@ void Palette_Set(int32_t attribute, uint32_t color, int32_t given) {
     return;
   }
   const uint32_t entry = static_cast<uint32_t>(attribute) & 255;
-  uint32_t value = 0;
-  if (!palette_value(row.palette.form, color, &value) || entry > row.palette.attributeMax) {
+  const PaletteValue value = palette_value(row.palette.form, color);
+  if (!value.accepted || entry > row.palette.attributeMax) {
     Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
     return;
   }
-  image->palette[attribute_entry(row, entry)] = value;
+  image->palette[attribute_entry(row, entry)] = value.value;
 }
