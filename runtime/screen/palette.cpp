@@ -46,7 +46,7 @@ struct PaletteValue {
   uint32_t value;
 };
 
-PaletteValue palette_value(PaletteColorForm form, uint32_t color) {
+inline PaletteValue palette_value(PaletteColorForm form, uint32_t color) {
   constexpr PaletteValue REFUSED = {false, 0};
   switch (form) {
     case PaletteColorForm::VGA_COMPONENTS:
