@@ -9,6 +9,7 @@
 #include "runtime/display/input/input_state.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
+#include "runtime/screen/modes.h"
 #include "runtime/screen/palette_tables.h"
 #include "runtime/shared/display_state.h"
 #include "runtime/shared/fonts.h"
@@ -24,7 +25,7 @@ constexpr uint8_t ATTRIBUTE_BLINK = 0x80;
 
 // The page's size in pixels; 0 by 0 for a text page whose font has no fixed cell.
 void page_pixel_size(const ImageRecord& page, int32_t* width, int32_t* height) {
-  if (page.compatMode != 0) {
+  if (!page.modeRow->textPage) {
     *width = page.width;
     *height = page.height;
     return;
@@ -117,8 +118,9 @@ void shown_cursor_cell(const ImageRecord& page, int32_t* column, int32_t* row) {
   }
 }
 
-// Mode 10's attributes 0 to 3 show pseudo-colours that blink every 512 ms: the renderer writes
-// them into the page's palette. NOTE: a write into the page's palette without a lock, by design.
+// On a page with pseudo-colours, attributes 0 to 3 show colours that blink every 512 ms: the
+// renderer writes them into the page's palette. NOTE: a write into the page's palette without a
+// lock, by design.
 void refresh_pseudo_colours(uint32_t* palette) {
   const uint32_t phase = (SDL_GetTicks() & PSEUDO_COLOR_PHASE_BIT) != 0 ? 1 : 0;
   for (int32_t i = 0; i < 4; ++i) {
@@ -276,7 +278,7 @@ void draw_text(const ImageRecord& page) {
 int32_t Display_DrawPalette(const ImageRecord& page) {
   if (page.pixels == nullptr || page.palette == nullptr) return 0;
   uint32_t* palette = page.palette;
-  if (page.compatMode == 10) refresh_pseudo_colours(palette);
+  if (page.modeRow->pseudoColors) refresh_pseudo_colours(palette);
   const size_t count = static_cast<size_t>(page.width) * static_cast<size_t>(page.height);
   const size_t paletteBytes = sizeof(uint32_t) << std::min<uint32_t>(page.bitsPerPixel, 8);
 
@@ -355,9 +357,10 @@ void render_page(const ImageRecord& page) {
                 static_cast<size_t>(VideoMode.WindowWidth) * static_cast<size_t>(VideoMode.WindowHeight) *
                     DISPLAY_FRAME_PIXEL_BYTES);
   }
-  if (page.compatMode == 0) {
+  const ScreenModeInfo& row = *page.modeRow;
+  if (row.textPage) {
     draw_text(page);
-  } else if (page.bitsPerPixel == 32) {
+  } else if (!row.paletted) {
     Display_DrawCopy(page);
   } else {
     present = Display_DrawPalette(page) != 0 || composing;

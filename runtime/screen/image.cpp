@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/screen/image.h"
 
-#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,7 +76,7 @@ void apply_mode_fields(ImageRecord& image, const ScreenModeInfo& row) {
   image.bitsPerPixel = row.bitsPerPixel;
   image.bytesPerPixel = row.bytesPerPixel;
   image.font = row.font;
-  if (row.mode == 0) {
+  if (row.textPage) {
     image.isText = 1;
     image.cursorVisible = 0;
     image.cursorStart = 4;
@@ -94,10 +93,10 @@ void home_text_cursor(ImageRecord& image) {
   image.textBottom = Image_TextBottom(&image);
 }
 
-void apply_geometry(ImageRecord& image) {
+void apply_geometry(ImageRecord& image, const ScreenModeInfo& row) {
   image.colorMask = image.bitsPerPixel < 32 ? (1u << image.bitsPerPixel) - 1u : 0xFFFFFFFFu;
   home_text_cursor(image);
-  if (image.compatMode != 0) {
+  if (!row.textPage) {
     image.lastX = static_cast<float>(image.width) / 2.0f;
     image.lastY = static_cast<float>(image.height) / 2.0f;
     image.viewLeft = 0;
@@ -211,20 +210,24 @@ int32_t Image_Release(int32_t index) {
 }
 
 int32_t Image_CreateRecord(uint8_t* pixels, int32_t width, int32_t height, int32_t mode) {
+  const ScreenModeInfo* row = Modes_Find(mode);
+  return row != nullptr ? Image_CreateRecord(pixels, width, height, *row) : 0;
+}
+
+int32_t Image_CreateRecord(uint8_t* pixels, int32_t width, int32_t height, const ScreenModeInfo& row) {
   if (width < 1 || height < 1 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE) return 0;
-  const ScreenModeInfo* row = Screen_ModeInfo(mode);
-  if (row == nullptr) return 0;
-  // Every 32-bit record may be blended into, so the tables exist before the first one.
-  if (mode == 32 && Blend_BuildTables() == 0) return 0;
+  // Every record without a palette may be blended into, so the tables exist before the first one.
+  if (!row.paletted && Blend_BuildTables() == 0) return 0;
   const int32_t index = Image_Allocate();
   if (index == 0) return 0;
   ImageRecord& image = ImageTable[index];
   image.pixels = pixels;
   image.width = static_cast<uint16_t>(width);
   image.height = static_cast<uint16_t>(height);
-  image.compatMode = static_cast<uint16_t>(mode);
-  apply_mode_fields(image, *row);
-  if (mode != 32) {
+  image.compatMode = static_cast<uint16_t>(row.mode);
+  image.modeRow = &row;
+  apply_mode_fields(image, row);
+  if (row.paletted) {
     image.palette = static_cast<uint32_t*>(std::calloc(IMAGE_PALETTE_ENTRIES, sizeof(uint32_t)));
     if (image.palette == nullptr) {
       Image_Release(index);
@@ -234,31 +237,36 @@ int32_t Image_CreateRecord(uint8_t* pixels, int32_t width, int32_t height, int32
     Image_SetDefaultPalette(&image);
     image.transparentColor = -1;
   }
-  apply_geometry(image);
+  apply_geometry(image, row);
   return index;
 }
 
 int32_t Image_New(int32_t width, int32_t height, int32_t mode) {
-  const int32_t index = Image_CreateRecord(nullptr, width, height, mode);
+  const ScreenModeInfo* row = Modes_Find(mode);
+  return row != nullptr ? Image_New(width, height, *row) : 0;
+}
+
+int32_t Image_New(int32_t width, int32_t height, const ScreenModeInfo& row) {
+  const int32_t index = Image_CreateRecord(nullptr, width, height, row);
   if (index == 0) return 0;
   ImageRecord& image = ImageTable[index];
   const size_t bytes = buffer_bytes(image);
-  image.pixels = static_cast<uint8_t*>(mode == 0 ? std::malloc(bytes) : std::calloc(bytes, 1));
+  image.pixels = static_cast<uint8_t*>(row.textPage ? std::malloc(bytes) : std::calloc(bytes, 1));
   if (image.pixels == nullptr) {
     Image_Destroy(index);
     return 0;
   }
-  if (mode == 0) fill_blank_cells(image.pixels, bytes / 2);
+  if (row.textPage) fill_blank_cells(image.pixels, bytes / 2);
   image.flags |= IMAGE_OWNS_PIXELS;
   return index;
 }
 
 void Image_SetDefaultPalette(ImageRecord* record) {
-  if (record->palette != nullptr) PaletteTables_LoadDefaults(record->palette, record->compatMode);
+  if (record->palette != nullptr) PaletteTables_LoadDefaults(record->palette, record->modeRow->defaultPalette);
 }
 
 int32_t Image_TextRows(const ImageRecord* record) {
-  if (record->compatMode == 0) return record->height;
+  if (record->modeRow->textPage) return record->height;
   const int32_t cell = record->font < static_cast<uint32_t>(FONT_TABLE_SIZE) ? FontCellHeight[record->font] : 0;
   // NOTE: a font without a cell height (tables not loaded, or a font id without an entry)
   // counts as one row per pixel rather than dividing by zero.
@@ -269,7 +277,7 @@ int32_t Image_TextRows(const ImageRecord* record) {
 }
 
 int32_t Image_TextColumns(const ImageRecord* record) {
-  if (record->compatMode == 0) return record->width;
+  if (record->modeRow->textPage) return record->width;
   const int32_t cell = record->font < static_cast<uint32_t>(FONT_TABLE_SIZE) ? FontCellWidth[record->font] : 0;
   // NOTE: a font without a fixed cell width counts pixels, as the rows above do; an image
   // narrower than one cell holds one column.
@@ -291,26 +299,22 @@ int32_t Image_SetFont(int32_t font, ImageRecord* record) {
 void Image_ResetColors() {
   ImageRecord* image = WriteImage.record;
   if (image == nullptr) return;
-  const ScreenModeInfo* row = Screen_ModeInfo(image->compatMode);
-  // Every record was made for a mode of the table.
-  assert(row != nullptr);
-  if (row != nullptr) apply_mode_colors(*image, *row);
+  apply_mode_colors(*image, *image->modeRow);
 }
 
 void Image_Reset(int32_t index) {
   if (Error_IsPending()) return;
   if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(ImageTableCapacity) || !ImageTable[index].valid) return;
   ImageRecord& image = ImageTable[index];
-  const ScreenModeInfo* row = Screen_ModeInfo(image.compatMode);
-  if (row == nullptr) return;
-  apply_mode_fields(image, *row);
-  if (image.compatMode != 32 && image.palette != nullptr) {
+  const ScreenModeInfo& row = *image.modeRow;
+  apply_mode_fields(image, row);
+  if (row.paletted && image.palette != nullptr) {
     Image_SetDefaultPalette(&image);
     image.transparentColor = -1;
   }
-  apply_geometry(image);
+  apply_geometry(image, row);
   if (image.pixels == nullptr) return;
-  if (image.isText) {
+  if (row.textPage) {
     fill_blank_cells(image.pixels, static_cast<size_t>(image.width) * image.height);
   } else {
     std::memset(image.pixels, 0, buffer_bytes(image));
@@ -326,12 +330,12 @@ int32_t Page_Get(int32_t page) {
   const ImageRecord& first = ImageTable[PageTable[0]];
   const int32_t width = first.width;
   const int32_t height = first.height;
-  const int32_t mode = first.compatMode;
+  const ScreenModeInfo& row = *first.modeRow;
   const int32_t font = static_cast<int32_t>(first.font);
-  const int32_t index = Image_New(width, height, mode);
+  const int32_t index = Image_New(width, height, row);
   if (index == 0) return 0;
   ImageRecord& image = ImageTable[index];
-  if (mode != 32) {
+  if (row.paletted) {
     std::free(image.palette);
     image.flags &= ~IMAGE_OWNS_PALETTE;
     image.palette = ImageTable[PageTable[0]].palette;

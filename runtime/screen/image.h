@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct GuardRecord;
+struct ScreenModeInfo;
 
 // A field that the renderer reads on the main thread while the program thread may write it (the
 // text cursor of the shown page, the current images). Every load and store, copies included, is
@@ -72,6 +73,8 @@ struct ImageRecord {
   uint8_t bitsPerPixel;
   uint32_t colorMask;
   uint16_t compatMode;
+  // The row of compatMode in the mode table (runtime/screen/modes.h), set with it.
+  const ScreenModeInfo* modeRow;
   uint32_t foreColor;
   uint32_t backColor;
   uint32_t drawColor;
@@ -157,11 +160,14 @@ int32_t Image_Allocate();
 // 1 if a live record was released (zeroed and its index pushed for reuse), 0 otherwise.
 // Frees neither pixels nor palette.
 int32_t Image_Release(int32_t index);
-// A new record for mode over pixels (may be null) with its own palette; 0 on failure.
+// A new record for mode over pixels (may be null) with its own palette; 0 on failure (also for a
+// number that is no mode). The second form takes the mode's row, for callers that hold it.
 int32_t Image_CreateRecord(uint8_t* pixels, int32_t width, int32_t height, int32_t mode);
+int32_t Image_CreateRecord(uint8_t* pixels, int32_t width, int32_t height, const ScreenModeInfo& row);
 // Image_CreateRecord with an owned, cleared buffer; 0 on failure.
 int32_t Image_New(int32_t width, int32_t height, int32_t mode);
-// Loads the default palette of the record's compatMode.
+int32_t Image_New(int32_t width, int32_t height, const ScreenModeInfo& row);
+// Loads the default palette of the record's mode.
 void Image_SetDefaultPalette(ImageRecord* record);
 // Sets the font and resets the text cursor and window. Returns 1.
 int32_t Image_SetFont(int32_t font, ImageRecord* record);

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/screen/palette.h"
 
+#include <cassert>
+
 #include "runtime/frame/errors.h"
 #include "runtime/shared/number.h"
 #include "runtime/screen/image.h"
+#include "runtime/screen/modes.h"
 #include "runtime/screen/palette_tables.h"
 
 namespace {
@@ -21,83 +24,63 @@ uint32_t vga_color(uint32_t color) {
   return red << 16 | green << 8 | blue;
 }
 
-// The argument checks and effects of COLOR for one mode; the effect runs only after every
-// given argument passed.
-struct ColorRule {
-  uint32_t foreMax;  // largest accepted foreground (unsigned)
-  uint32_t backMax;  // largest accepted background (unsigned)
-  bool borderAccepted;
-};
+// PALETTE's colour: the bits that no 6-bit component uses, and the last of the sixteen standard
+// colours a VGA_NUMBER names.
+constexpr uint32_t VGA_COMPONENT_UNUSED_BITS = 0xFFC0C0C0u;
+constexpr uint32_t VGA_NUMBER_MAX = 15;
 
-bool color_rule(uint32_t mode, ColorRule* rule) {
-  switch (mode) {
-    case 0:
-      *rule = {31, 15, true};
-      return true;
-    case 1:
-      *rule = {15, 0xFFFFFFFF, false};
-      return true;
-    case 2:
-      *rule = {1, 15, false};
-      return true;
-    case 7:
-    case 8:
-      *rule = {15, 15, false};
-      return true;
-    case 9:
-      *rule = {15, 63, false};
-      return true;
-    case 10:
-      *rule = {3, 8, false};
-      return true;
-    case 11:
-      *rule = {1, 1, false};
-      return true;
-    case 12:
-      *rule = {15, 15, false};
-      return true;
-    case 13:
-    case 256:
-      *rule = {255, 255, false};
-      return true;
-    case 32:
-      *rule = {0xFFFFFFFF, 0xFFFFFFFF, false};
-      return true;
-    default:
-      return false;
-  }
+// COLOR's background where it picks one of two palette sets: entries 1 to 3 take these
+// DefaultPalette256 entries, the even set for an even value and the odd set for an odd one.
+constexpr int32_t PALETTE_SETS[2][3] = {{2, 4, 6}, {3, 5, 7}};
+
+// The palette entry that holds an attribute's colour; with pseudo-colours, the entry that holds
+// its pseudo-colour number.
+uint32_t attribute_entry(const ScreenModeInfo& row, uint32_t attribute) {
+  return row.pseudoColors ? PALETTE_PSEUDO_FIRST_ENTRY + attribute : attribute;
 }
 
-void apply_background(ImageRecord& image, uint32_t back) {
-  switch (image.compatMode) {
-    case 0:
-      image.backColor = back & 7;
-      break;
-    case 1:
-      if (back & 1) {
-        image.palette[1] = DefaultPalette256[3];
-        image.palette[2] = DefaultPalette256[5];
-        image.palette[3] = DefaultPalette256[7];
-      } else {
-        image.palette[1] = DefaultPalette256[2];
-        image.palette[2] = DefaultPalette256[4];
-        image.palette[3] = DefaultPalette256[6];
-      }
-      break;
-    case 2:
-    case 7:
-    case 8:
-      image.palette[0] = DefaultPalette256[back];
-      break;
-    case 9:
-      image.palette[0] = EgaPalette64[back];
-      break;
-    case 10:
-      image.palette[PALETTE_PSEUDO_FIRST_ENTRY] = back;
-      break;
-    default:
-      image.backColor = back;
-      break;
+// A colour number read in a PALETTE form: the value of a palette entry, unless the form refuses it.
+// Returned whole rather than through a pointer, so that COLOR's path keeps no local in memory.
+struct PaletteValue {
+  bool accepted;
+  uint32_t value;
+};
+
+inline PaletteValue palette_value(PaletteColorForm form, uint32_t color) {
+  constexpr PaletteValue REFUSED = {false, 0};
+  switch (form) {
+    case PaletteColorForm::VGA_COMPONENTS:
+      return (color & VGA_COMPONENT_UNUSED_BITS) == 0 ? PaletteValue{true, vga_color(color)} : REFUSED;
+    case PaletteColorForm::EGA_NUMBER:
+      return color < static_cast<uint32_t>(PALETTE_EGA_SIZE) ? PaletteValue{true, EgaPalette64[color]} : REFUSED;
+    case PaletteColorForm::VGA_NUMBER:
+      return color <= VGA_NUMBER_MAX ? PaletteValue{true, DefaultPalette256[color]} : REFUSED;
+    case PaletteColorForm::PSEUDO_NUMBER:
+      return color < static_cast<uint32_t>(PALETTE_PSEUDO_PHASE_SIZE) ? PaletteValue{true, color} : REFUSED;
+    case PaletteColorForm::NONE:
+      return REFUSED;
+  }
+  return REFUSED;
+}
+
+// One accepted COLOR argument takes effect: in the image's field (ANDed with mask), or in its
+// palette.
+void apply_color(ImageRecord& image, ColorEffect effect, uint32_t value, uint32_t& field, uint32_t mask) {
+  const ScreenModeInfo& row = *image.modeRow;
+  switch (effect) {
+    case ColorEffect::FIELD:
+      field = value & mask;
+      return;
+    case ColorEffect::ATTRIBUTE_ZERO: {
+      const PaletteValue colour = palette_value(row.palette.form, value);
+      // The rule's largest value is the form's.
+      assert(colour.accepted);
+      if (colour.accepted) image.palette[attribute_entry(row, 0)] = colour.value;
+      return;
+    }
+    case ColorEffect::PALETTE_SET:
+      for (int32_t i = 0; i < 3; ++i) image.palette[1 + i] = DefaultPalette256[PALETTE_SETS[value & 1][i]];
+      return;
   }
 }
 
@@ -108,25 +91,16 @@ void Color_Set(uint32_t fore, uint32_t back, uint32_t border, int32_t flags) {
   if (Error_IsPending() || flags == 0) return;
   ImageRecord* image = WriteImage.record;
   if (image == nullptr) return;
-  ColorRule rule{};
-  const bool known = color_rule(image->compatMode, &rule);
+  const ModeColorRule& rule = image->modeRow->color;
   const bool hasFore = (flags & COLOR_HAS_FORE) != 0;
   const bool hasBack = (flags & COLOR_HAS_BACK) != 0;
   const bool hasBorder = (flags & COLOR_HAS_BORDER) != 0;
-  if (!known || (hasFore && fore > rule.foreMax) || (hasBack && back > rule.backMax) ||
-      (hasBorder && !rule.borderAccepted)) {
+  if ((hasFore && fore > rule.foreMax) || (hasBack && back > rule.backMax) || (hasBorder && !rule.borderAccepted)) {
     Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
     return;
   }
-  if (hasFore) {
-    // NOTE: in mode 1 the first argument picks the background colour, palette entry 0.
-    if (image->compatMode == 1) {
-      image->palette[0] = DefaultPalette256[fore];
-    } else {
-      image->foreColor = fore;
-    }
-  }
-  if (hasBack) apply_background(*image, back);
+  if (hasFore) apply_color(*image, rule.fore, fore, image->foreColor, 0xFFFFFFFFu);
+  if (hasBack) apply_color(*image, rule.back, back, image->backColor, rule.backMask);
 }
 
 void Palette_Set(int32_t attribute, uint32_t color, int32_t given) {
@@ -137,49 +111,16 @@ void Palette_Set(int32_t attribute, uint32_t color, int32_t given) {
     Image_SetDefaultPalette(image);
     return;
   }
-  if (image->compatMode == 32 || image->palette == nullptr) {
+  const ScreenModeInfo& row = *image->modeRow;
+  if (!row.paletted || image->palette == nullptr) {
     Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
     return;
   }
   const uint32_t entry = static_cast<uint32_t>(attribute) & 255;
-  uint32_t attributeMax = 0;
-  uint32_t value = 0;
-  bool accepted = false;
-  switch (image->compatMode) {
-    case 13:
-    case 256:
-    case 12:
-    case 11:
-      attributeMax = image->compatMode == 11 ? 1 : image->compatMode == 12 ? 15 : 255;
-      accepted = (color & 0xFFC0C0C0u) == 0;
-      value = vga_color(color);
-      break;
-    case 10:
-      attributeMax = 3;
-      accepted = color <= 8;
-      value = color;
-      break;
-    case 9:
-    case 0:
-      attributeMax = 15;
-      accepted = color <= 63;
-      value = accepted ? EgaPalette64[static_cast<int32_t>(color)] : 0;
-      break;
-    case 7:
-    case 8:
-    case 1:
-    case 2:
-      attributeMax = image->compatMode == 2 ? 1 : 15;
-      accepted = color <= 15;
-      value = accepted ? DefaultPalette256[static_cast<int32_t>(color)] : 0;
-      break;
-    default:
-      break;
-  }
-  if (!accepted || entry > attributeMax) {
+  const PaletteValue value = palette_value(row.palette.form, color);
+  if (!value.accepted || entry > row.palette.attributeMax) {
     Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
     return;
   }
-  // Mode 10 keeps pseudo-colour numbers for attributes 0 to 3 in entries 4 to 7.
-  image->palette[image->compatMode == 10 ? PALETTE_PSEUDO_FIRST_ENTRY + entry : entry] = value;
+  image->palette[attribute_entry(row, entry)] = value.value;
 }

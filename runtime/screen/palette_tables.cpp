@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/screen/palette_tables.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace {
 
 constexpr uint32_t OPAQUE = 0xFF000000u;
@@ -92,8 +95,47 @@ constexpr ColorTable<PALETTE_PSEUDO_SIZE> PSEUDO = {{
     PSEUDO_WHITE,
 }};
 
-// SCREEN 9 shows attributes 0 to 15 through these EGA entries.
-constexpr uint8_t MODE_9_EGA_ENTRIES[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+// The EGA entries that show as the first sixteen VGA colours (SCREEN 9's attributes 0 to 15).
+constexpr uint8_t EGA_SIXTEEN_ENTRIES[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+
+constexpr ColorTable<16> build_ega_sixteen() {
+  ColorTable<16> table{};
+  for (int32_t i = 0; i < 16; ++i) table[i] = EGA[EGA_SIXTEEN_ENTRIES[i]];
+  return table;
+}
+
+constexpr ColorTable<16> EGA_SIXTEEN = build_ega_sixteen();
+constexpr ColorTable<4> FOUR_COLOR = {{VGA[0], VGA[3], VGA[5], VGA[7]}};
+constexpr ColorTable<2> TWO_COLOR = {{0x00000000, 0x00FFFFFF}};
+constexpr ColorTable<4> PSEUDO_NUMBERS = {{0, 4, 6, 8}};
+
+// A default palette: count entries from first on take the given values.
+struct DefaultEntries {
+  PaletteDefault which;
+  int32_t first;
+  int32_t count;
+  const uint32_t* values;
+};
+
+// In the order of PaletteDefault.
+constexpr DefaultEntries DEFAULT_PALETTES[] = {
+    {PaletteDefault::NONE, 0, 0, nullptr},
+    {PaletteDefault::VGA_SIXTEEN, 0, 16, VGA.entries},
+    {PaletteDefault::VGA_ALL, 0, PALETTE_DEFAULT_SIZE, VGA.entries},
+    {PaletteDefault::FOUR_COLOR, 0, 4, FOUR_COLOR.entries},
+    {PaletteDefault::TWO_COLOR, 0, 2, TWO_COLOR.entries},
+    {PaletteDefault::EGA_SIXTEEN, 0, 16, EGA_SIXTEEN.entries},
+    {PaletteDefault::PSEUDO_NUMBERS, PALETTE_PSEUDO_FIRST_ENTRY, 4, PSEUDO_NUMBERS.entries},
+};
+
+constexpr bool defaults_in_order() {
+  for (size_t i = 0; i < std::size(DEFAULT_PALETTES); ++i) {
+    const DefaultEntries& entries = DEFAULT_PALETTES[i];
+    if (static_cast<size_t>(entries.which) != i || entries.first + entries.count > PALETTE_DEFAULT_SIZE) return false;
+  }
+  return true;
+}
+static_assert(defaults_in_order());
 
 }  // namespace
 
@@ -107,39 +149,7 @@ void PaletteTables_InitDefaults() {
   static_assert(VGA[33] == 0xFF4100FF);
 }
 
-void PaletteTables_LoadDefaults(uint32_t* palette, int32_t mode) {
-  switch (mode) {
-    case 1:
-      palette[0] = VGA[0];
-      palette[1] = VGA[3];
-      palette[2] = VGA[5];
-      palette[3] = VGA[7];
-      break;
-    case 2:
-    case 11:
-      palette[0] = 0x00000000;
-      palette[1] = 0x00FFFFFF;
-      break;
-    case 9:
-      for (int32_t i = 0; i < 16; ++i) palette[i] = EGA[MODE_9_EGA_ENTRIES[i]];
-      break;
-    case 10:
-      palette[4] = 0;
-      palette[5] = 4;
-      palette[6] = 6;
-      palette[7] = 8;
-      break;
-    case 13:
-    case 256:
-      for (int32_t i = 0; i < PALETTE_DEFAULT_SIZE; ++i) palette[i] = VGA[i];
-      break;
-    case 0:
-    case 7:
-    case 8:
-    case 12:
-      for (int32_t i = 0; i < 16; ++i) palette[i] = VGA[i];
-      break;
-    default:
-      break;
-  }
+void PaletteTables_LoadDefaults(uint32_t* palette, PaletteDefault which) {
+  const DefaultEntries& entries = DEFAULT_PALETTES[static_cast<size_t>(which)];
+  for (int32_t i = 0; i < entries.count; ++i) palette[entries.first + i] = entries.values[i];
 }

@@ -144,8 +144,8 @@ TextSize choose_text_size(int32_t oldColumns, int32_t oldRows) {
   return size;
 }
 
-// Page table entries 0 to 7 become text pages; false when one could not be made.
-bool build_text_screen(int32_t oldColumns, int32_t oldRows) {
+// Page table entries 0 to 7 become text pages of the row's mode; false when one could not be made.
+bool build_text_screen(const ScreenModeInfo& row, int32_t oldColumns, int32_t oldRows) {
   TextSize size = choose_text_size(oldColumns, oldRows);
   int32_t pageBytes = size.columns * size.rows * 2;
   if (size.columns == 40 && size.rows == 25) {
@@ -160,8 +160,8 @@ bool build_text_screen(int32_t oldColumns, int32_t oldRows) {
   if (!Page_GrowTable(SCREEN_TEXT_PAGES)) return false;
   for (int32_t page = 0; page < SCREEN_TEXT_PAGES; ++page) {
     const int32_t index = page < inMemory
-                              ? Image_CreateRecord(TextVideoMemory + page * pageBytes, size.columns, size.rows, 0)
-                              : Image_New(size.columns, size.rows, 0);
+                              ? Image_CreateRecord(TextVideoMemory + page * pageBytes, size.columns, size.rows, row)
+                              : Image_New(size.columns, size.rows, row);
     if (index == 0) return false;
     Image_SetFont(size.font, &ImageTable[index]);
     ImageTable[index].flags |= IMAGE_IS_PAGE;
@@ -174,33 +174,30 @@ bool build_text_screen(int32_t oldColumns, int32_t oldRows) {
   return true;
 }
 
-// Replaces the pages by those of the new mode (or the user image of a negative handle).
-void change_mode(int32_t mode) {
+// Replaces the pages by those of the new mode's row, or by the user image of a negative handle
+// (without a row).
+void change_mode(int32_t mode, const ScreenModeInfo* row) {
   int32_t oldColumns = 0;
   int32_t oldRows = 0;
   old_text_size(PageTable[0], &oldColumns, &oldRows);
   free_old_pages();
   int32_t index = 0;
-  if (mode < 0) {
+  if (row == nullptr) {
     index = -mode;
     ScreenIsUserImage = 1;
-  } else if (mode == 0) {
-    if (!build_text_screen(oldColumns, oldRows)) {
+  } else if (row->textPage) {
+    if (!build_text_screen(*row, oldColumns, oldRows)) {
       Error_Raise(ERROR_SCREEN_PAGE_MEMORY);
       return;
     }
     index = PageTable[0];
+  } else if (row->fixedStore) {
+    index = Image_CreateRecord(GraphicsVideoMemory, row->screenWidth, row->screenHeight, *row);
+    if (index != 0) std::memset(GraphicsVideoMemory, 0, SCREEN_MODE_13_BYTES);
   } else {
-    // Screen_SetMode accepted the mode, so it has a row.
-    const ScreenModeInfo& row = *Screen_ModeInfo(mode);
-    if (row.fixedStore) {
-      index = Image_CreateRecord(GraphicsVideoMemory, row.screenWidth, row.screenHeight, mode);
-      if (index != 0) std::memset(GraphicsVideoMemory, 0, SCREEN_MODE_13_BYTES);
-    } else {
-      index = Image_New(row.screenWidth, row.screenHeight, mode);
-      if (index != 0 && row.font8Rows != 0 && oldColumns == row.font8Columns && oldRows == row.font8Rows) {
-        Image_SetFont(8, &ImageTable[index]);
-      }
+    index = Image_New(row->screenWidth, row->screenHeight, *row);
+    if (index != 0 && row->font8Rows != 0 && oldColumns == row->font8Columns && oldRows == row->font8Rows) {
+      Image_SetFont(8, &ImageTable[index]);
     }
   }
   if (index == 0) {
@@ -285,6 +282,8 @@ void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32
   if (TextAutoResizeAllowed && (flags != SCREEN_HAS_MODE || mode != 0)) TextAutoResizeAllowed = 0;
   int32_t changes = 0;
   const int32_t current = PageTableSize > 0 ? PageTable[0] : 0;
+  // The new mode's row, found once and handed to the mode change; none for a negative handle.
+  const ScreenModeInfo* row = nullptr;
 
   if (flags & SCREEN_HAS_MODE) {
     if (mode < 0) {
@@ -303,7 +302,7 @@ void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32
         changes |= CHANGE_MODE;
       }
     } else {
-      const ScreenModeInfo* row = Screen_ModeInfo(mode);
+      row = Modes_Find(mode);
       if (row == nullptr || !row->screen) {
         Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
@@ -333,7 +332,7 @@ void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32
   const bool handshake = render_handshake_on();
   if (handshake && (changes & CHANGE_MODE)) take_render_lock();
   FrameValid.store(0, std::memory_order_relaxed);
-  if ((flags & SCREEN_HAS_MODE) && (changes & CHANGE_MODE)) change_mode(mode);
+  if ((flags & SCREEN_HAS_MODE) && (changes & CHANGE_MODE)) change_mode(mode, row);
   if (!Error_IsPending()) {
     if (flags & SCREEN_HAS_ACTIVE_PAGE) activate_page(activePage);
     if ((flags & SCREEN_HAS_VISUAL_PAGE) && !Error_IsPending()) show_page(visualPage);

@@ -11,6 +11,7 @@
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
+#include "tests/support/reference_tables.h"
 #include "tests/support/render_fixture.h"
 
 namespace {
@@ -139,6 +140,29 @@ TEST_F(PaletteRenderTest, ModeTenShowsPseudoColoursByTheClock) {
     SDL_Delay(16);
   }
   EXPECT_TRUE(seen[0] && seen[1]);
+}
+
+// Only the pseudo-colour mode turns the numbers in palette entries 4 to 7 into the colours of
+// entries 0 to 3; on every other graphics screen those entries are the page's own.
+TEST_F(PaletteRenderTest, OnlyThePseudoColourModeRewritesItsFirstEntries) {
+  constexpr uint32_t OWN_COLOURS[4] = {0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C};
+  // Pseudo-colour 8 is white in both phases, so the clock does not matter.
+  constexpr uint32_t WHITE_NUMBER = 8;
+  for (const ReferenceMode& mode : REFERENCE_MODES) {
+    if (mode.mode == 0) continue;
+    SCOPED_TRACE(mode.mode);
+    ImageRecord& page = Screen(mode.mode);
+    for (int32_t i = 0; i < 4; ++i) {
+      page.palette[i] = OWN_COLOURS[i];
+      page.palette[4 + i] = WHITE_NUMBER;
+    }
+    Display_Render();
+    const bool pseudo = mode.mode == REFERENCE_PSEUDO_COLOR_MODE;
+    for (int32_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(page.palette[i], pseudo ? REFERENCE_PSEUDO_COLORS[0][WHITE_NUMBER] : OWN_COLOURS[i]) << i;
+      EXPECT_EQ(page.palette[4 + i], WHITE_NUMBER) << i;
+    }
+  }
 }
 
 TEST_F(PaletteRenderTest, OtherChannelOrderShowsTheSameColours) {

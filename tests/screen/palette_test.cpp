@@ -2,6 +2,7 @@
 #include "runtime/screen/palette.h"
 
 #include <cmath>
+#include <vector>
 
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
@@ -203,6 +204,35 @@ TEST_F(PaletteTest, ColorAcceptsAndRejectsPerMode) {
   }
 }
 
+// Every mode's COLOR limits at their edges: each argument's largest value is accepted and the next
+// one refused, and a border is taken only where the mode takes one.
+TEST_F(PaletteTest, ColorLimitsOfEveryMode) {
+  struct Call {
+    uint32_t fore;
+    uint32_t back;
+    int32_t flags;
+    bool accepted;
+  };
+  for (const ReferenceColorRule& rule : REFERENCE_COLOR_RULES) {
+    SCOPED_TRACE(rule.mode);
+    const int32_t index = Image_New(8, 8, rule.mode);
+    ASSERT_NE(index, 0);
+    WriteImage = {index, &ImageTable[index]};
+    // One past REFERENCE_ANY wraps to 0, which every mode accepts.
+    const Call calls[] = {
+        {rule.foreMax, 0, F, true},
+        {rule.foreMax + 1, 0, F, rule.foreMax == REFERENCE_ANY},
+        {0, rule.backMax, B, true},
+        {0, rule.backMax + 1, B, rule.backMax == REFERENCE_ANY},
+        {0, 0, R, rule.borderAccepted},
+    };
+    for (const Call& call : calls) {
+      Color_Set(call.fore, call.back, 3, call.flags);
+      EXPECT_EQ(TakeError(), call.accepted ? 0u : 5u) << call.fore << ", " << call.back << ", flags " << call.flags;
+    }
+  }
+}
+
 TEST_F(PaletteTest, ColorDoesNothingWhileAnErrorIsPending) {
   ScreenNine();
   Error_Raise(ERROR_OVERFLOW);
@@ -274,6 +304,39 @@ TEST_F(PaletteTest, PaletteAcceptsAndRejectsPerMode) {
     if (image.palette == nullptr) continue;
     for (int32_t i = 0; i < 256; ++i) {
       EXPECT_EQ(image.palette[i], i == c.entry ? c.value : before[i]) << i;
+    }
+  }
+}
+
+// Every palette mode's PALETTE limits at their edges: the largest attribute and colour are accepted,
+// the next attribute and the next colour (a set bit above a 6-bit component) refused.
+TEST_F(PaletteTest, PaletteLimitsOfEveryMode) {
+  struct Call {
+    int32_t attribute;
+    uint32_t color;
+    bool accepted;
+  };
+  for (const ReferencePaletteRule& rule : REFERENCE_PALETTE_RULES) {
+    SCOPED_TRACE(rule.mode);
+    const int32_t index = Image_New(4, 4, rule.mode);
+    ASSERT_NE(index, 0);
+    WriteImage = {index, &ImageTable[index]};
+    const auto attributeMax = static_cast<int32_t>(rule.attributeMax);
+    std::vector<Call> calls = {
+        {attributeMax, rule.colorMax, true},
+        // Attribute 256 is attribute 0 after AND 255.
+        {attributeMax + 1, 0, attributeMax == 255},
+    };
+    if (rule.colorMax == REFERENCE_VGA_COMPONENTS) {
+      for (uint32_t bit : {0x40u, 0x80u, 0x4000u, 0x8000u, 0x400000u, 0x800000u, 0x1000000u, 0x80000000u}) {
+        calls.push_back({0, bit, false});
+      }
+    } else {
+      calls.push_back({0, rule.colorMax + 1, false});
+    }
+    for (const Call& call : calls) {
+      Palette_Set(call.attribute, call.color, 1);
+      EXPECT_EQ(TakeError(), call.accepted ? 0u : 5u) << "PALETTE " << call.attribute << ", " << call.color;
     }
   }
 }

@@ -178,6 +178,40 @@ inline constexpr uint32_t REFERENCE_SCREEN10_PSEUDO_NUMBERS[4] = {0, 4, 6, 8};
 // Modes 2 and 11: entry 0 black and entry 1 white, both without an alpha byte.
 inline constexpr uint32_t REFERENCE_TWO_COLOUR_ENTRIES[2] = {0x00000000, 0x00FFFFFF};
 
+// COLOR's accepted arguments in each mode (compared unsigned): the largest foreground and
+// background, and whether a border may be given.
+struct ReferenceColorRule {
+  int32_t mode;
+  uint32_t foreMax;
+  uint32_t backMax;
+  bool borderAccepted;
+};
+inline constexpr uint32_t REFERENCE_ANY = 0xFFFFFFFF;
+inline constexpr ReferenceColorRule REFERENCE_COLOR_RULES[] = {
+    {0, 31, 15, true},     {1, 15, REFERENCE_ANY, false},  {2, 1, 15, false},     {7, 15, 15, false},
+    {8, 15, 15, false},    {9, 15, 63, false},              {10, 3, 8, false},     {11, 1, 1, false},
+    {12, 15, 15, false},   {13, 255, 255, false},           {256, 255, 255, false},
+    {32, REFERENCE_ANY, REFERENCE_ANY, false},
+};
+
+// PALETTE's accepted arguments in each mode: the largest attribute (after AND 255) and the largest
+// colour number; REFERENCE_VGA_COMPONENTS instead where the colour is three 6-bit components.
+struct ReferencePaletteRule {
+  int32_t mode;
+  uint32_t attributeMax;
+  uint32_t colorMax;
+};
+inline constexpr uint32_t REFERENCE_VGA_COMPONENTS = 0x3F3F3F;
+inline constexpr ReferencePaletteRule REFERENCE_PALETTE_RULES[] = {
+    {13, 255, REFERENCE_VGA_COMPONENTS}, {256, 255, REFERENCE_VGA_COMPONENTS}, {12, 15, REFERENCE_VGA_COMPONENTS},
+    {11, 1, REFERENCE_VGA_COMPONENTS},   {10, 3, 8},                          {9, 15, 63},
+    {0, 15, 63},                         {7, 15, 15},                         {8, 15, 15},
+    {1, 15, 15},                         {2, 1, 15},
+};
+
+// The one mode whose attributes 0 to 3 show pseudo-colours.
+inline constexpr int32_t REFERENCE_PSEUDO_COLOR_MODE = 10;
+
 // ---- Clocks ------------------------------------------------------------------------------------
 
 // The PC clock: 18.2 ticks a second, that is 182 in ten seconds (10000 ms).

@@ -32,7 +32,7 @@ uint32_t ScreenTest::TakeError() {
 }
 
 GuardedPage::GuardedPage(int32_t width, int32_t height, int32_t mode)
-    : storage_(static_cast<size_t>(width) * height * Screen_ModeInfo(mode)->bytesPerPixel + 2 * GUARD_BYTES,
+    : storage_(static_cast<size_t>(width) * height * Modes_Find(mode)->bytesPerPixel + 2 * GUARD_BYTES,
                GUARD_VALUE) {
   std::fill(storage_.begin() + GUARD_BYTES, storage_.end() - GUARD_BYTES, 0);
   index_ = Image_CreateRecord(pixels(), width, height, mode);

@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ImageRecord& page = guarded.record();
   Fuzz_Check(WriteImage.record == &page, "no image to draw on");
   choose_view(input, page);
-  const size_t elementBytes = Screen_ModeInfo(mode)->bytesPerPixel;
+  const size_t elementBytes = Modes_Find(mode)->bytesPerPixel;
   for (int32_t step = 0; step < MAX_OPERATIONS && input.remaining_bytes() > 0; ++step) {
     const float x1 = coordinate(input, width);
     const float y1 = coordinate(input, height);
