@@ -33,11 +33,11 @@ constexpr uint8_t APP_INPUT_AND_ACTIVE = SDL_APPINPUTFOCUS | SDL_APPACTIVE;
 int32_t RenderPass = 0;
 
 void write_tick_count() {
-  const uint32_t ticks = Timer_BiosTicks(SDL_GetTicks(), TimerStartTicks, TimerStartOfDay);
-  if (ConventionalMemory == nullptr) return;
-  ConventionalMemory[BIOS_TICK_COUNT] = static_cast<uint8_t>(ticks);
-  ConventionalMemory[BIOS_TICK_COUNT + 1] = static_cast<uint8_t>(ticks >> 8);
-  ConventionalMemory[BIOS_TICK_COUNT + 2] = static_cast<uint8_t>(ticks >> 16);
+  const uint32_t ticks = Timer_BiosTicks(SDL_GetTicks(), Timer.TimerStartTicks, Timer.TimerStartOfDay);
+  if (ConventionalMemory.ConventionalMemory == nullptr) return;
+  ConventionalMemory.ConventionalMemory[BIOS_TICK_COUNT] = static_cast<uint8_t>(ticks);
+  ConventionalMemory.ConventionalMemory[BIOS_TICK_COUNT + 1] = static_cast<uint8_t>(ticks >> 8);
+  ConventionalMemory.ConventionalMemory[BIOS_TICK_COUNT + 2] = static_cast<uint8_t>(ticks >> 16);
 }
 
 void follow_window_focus() {
@@ -120,7 +120,7 @@ void MainLoop_Pass() {
   if (shell != 0) {
     ShellWait.store(-1, std::memory_order_relaxed);
     if (KeyRepeatOn) MainLoop_SetKeyRepeat(false);
-    if (AutoDisplay.load(std::memory_order_relaxed) != 0) Display_Render();
+    if (DisplayState.AutoDisplay.load(std::memory_order_relaxed) != 0) Display_Render();
     RetraceActive.store(0, std::memory_order_relaxed);
     return;
   }
@@ -130,13 +130,13 @@ void MainLoop_Pass() {
   RetraceActive.store(1, std::memory_order_relaxed);
   Platform_Sleep(RETRACE_SLEEP_MS);
 
-  if (ProgramEnded.load(std::memory_order_relaxed) != 0) {
+  if (Flags.ProgramEnded.load(std::memory_order_relaxed) != 0) {
     EventLoopPause.store(2, std::memory_order_relaxed);
     Shutdown_Run();
   }
 
   RenderPass ^= 1;
-  if (RenderPass == 1 && AutoDisplay.load(std::memory_order_relaxed) != 0) Display_Render();
+  if (RenderPass == 1 && DisplayState.AutoDisplay.load(std::memory_order_relaxed) != 0) Display_Render();
   RetraceActive.store(0, std::memory_order_relaxed);
   if (RenderPass == 1 || ShellWait.load(std::memory_order_relaxed) != 0) return;
   MainLoop_InputPass();

@@ -106,7 +106,7 @@ void apply_background(ImageRecord& image, uint32_t back) {
 void Color_Set(uint32_t fore, uint32_t back, uint32_t border, int32_t flags) {
   (void)border;
   if (Error_IsPending() || flags == 0) return;
-  ImageRecord* image = WriteImage.record;
+  ImageRecord* image = Image.WriteImage.record;
   if (image == nullptr) return;
   ColorRule rule{};
   const bool known = color_rule(image->compatMode, &rule);
@@ -131,7 +131,7 @@ void Color_Set(uint32_t fore, uint32_t back, uint32_t border, int32_t flags) {
 
 void Palette_Set(int32_t attribute, uint32_t color, int32_t given) {
   if (Error_IsPending()) return;
-  ImageRecord* image = WriteImage.record;
+  ImageRecord* image = Image.WriteImage.record;
   if (image == nullptr) return;
   if (given == 0) {
     Image_SetDefaultPalette(image);

@@ -27,14 +27,14 @@ int32_t record_message_box(const char* caption, const char* text, int32_t button
 }  // namespace
 
 void TestRuntime_ResetFrame() {
-  EventPending.store(0);
-  RetryStatement = 0;
-  PauseFlags.store(0);
-  StopRequested.store(0);
-  ThreadsEnded.store(0);
-  ProgramEnded.store(0);
-  PendingError.store(0);
-  ErrorLine = 0;
+  Flags.EventPending.store(0);
+  Flags.RetryStatement = 0;
+  Flags.PauseFlags.store(0);
+  Flags.StopRequested.store(0);
+  Flags.ThreadsEnded.store(0);
+  Flags.ProgramEnded.store(0);
+  Error.PendingError.store(0);
+  Error.ErrorLine = 0;
   LastMessageBox = MessageBoxRecord{};
 }
 
@@ -45,9 +45,9 @@ void TestRuntime_AnswerMessageBoxes(int32_t answer) {
 
 void TestRuntime_ResetKeyboard() {
   TestRuntime_ResetFrame();
-  std::memset(ConventionalMemory + BIOS_DATA_AREA, 0, 0x100);
-  ConventionalMemory[BIOS_KEYBOARD_HEAD] = BIOS_KEYBOARD_FIRST;
-  ConventionalMemory[BIOS_KEYBOARD_TAIL] = BIOS_KEYBOARD_FIRST;
+  std::memset(ConventionalMemory.ConventionalMemory + BIOS_DATA_AREA, 0, 0x100);
+  ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_HEAD] = BIOS_KEYBOARD_FIRST;
+  ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_TAIL] = BIOS_KEYBOARD_FIRST;
   Keyboard_Reset();
   KeyEvents_Reset();
 }
@@ -60,9 +60,10 @@ std::vector<int32_t> TestRuntime_KeysDown() {
 
 std::vector<std::pair<int32_t, int32_t>> TestRuntime_BiosKeyBuffer() {
   std::vector<std::pair<int32_t, int32_t>> entries;
-  uint8_t at = ConventionalMemory[BIOS_KEYBOARD_HEAD];
-  while (at != ConventionalMemory[BIOS_KEYBOARD_TAIL]) {
-    entries.push_back({ConventionalMemory[BIOS_DATA_AREA + at], ConventionalMemory[BIOS_DATA_AREA + at + 1]});
+  uint8_t at = ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_HEAD];
+  while (at != ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_TAIL]) {
+    entries.push_back({ConventionalMemory.ConventionalMemory[BIOS_DATA_AREA + at],
+                       ConventionalMemory.ConventionalMemory[BIOS_DATA_AREA + at + 1]});
     at = static_cast<uint8_t>(at + 2 == BIOS_KEYBOARD_END ? BIOS_KEYBOARD_FIRST : at + 2);
   }
   return entries;
