@@ -119,8 +119,7 @@ void Startup_PrepareRuntime(int argc, char** argv) {
   Font_InitTables();
   Image_InitTable();
   Var_Init(STARTUP_VARIABLE_BLOCK_SIZE);
-  std::free(ConventionalMemory.ConventionalMemory);
-  ConventionalMemory.ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
+  ConventionalMemory_Start();
   if (ConventionalMemory.ConventionalMemory == nullptr) Error_Raise(ERROR_CONVENTIONAL_MEMORY);
   Str_Init();
   CommandString.CommandString = Startup_BuildCommandString(argc, argv);

@@ -17,22 +17,11 @@ class StatementCheckTest : public ::testing::Test {
   void SetUp() override {
     TestRuntime_ResetFrame();
     TestRuntime_AnswerMessageBoxes(MESSAGE_BOX_YES);
-    clear_timers();
+    TimerEvents_Reset();
   }
   void TearDown() override {
     TestRuntime_ResetFrame();
-    clear_timers();
-  }
-  static void clear_timers() {
-    for (TimerSlot& slot : TimerEvents.TimerSlots) {
-      slot.used = 0;
-      slot.handler = 0;
-      slot.enabled = 0;
-      slot.pending.store(0);
-      slot.interval = 0.0;
-      slot.last = 0.0;
-    }
-    TimerEvents.TimerSlotCount = 1;
+    TimerEvents_Reset();
   }
   static void arm_timer(int32_t index, double interval, double last, uint8_t pending) {
     TimerSlot& slot = TimerEvents.TimerSlots[index];

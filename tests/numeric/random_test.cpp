@@ -33,12 +33,10 @@ class RandomTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TestRuntime_ResetFrame();
-    Random.RandomState = RANDOM_START_STATE;
-    Random.RandomResetState = RANDOM_START_STATE;
-    Random.seedReaderHook = nullptr;
+    Random_Reset();
   }
   void TearDown() override {
-    Random.seedReaderHook = nullptr;
+    Random_Reset();
     TestRuntime_ResetFrame();
   }
 };
@@ -178,9 +176,7 @@ class SeedPromptTest : public RandomTest {
   void SetUp() override {
     RandomTest::SetUp();
     TestScreen_Start();
-    if (ConventionalMemory.ConventionalMemory == nullptr) {
-      ConventionalMemory.ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
-    }
+    if (ConventionalMemory.ConventionalMemory == nullptr) ConventionalMemory_Start();
     Str_Init();
     Random.seedReaderHook = next_seed_line;
   }

@@ -26,7 +26,7 @@ class TimerTest : public ::testing::Test {
     Timer_SetBase(0, 0);
   }
   void TearDown() override {
-    Timer.tickReaderHook = nullptr;
+    Timer_Reset();
     TestRuntime_ResetFrame();
   }
 };

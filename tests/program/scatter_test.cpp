@@ -22,7 +22,7 @@ class ScatterProgramTest : public ::testing::Test {
   void SetUp() override {
     ProgramRuntime_Start();
     // A fresh variable store, as in a new process: the program takes new cells.
-    Scatter.variables = {};
+    Scatter_Reset();
   }
   void TearDown() override { ProgramRuntime_Stop(); }
 

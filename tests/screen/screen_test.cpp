@@ -111,7 +111,6 @@ TEST_F(ScreenModeTest, Screen9TwiceChangesNothingAndLeavesTheRenderLockAlone) {
   EXPECT_EQ(DisplayState.FrameValid.load(), 1);
   EXPECT_EQ(Image.WriteImage.index, index);
   EXPECT_EQ(page.pixels[10 + 20 * 640], 7);
-  Flags.ProgramThreadStarted.store(0);
 }
 
 TEST_F(ScreenModeTest, ModeChangeWaitsForTheRendererToGrantTheLock) {
@@ -132,7 +131,6 @@ TEST_F(ScreenModeTest, ModeChangeWaitsForTheRendererToGrantTheLock) {
   EXPECT_EQ(granted.load(), 1);
   EXPECT_EQ(DisplayState.RenderLock.load(), RENDER_LOCK_FREE);
   EXPECT_EQ(Image.WriteImage.record->compatMode, 9);
-  Flags.ProgramThreadStarted.store(0);
 }
 
 TEST_F(ScreenModeTest, NoHandshakeWithoutAutoDisplayOrBeforeTheProgramThread) {
@@ -145,8 +143,6 @@ TEST_F(ScreenModeTest, NoHandshakeWithoutAutoDisplayOrBeforeTheProgramThread) {
   set_mode(12);
   EXPECT_EQ(DisplayState.RenderLock.load(), RENDER_LOCK_GRANTED);
   EXPECT_EQ(Image.WriteImage.record->compatMode, 12);
-  Flags.ProgramThreadStarted.store(0);
-  DisplayState.AutoDisplay.store(1);
 }
 
 TEST_F(ScreenModeTest, ShutdownDuringTheHandshakeDoesNotHang) {
@@ -155,8 +151,6 @@ TEST_F(ScreenModeTest, ShutdownDuringTheHandshakeDoesNotHang) {
   set_mode(9);
   EXPECT_EQ(Image.WriteImage.record->compatMode, 9);
   EXPECT_EQ(DisplayState.RenderLock.load(), RENDER_LOCK_FREE);
-  Flags.ProgramThreadStarted.store(0);
-  Flags.StopRequested.store(0);
 }
 
 TEST_F(ScreenModeTest, EveryGraphicsModeBuildsItsPage) {

@@ -43,13 +43,11 @@ void stop_images() {
 void start_variables() { Var_Init(STARTUP_VARIABLE_BLOCK_SIZE); }
 
 void start_conventional_memory() {
-  std::free(ConventionalMemory.ConventionalMemory);
-  ConventionalMemory.ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
+  ConventionalMemory_Start();
 }
 
 void stop_conventional_memory() {
-  std::free(ConventionalMemory.ConventionalMemory);
-  ConventionalMemory.ConventionalMemory = nullptr;
+  ConventionalMemory_Reset();
 }
 
 void reset_renderer() {

@@ -43,6 +43,4 @@ void ProgramRuntime_StopProgram() {
   Flags.EventPending.store(1);
   pthread_join(ProgramThreadId, nullptr);
   ProgramRunning = false;
-  Flags.EventPending.store(0);
-  Flags.StopRequested.store(0);
 }

@@ -27,14 +27,8 @@ int32_t record_message_box(const char* caption, const char* text, int32_t button
 }  // namespace
 
 void TestRuntime_ResetFrame() {
-  Flags.EventPending.store(0);
-  Flags.RetryStatement = 0;
-  Flags.PauseFlags.store(0);
-  Flags.StopRequested.store(0);
-  Flags.ThreadsEnded.store(0);
-  Flags.ProgramEnded.store(0);
-  Error.PendingError.store(0);
-  Error.ErrorLine = 0;
+  Flags_Reset();
+  Error_Reset();
   LastMessageBox = MessageBoxRecord{};
 }
 

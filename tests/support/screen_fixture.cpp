@@ -26,8 +26,8 @@ uint8_t ScreenTest::PixelAt(int32_t x, int32_t y) const {
 
 uint32_t ScreenTest::TakeError() {
   const uint32_t number = Error.PendingError.load();
-  Error.PendingError.store(0);
-  Flags.EventPending.store(0);
+  Error_Reset();
+  Flags_Reset();
   return number;
 }
 

@@ -10,9 +10,7 @@
 void StringsTest::SetUp() {
   TestRuntime_ResetFrame();
   // Start-up zeroes this block before it makes the strings; a test makes it once per process.
-  if (ConventionalMemory.ConventionalMemory == nullptr) {
-    ConventionalMemory.ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
-  }
+  if (ConventionalMemory.ConventionalMemory == nullptr) ConventionalMemory_Start();
   Str_Init();
 }
 

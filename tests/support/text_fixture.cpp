@@ -7,6 +7,7 @@
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
+#include "runtime/shared/fonts.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/print.h"
 #include "tests/support/bring_up.h"
@@ -50,9 +51,10 @@ TestText::TestText(std::string text) : bytes(std::move(text)) {
 }
 
 void TextTest::SetUp() {
+  // Fonts a test loaded are gone: the bring-up sets the built-in ones again.
+  Font_Reset();
+  Text_Reset();
   BringUp_Start(TEXT_TEST_MODULES);
-  Text.controlCharsOff = 0;
-  Text.keyLinePrinting = 0;
   ASSERT_EQ(Reference_Font().small.size(), 2048u);
   ASSERT_EQ(Reference_Font().tall.size(), 4096u);
 }

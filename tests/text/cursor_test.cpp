@@ -48,7 +48,7 @@ class CursorTest : public TextTest {
         ExpectNextCharAt(c.row, c.column, label);
       } else {
         EXPECT_EQ(Error.PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL)) << label;
-        Error.PendingError.store(0);
+        Error_Reset();
         ExpectNextCharAt(parkRow, 7, label);
       }
     }
@@ -112,7 +112,7 @@ TEST_F(CursorTest, LocateChecksTheOtherArgumentsAndChangesNothingOnFailure) {
       ExpectNextCharAt(9, 9, label);
     } else {
       EXPECT_EQ(Error.PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL)) << label;
-      Error.PendingError.store(0);
+      Error_Reset();
       EXPECT_EQ(image->cursorVisible, 0) << label;
       EXPECT_EQ(image->cursorStart, 4) << label;
       EXPECT_EQ(image->cursorStop, 4) << label;
@@ -127,7 +127,7 @@ TEST_F(CursorTest, NothingHappensWhileAnErrorIsPending) {
   Text_Locate(9, 9, 1, 0, 0, ROW_COLUMN | LOCATE_CURSOR);
   Text_ViewPrint(5, 10, 1);
   EXPECT_EQ(Error.PendingError.load(), 6u);
-  Error.PendingError.store(0);
+  Error_Reset();
   EXPECT_EQ(Image.WriteImage.record->cursorVisible, 0);
   EXPECT_EQ(Image.WriteImage.record->textTop, 1);
   EXPECT_EQ(Image.WriteImage.record->textBottom, 24);
@@ -195,7 +195,7 @@ TEST_F(CursorTest, ViewPrintRulesAndEffects) {
       ExpectNextCharAt(c.top, 1, label);
     } else {
       EXPECT_EQ(Error.PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL)) << label;
-      Error.PendingError.store(0);
+      Error_Reset();
       EXPECT_EQ(image->textTop, 1) << label;
       EXPECT_EQ(image->textBottom, 25) << label;
       ExpectNextCharAt(2, 7, label);
@@ -311,7 +311,7 @@ TEST_F(AutoResizeTest, LocateBelowTheStartUpScreenGrowsItToFiftyRowsKeepingTheTe
   // The screen grows only once: row 60 is now simply out of range.
   Text_Locate(60, 1, 0, 0, 0, ROW_COLUMN);
   EXPECT_EQ(Error.PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL));
-  Error.PendingError.store(0);
+  Error_Reset();
   EXPECT_EQ(Image.WriteImage.record->height, 50);
   // Row 50 is the last row and is accepted below the window 1 to 49.
   EXPECT_EQ(Image.WriteImage.record->textBottom, 49);
@@ -331,13 +331,13 @@ TEST_F(AutoResizeTest, BadRowOrColumnClearsTheChanceAndKeepsTheScreen) {
     Text_Locate(c.row, c.column, 0, 0, 0, c.present);
     EXPECT_EQ(Error.PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL))
         << c.row << "," << c.column;
-    Error.PendingError.store(0);
+    Error_Reset();
     EXPECT_EQ(Screen.TextAutoResizeAllowed, 0) << c.row << "," << c.column;
     EXPECT_EQ(Image.WriteImage.record->height, 25);
     // Without the chance, row 40 is an error even with a good column.
     Text_Locate(40, 1, 0, 0, 0, ROW_COLUMN);
     EXPECT_EQ(Error.PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL));
-    Error.PendingError.store(0);
+    Error_Reset();
     EXPECT_EQ(Image.WriteImage.record->height, 25);
   }
 }

@@ -575,7 +575,7 @@ TEST_F(PrintTest, NothingWhileAnErrorIsPending) {
   EXPECT_EQ(CountNot(0, 0, 639, 349, DOT), 0);
   EXPECT_EQ(Row(), 3);
   EXPECT_EQ(Column(), 3);
-  Error.PendingError.store(0);
+  Error_Reset();
 }
 
 TEST_F(PrintTest, ConsoleImageWritesToStandardOutput) {
@@ -603,9 +603,6 @@ TEST_F(PrintTest, UnicodeFontTakesFourBytesACharacter) {
   Print(std::string("\x41\x00\x00\x00\x0a\x00\x00\x00\x42", 9), 0);
   EXPECT_EQ(Row(), 3);
   EXPECT_EQ(Column(), 1);
-  Font.FontCellWidth[LOADED] = 0;
-  Font.FontCellHeight[LOADED] = 0;
-  Font.FontFlags[LOADED] = 0;
 }
 
 }  // namespace

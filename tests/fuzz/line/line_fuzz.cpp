@@ -135,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Graphics_Line(x1, y1, x2, y2, color, boxType, style, flags);
       // A text page refuses LINE with "Illegal function call" and nothing else happens.
       Fuzz_Check(Error_IsPending() == (page.isText != 0), "LINE's error");
-      Error.PendingError.store(0);
-      Flags.EventPending.store(0);
+      Error_Reset();
+      Flags_Reset();
     } else if (which == 1) {
       Graphics_StyledLine(x1, y1, x2, y2, color, input.ConsumeIntegral<int32_t>());
     } else if (which == 2) {

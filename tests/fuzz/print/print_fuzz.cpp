@@ -36,8 +36,8 @@ constexpr int32_t MAX_OPERATIONS = 48;
 constexpr size_t MAX_TEXT = 400;
 
 void clear_error() {
-  Error.PendingError.store(0);
-  Flags.EventPending.store(0);
+  Error_Reset();
+  Flags_Reset();
 }
 
 int32_t argument(FuzzedDataProvider& input, int32_t low, int32_t high) {

@@ -48,8 +48,8 @@ SDL_Surface* test_video_mode(int width, int height, int bitsPerPixel, Uint32) {
 }
 
 void clear_error() {
-  Error.PendingError.store(0);
-  Flags.EventPending.store(0);
+  Error_Reset();
+  Flags_Reset();
 }
 
 void check_reference(const ImageRef& ref, const char* what) {
