@@ -31,7 +31,7 @@ void keep_old_block(uint8_t* block) {
 // The first chunk and the free stack exist before start-up runs.
 struct GuardPoolInit {
   GuardPoolInit() {
-    Var.guards.chunk = static_cast<GuardRecord*>(std::calloc(GUARD_CHUNK_RECORDS, sizeof(GuardRecord)));
+    Var.guards.chunk = static_cast<GuardChunk*>(std::calloc(1, sizeof(GuardChunk)));
     Var.guards.used = 0;
     Var.guards.freeStack = static_cast<GuardRecord**>(std::malloc(GUARD_FREE_STACK_START * sizeof(GuardRecord*)));
     Var.guards.freeCapacity = Var.guards.freeStack != nullptr ? GUARD_FREE_STACK_START : 0;
@@ -44,7 +44,11 @@ void Var_Reset() {
   for (int32_t i = 0; i < Var.oldBlockCount; ++i) std::free(Var.oldBlocks[i]);
   std::free(Var.oldBlocks);
   std::free(Var.block.start);
-  std::free(Var.guards.chunk);
+  while (Var.guards.chunk != nullptr) {
+    GuardChunk* older = Var.guards.chunk->older;
+    std::free(Var.guards.chunk);
+    Var.guards.chunk = older;
+  }
   std::free(Var.guards.freeStack);
   State_Reset(Var);
 }
@@ -83,13 +87,14 @@ void Guard_New() {
     record = Var.guards.freeStack[--Var.guards.freeCount];
   } else {
     if (Var.guards.chunk == nullptr || Var.guards.used == GUARD_CHUNK_RECORDS) {
-      auto* chunk = static_cast<GuardRecord*>(std::calloc(GUARD_CHUNK_RECORDS, sizeof(GuardRecord)));
+      auto* chunk = static_cast<GuardChunk*>(std::calloc(1, sizeof(GuardChunk)));
       // Without a chunk there is no record to hand out: out of memory ends the process.
       if (chunk == nullptr) Error_Raise(ERROR_GUARD_MEMORY);
+      chunk->older = Var.guards.chunk;
       Var.guards.chunk = chunk;
       Var.guards.used = 0;
     }
-    record = &Var.guards.chunk[Var.guards.used++];
+    record = &Var.guards.chunk->records[Var.guards.used++];
   }
   record->id = ++Var.guards.counter;
   Var.currentGuard = record;

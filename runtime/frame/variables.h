@@ -29,9 +29,15 @@ struct VarBlockState {
   int32_t blockSize = 0;
 };
 
+// GUARD_CHUNK_RECORDS records; each chunk keeps the one filled before it.
+struct GuardChunk {
+  GuardChunk* older;
+  GuardRecord records[GUARD_CHUNK_RECORDS];
+};
+
 // Guard records come from chunks; released ones wait on the free stack.
 struct GuardPool {
-  GuardRecord* chunk = nullptr;
+  GuardChunk* chunk = nullptr;         // the current chunk; older ones are linked behind it
   int32_t used = GUARD_CHUNK_RECORDS;  // the first Guard_New allocates when no chunk exists
   GuardRecord** freeStack = nullptr;
   int32_t freeCount = 0;
@@ -51,6 +57,6 @@ struct VarState {
 };
 extern VarState Var;
 
-// Frees the variable blocks, the current guard chunk and the free stack: no storage, as before
-// static initialisation (tests). Var_Init and Guard_New then start afresh.
+// Frees the variable blocks, the guard chunks and the free stack: no storage, as before static
+// initialisation (tests). Var_Init and Guard_New then start afresh.
 void Var_Reset();

@@ -42,7 +42,8 @@ TEST(VarAllocTest, NewBlockLeavesEarlierCellsInPlace) {
 }
 
 TEST(GuardTest, IdsCountUpFromTwoToTheThirtyAndReleasedRecordsAreReused) {
-  // Ids count from the process's first Guard_New; this binary makes no other.
+  // Ids count from the first Guard_New after the reset, whatever ran before.
+  Var_Reset();
   Guard_New();
   GuardRecord* first = Var.currentGuard;
   EXPECT_EQ(first->id, GUARD_FIRST_ID);
