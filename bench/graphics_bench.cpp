@@ -31,7 +31,7 @@ BenchScreen& bench_screen() {
   static BenchScreen screen = [] {
     BenchScreen made;
     Bench_ScreenNine();
-    made.page = WriteImage.index;
+    made.page = Image.WriteImage.index;
     made.wide = Image_New(640, 350, 32);
     // The points the diagonal (0, 0)-(639, 349) visits: y = 349 / 639 per step, rounded.
     for (int32_t x = 0; x < DIAGONAL_PIXELS; ++x) {
@@ -43,7 +43,7 @@ BenchScreen& bench_screen() {
   return screen;
 }
 
-void use_page(int32_t index) { WriteImage = {index, &ImageTable[index]}; }
+void use_page(int32_t index) { Image.WriteImage = {index, &Image.ImageTable[index]}; }
 
 void BM_PutPixelOnePoint(benchmark::State& state) {
   use_page(bench_screen().page);

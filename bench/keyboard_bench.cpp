@@ -73,7 +73,7 @@ bool bring_up() {
     Platform_VideoStarted();
     if (SDL_SetVideoMode(640, 350, 32, 0) == nullptr) return false;
     SDL_EnableUNICODE(1);
-    ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
+    ConventionalMemory.ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
     Keyboard_Start(Platform_KeyLockState());
     // The window's first events (focus, expose) are taken before anything is timed.
     for (int32_t i = 0; i < 50; ++i) {
@@ -139,7 +139,7 @@ BENCHMARK(BM_LockStateOnANewConnection)->Unit(benchmark::kMicrosecond);
 // The reader's side, as if the program thread took everything at once: neither the BIOS buffer
 // nor the hit queue fills.
 void take_everything() {
-  ConventionalMemory[BIOS_KEYBOARD_HEAD] = ConventionalMemory[BIOS_KEYBOARD_TAIL];
+  ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_HEAD] = ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_TAIL];
   Keyboard.KeyHitTail.store(Keyboard.KeyHitHead.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 

@@ -133,7 +133,7 @@ struct ScatterKernel {
     for (int32_t code = 0; code < 256; ++code) {
       for (int32_t r = 0; r < CELL_ROWS; ++r) {
         uint8_t row[8];
-        for (int32_t k = 0; k < 8; ++k) row[k] = Glyphs8x16[code * 128 + (r + 1) * 8 + k] != 0 ? FORE : 0;
+        for (int32_t k = 0; k < 8; ++k) row[k] = Font.Glyphs8x16[code * 128 + (r + 1) * 8 + k] != 0 ? FORE : 0;
         std::memcpy(&cells[code][r], row, 8);
       }
     }
@@ -213,17 +213,17 @@ struct ProgramRecord {
 ProgramRecord Record;
 
 uint32_t recorded_ticks() {
-  const uint64_t pass = ScatterPasses.load(std::memory_order_relaxed) - Record.firstPass;
+  const uint64_t pass = Scatter.passes.load(std::memory_order_relaxed) - Record.firstPass;
   if (pass != Record.pass) {
     if (Record.pass >= 1) {
-      Record.points.emplace_back(static_cast<uint32_t>(*ScatterVariables.x),
-                                 static_cast<uint32_t>(*ScatterVariables.y));
+      Record.points.emplace_back(static_cast<uint32_t>(*Scatter.variables.x),
+                                 static_cast<uint32_t>(*Scatter.variables.y));
     }
     Record.pass = pass;
     // The pass after the last: stop at the end of its first statement, RANDOMIZE TIMER.
     if (pass > CHECK_PASSES) {
-      StopRequested.store(1);
-      EventPending.store(1);
+      Flags.StopRequested.store(1);
+      Flags.EventPending.store(1);
       Record.done.store(true);
     }
   }
@@ -233,16 +233,16 @@ uint32_t recorded_ticks() {
 // "" when the runtime and the kernel agree over the check's sequence, else what differs.
 std::string check_identical_output() {
   ProgramRuntime_Start();
-  ScatterVariables = {};
+  Scatter.variables = {};
   Timer_SetBase(CHECK_START_TICKS, CHECK_START_OF_DAY);
-  RandomState = RANDOM_START_STATE;
-  Record.firstPass = ScatterPasses.load();
-  TimerTickReaderHook = recorded_ticks;
+  Random.RandomState = RANDOM_START_STATE;
+  Record.firstPass = Scatter.passes.load();
+  Timer.tickReaderHook = recorded_ticks;
   ProgramRuntime_Launch(ScatterProgram);
   const bool stopped =
-      Poll_Until([] { return Record.done.load() && (ThreadsEnded.load() & THREADS_ENDED_PROGRAM); }, 120000);
+      Poll_Until([] { return Record.done.load() && (Flags.ThreadsEnded.load() & THREADS_ENDED_PROGRAM); }, 120000);
   ProgramRuntime_StopProgram();
-  TimerTickReaderHook = nullptr;
+  Timer.tickReaderHook = nullptr;
 
   SequenceTicks sequence;
   ScatterKernel<SequenceTicks> kernel(sequence, CHECK_START_TICKS, CHECK_START_OF_DAY);
@@ -257,8 +257,8 @@ std::string check_identical_output() {
     }
   }
   kernel.reseed();
-  if (problem.empty() && RandomState != kernel.state) problem = "RND state differs";
-  const ImageRecord* page = WriteImage.record;
+  if (problem.empty() && Random.RandomState != kernel.state) problem = "RND state differs";
+  const ImageRecord* page = Image.WriteImage.record;
   if (problem.empty() && (page->width != PAGE_WIDTH || page->height != PAGE_HEIGHT ||
                           std::memcmp(page->pixels, kernel.page.data(), kernel.page.size()) != 0)) {
     problem = "page bytes differ";
@@ -290,7 +290,7 @@ bool start_checked(benchmark::State& state) {
 void BM_ScatterKernel(benchmark::State& state) {
   if (!start_checked(state)) return;
   KernelClock clock;
-  ScatterKernel<KernelClock> kernel(clock, TimerStartTicks, TimerStartOfDay);
+  ScatterKernel<KernelClock> kernel(clock, Timer.TimerStartTicks, Timer.TimerStartOfDay);
   uint32_t x = 0;
   uint32_t y = 0;
   const Clock::time_point started = Clock::now();
@@ -310,8 +310,8 @@ constexpr int32_t WINDOW_US = 100000;
 
 // The program thread held in its statement check, as the Pause key holds it, or let go.
 void hold_program(bool held) {
-  PauseFlags.store(held ? PAUSE_KEYBOARD : 0);
-  if (held) EventPending.store(1);
+  Flags.PauseFlags.store(held ? PAUSE_KEYBOARD : 0);
+  if (held) Flags.EventPending.store(1);
 }
 
 // The real program's passes in windows, each followed by as long a window of the kernel on the
@@ -319,8 +319,8 @@ void hold_program(bool held) {
 void BM_ScatterPasses(benchmark::State& state) {
   if (!start_checked(state)) return;
   KernelClock clock;
-  ScatterKernel<KernelClock> kernel(clock, TimerStartTicks, TimerStartOfDay);
-  ScatterVariables = {};
+  ScatterKernel<KernelClock> kernel(clock, Timer.TimerStartTicks, Timer.TimerStartOfDay);
+  Scatter.variables = {};
   ProgramRuntime_Launch(ScatterProgram);
   // Let the program pass its SCREEN 9 and settle.
   usleep(200000);
@@ -331,15 +331,15 @@ void BM_ScatterPasses(benchmark::State& state) {
   for (auto _ : state) {
     hold_program(false);
     // Timed from the first pass after the hold, so the wake-up is not counted.
-    for (const uint64_t held = ScatterPasses.load(); ScatterPasses.load() == held;) usleep(100);
-    const uint64_t before = ScatterPasses.load();
+    for (const uint64_t held = Scatter.passes.load(); Scatter.passes.load() == held;) usleep(100);
+    const uint64_t before = Scatter.passes.load();
     const Clock::time_point started = Clock::now();
     usleep(WINDOW_US);
-    passes += ScatterPasses.load() - before;
+    passes += Scatter.passes.load() - before;
     seconds += seconds_since(started);
     hold_program(true);
-    for (uint64_t last = ~uint64_t{0}; ScatterPasses.load() != last;) {
-      last = ScatterPasses.load();
+    for (uint64_t last = ~uint64_t{0}; Scatter.passes.load() != last;) {
+      last = Scatter.passes.load();
       usleep(2000);
     }
     uint32_t x = 0;

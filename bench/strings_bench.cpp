@@ -66,7 +66,7 @@ void BM_PrintPatternStdString(benchmark::State& state) {
 // One PRINT STR$(X) + " ": working string, one-space literal, STR$, join, assign, free, free temps.
 void BM_PrintPatternCycle(benchmark::State& state) {
   bring_up_strings();
-  const uint32_t mark = TempCount;
+  const uint32_t mark = Strings.TempCount;
   float x = 0.0f;
   for (auto _ : state) {
     BasicString* work = Str_New(0, 0);
@@ -82,7 +82,7 @@ void BM_PrintPatternCycle(benchmark::State& state) {
 // One PRINT of the fifteen-space literal (line 41).
 void BM_PrintPatternLiteralCycle(benchmark::State& state) {
   bring_up_strings();
-  const uint32_t mark = TempCount;
+  const uint32_t mark = Strings.TempCount;
   for (auto _ : state) {
     BasicString* work = Str_New(0, 0);
     Str_Assign(work, Str_FromTextLength(FIFTEEN_SPACES, 15));

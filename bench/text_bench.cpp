@@ -26,7 +26,7 @@ ImageRecord* screen_nine() { return Bench_ScreenNine(); }
 void BM_CopyGlyphBytes(benchmark::State& state) {
   screen_nine();
   uint8_t target[GLYPH_14_BYTES];
-  const uint8_t* glyph = Glyphs8x16 + 128 * CODE + 8;
+  const uint8_t* glyph = Font.Glyphs8x16 + 128 * CODE + 8;
   for (auto _ : state) {
     benchmark::DoNotOptimize(glyph);
     std::memcpy(target, glyph, GLYPH_14_BYTES);
@@ -53,7 +53,7 @@ BENCHMARK(BM_DrawChar);
 void BM_CopyFiveGlyphs(benchmark::State& state) {
   screen_nine();
   uint8_t target[GLYPH_14_BYTES * 5];
-  const uint8_t* glyph = Glyphs8x16 + 128 * CODE + 8;
+  const uint8_t* glyph = Font.Glyphs8x16 + 128 * CODE + 8;
   for (auto _ : state) {
     benchmark::DoNotOptimize(glyph);
     for (size_t i = 0; i < 5; ++i) std::memcpy(target + i * GLYPH_14_BYTES, glyph, GLYPH_14_BYTES);

@@ -11,45 +11,43 @@
 #include "platform/platform.h"
 #include "runtime/frame/chain.h"
 #include "runtime/frame/errors.h"
-#include "runtime/shared/flags.h"
 #include "runtime/frame/statement_check.h"
 #include "runtime/frame/variables.h"
 #include "runtime/graphics/line.h"
-#include "runtime/shared/number.h"
 #include "runtime/numeric/random.h"
 #include "runtime/numeric/timer.h"
 #include "runtime/screen/palette.h"
 #include "runtime/screen/screen.h"
+#include "runtime/shared/flags.h"
+#include "runtime/shared/number.h"
+#include "runtime/shared/state.h"
 #include "runtime/strings/number_text.h"
 #include "runtime/strings/string.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/print.h"
 
-ScatterVariableCells ScatterVariables = {};
-std::atomic<uint64_t> ScatterPasses{0};
+ScatterState Scatter;
+
+void Scatter_Reset() { State_Reset(Scatter); }
 
 namespace {
 
 constexpr int32_t GUARD_KIND_VARIABLES = 3;
 constexpr char FIFTEEN_SPACES[] = "               ";
 
-bool PrecisionSet = false;
-GuardRecord* ProgramGuard = nullptr;
-uint32_t TempMark = 0;
-
 // The statement protocol: true when the check asks for the statement to run again.
 inline bool run_again(int32_t line) {
   if (!Frame_EventPending()) return false;
   StatementCheck(line);
-  return RetryStatement != 0;
+  return Flags.RetryStatement != 0;
 }
 
 // A line label: record its number; a label is never run again.
 inline void pass_label(double number, int32_t line) {
-  CurrentLine = number;
+  Flags.CurrentLine = number;
   if (Frame_EventPending()) {
     StatementCheck(line);
-    RetryStatement = 0;
+    Flags.RetryStatement = 0;
   }
 }
 
@@ -76,10 +74,10 @@ inline void draw_digit(float* variable, float factor, int32_t line) {
 // jumps back). An unordered comparison counts as not equal.
 inline bool count_down(int32_t ifLine, int32_t thenLine) {
   for (;;) {
-    const float countdown = *ScatterVariables.countdown;
+    const float countdown = *Scatter.variables.countdown;
     if (!(countdown == 0.0f) && !Error_IsPending()) {
       do {
-        *ScatterVariables.countdown = *ScatterVariables.countdown - 1.0f;
+        *Scatter.variables.countdown = *Scatter.variables.countdown - 1.0f;
       } while (run_again(thenLine));
       return true;
     }
@@ -89,7 +87,7 @@ inline bool count_down(int32_t ifLine, int32_t thenLine) {
 
 // coordinate = PartHundreds + PartTens + PartUnits, from the three digits (four statements).
 inline void build_coordinate(float* coordinate, int32_t firstLine) {
-  ScatterVariableCells& v = ScatterVariables;
+  ScatterVariableCells& v = Scatter.variables;
   do {
     *v.partHundreds = *v.digitHundreds * 100.0f;
   } while (run_again(firstLine));
@@ -114,11 +112,11 @@ inline void print_working(BasicString* working, BasicString* value) {
     Text_NewLineIfNoRoom(working);
     Text_Print(working, 0);
     Str_Free(working);
-    Text_Print(EmptyString, 1);
+    Text_Print(Strings.EmptyString, 1);
   } else {
     Str_Free(working);
   }
-  Str_FreeTemps(TempMark, 0);
+  Str_FreeTemps(Scatter.tempMark, 0);
 }
 
 // PRINT "               ".
@@ -149,7 +147,7 @@ inline void locate(int32_t row, int32_t column, int32_t line) {
 // line 22 with labels 200 and 250): draw the countdown, draw the three digits again while it
 // counts down, then build the coordinate from the last digits.
 void draw_coordinate(float* coordinate, int32_t first, double label) {
-  ScatterVariableCells& v = ScatterVariables;
+  ScatterVariableCells& v = Scatter.variables;
   randomize_timer(first);
   draw_digit(v.countdown, 9.0f, first + 1);
   do {
@@ -166,26 +164,26 @@ void draw_coordinate(float* coordinate, int32_t first, double label) {
 }
 
 void prologue() {
-  if (!PrecisionSet) {
+  if (!Scatter.precisionSet) {
     Platform_SetExtendedPrecision();
-    PrecisionSet = true;
+    Scatter.precisionSet = true;
   }
   std::signal(SIGFPE, Program_OnFloatSignal);
-  TempMark = TempCount;
-  if (ProgramGuard == nullptr) {
+  Scatter.tempMark = Strings.TempCount;
+  if (Scatter.programGuard == nullptr) {
     Guard_New();
-    ProgramGuard = CurrentGuard;
-    ProgramGuard->kind = GUARD_KIND_VARIABLES;
+    Scatter.programGuard = Var.currentGuard;
+    Scatter.programGuard->kind = GUARD_KIND_VARIABLES;
   }
-  float** cells[] = {&ScatterVariables.countdown,
-                     &ScatterVariables.digitHundreds,
-                     &ScatterVariables.digitTens,
-                     &ScatterVariables.digitUnits,
-                     &ScatterVariables.partHundreds,
-                     &ScatterVariables.partTens,
-                     &ScatterVariables.partUnits,
-                     &ScatterVariables.x,
-                     &ScatterVariables.y};
+  float** cells[] = {&Scatter.variables.countdown,
+                     &Scatter.variables.digitHundreds,
+                     &Scatter.variables.digitTens,
+                     &Scatter.variables.digitUnits,
+                     &Scatter.variables.partHundreds,
+                     &Scatter.variables.partTens,
+                     &Scatter.variables.partUnits,
+                     &Scatter.variables.x,
+                     &Scatter.variables.y};
   for (float** cell : cells) {
     if (*cell == nullptr) {
       *cell = static_cast<float*>(Var_Alloc(4));
@@ -199,7 +197,7 @@ void prologue() {
 
 int ScatterProgram(void*) {
   prologue();
-  ScatterVariableCells& v = ScatterVariables;
+  ScatterVariableCells& v = Scatter.variables;
 
   do {
     Screen_SetMode(9, 0, 0, 0, 0, SCREEN_HAS_MODE);
@@ -207,7 +205,7 @@ int ScatterProgram(void*) {
 
   for (;;) {
     // Only this thread writes the count: a plain increment, no locked instruction.
-    ScatterPasses.store(ScatterPasses.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    Scatter.passes.store(Scatter.passes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     pass_label(50, 3);
     draw_coordinate(v.x, 4, 100);
     draw_coordinate(v.y, 22, 200);

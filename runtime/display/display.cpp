@@ -31,15 +31,15 @@ void page_pixel_size(const ImageRecord& page, int32_t* width, int32_t* height) {
     return;
   }
   const bool known = page.font < static_cast<uint32_t>(FONT_TABLE_SIZE);
-  *width = known ? page.width * FontCellWidth[page.font] : 0;
-  *height = known ? page.height * FontCellHeight[page.font] : 0;
+  *width = known ? page.width * Font.FontCellWidth[page.font] : 0;
+  *height = known ? page.height * Font.FontCellHeight[page.font] : 0;
 }
 
 // Turns a pending render-lock request into a grant and lets the program thread run. The grant
 // is a release: every read this pass made of the page happens before the program thread frees it.
 void grant_render_lock() {
   int32_t requested = RENDER_LOCK_REQUESTED;
-  if (RenderLock.compare_exchange_strong(requested, RENDER_LOCK_GRANTED, std::memory_order_release,
+  if (DisplayState.RenderLock.compare_exchange_strong(requested, RENDER_LOCK_GRANTED, std::memory_order_release,
                                          std::memory_order_relaxed)) {
     Platform_Sleep(0);
   }
@@ -196,13 +196,13 @@ namespace {
 void draw_text(const ImageRecord& page) {
   if (page.font >= static_cast<uint32_t>(FONT_TABLE_SIZE) || page.pixels == nullptr || page.palette == nullptr) return;
   const int32_t font = static_cast<int32_t>(page.font);
-  const int32_t cellWidth = FontCellWidth[font];
-  const int32_t cellHeight = FontCellHeight[font];
+  const int32_t cellWidth = Font.FontCellWidth[font];
+  const int32_t cellHeight = Font.FontCellHeight[font];
   const int32_t columns = page.width;
   const int32_t rows = page.height;
   const size_t cellCount = static_cast<size_t>(columns) * static_cast<size_t>(rows);
 
-  bool changedCellsOnly = FrameValid.load(std::memory_order_relaxed) != 0;
+  bool changedCellsOnly = DisplayState.FrameValid.load(std::memory_order_relaxed) != 0;
   if (Display.PrevCells.size() != cellCount * 2) {
     // NOTE: the new copy holds nothing that was drawn, so every cell is drawn this time.
     Display.PrevCells.assign(cellCount * 2, 0);
@@ -270,7 +270,7 @@ void draw_text(const ImageRecord& page) {
   }
   Display.savedCursor =
       SavedCursorState{cursorColumn, cursorRow, cursorPhase, textPhase, cursorRows.first, cursorRows.count};
-  FrameValid.store(1, std::memory_order_relaxed);
+  DisplayState.FrameValid.store(1, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -282,7 +282,7 @@ int32_t Display_DrawPalette(const ImageRecord& page) {
   const size_t count = static_cast<size_t>(page.width) * static_cast<size_t>(page.height);
   const size_t paletteBytes = sizeof(uint32_t) << std::min<uint32_t>(page.bitsPerPixel, 8);
 
-  bool draw = FrameValid.load(std::memory_order_relaxed) == 0;
+  bool draw = DisplayState.FrameValid.load(std::memory_order_relaxed) == 0;
   if (Display.PrevPixels.size() != count) {
     Display.PrevPixels.resize(count);
     draw = true;
@@ -352,7 +352,7 @@ void render_page(const ImageRecord& page) {
   // drawn whole, so that it leaves no trace.
   const bool composing = Input.CompositionState.load(std::memory_order_relaxed) == COMPOSITION_ACTIVE;
   bool present = true;
-  if (FrameValid.load(std::memory_order_relaxed) == 0) {
+  if (DisplayState.FrameValid.load(std::memory_order_relaxed) == 0) {
     std::memset(VideoMode.FrameBuffer, 0,
                 static_cast<size_t>(VideoMode.WindowWidth) * static_cast<size_t>(VideoMode.WindowHeight) *
                     DISPLAY_FRAME_PIXEL_BYTES);
@@ -370,7 +370,7 @@ void render_page(const ImageRecord& page) {
   if (composing) Composition_Overlay(VideoMode.WindowSurface);
   SDL_UpdateRect(VideoMode.WindowSurface, 0, 0, 0, 0);
   ++Display.presentCount;
-  FrameValid.store(composing ? 0 : 1, std::memory_order_relaxed);
+  DisplayState.FrameValid.store(composing ? 0 : 1, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -381,14 +381,14 @@ void Display_Render() {
   // The page record is read only after the lock test: from a request on, the program thread may
   // be replacing the pages. The test is an acquire, so pages built before the lock was freed are
   // seen whole, and so is a page made visible since (DisplayImage is published the same way).
-  if (ScreenHidden.load(std::memory_order_relaxed) == 0 &&
-      RenderLock.load(std::memory_order_acquire) == RENDER_LOCK_FREE) {
-    const ImageRecord* shown = DisplayImage.record;
+  if (DisplayState.ScreenHidden.load(std::memory_order_relaxed) == 0 &&
+      DisplayState.RenderLock.load(std::memory_order_acquire) == RENDER_LOCK_FREE) {
+    const ImageRecord* shown = Image.DisplayImage.record;
     if (shown != nullptr) render_page(*shown);
   }
   grant_render_lock();
   int32_t switching = -1;
-  AutoDisplay.compare_exchange_strong(switching, 0, std::memory_order_relaxed);
+  DisplayState.AutoDisplay.compare_exchange_strong(switching, 0, std::memory_order_relaxed);
 }
 
 void Display_Reset() { State_Reset(Display); }

@@ -28,11 +28,11 @@ constexpr uint32_t SHELL_WAIT_SLEEP_MS = 64;
 constexpr uint8_t APP_INPUT_AND_ACTIVE = SDL_APPINPUTFOCUS | SDL_APPACTIVE;
 
 void write_tick_count() {
-  const uint32_t ticks = Timer_BiosTicks(SDL_GetTicks(), TimerStartTicks, TimerStartOfDay);
-  if (ConventionalMemory == nullptr) return;
-  ConventionalMemory[BIOS_TICK_COUNT] = static_cast<uint8_t>(ticks);
-  ConventionalMemory[BIOS_TICK_COUNT + 1] = static_cast<uint8_t>(ticks >> 8);
-  ConventionalMemory[BIOS_TICK_COUNT + 2] = static_cast<uint8_t>(ticks >> 16);
+  const uint32_t ticks = Timer_BiosTicks(SDL_GetTicks(), Timer.TimerStartTicks, Timer.TimerStartOfDay);
+  if (ConventionalMemory.ConventionalMemory == nullptr) return;
+  ConventionalMemory.ConventionalMemory[BIOS_TICK_COUNT] = static_cast<uint8_t>(ticks);
+  ConventionalMemory.ConventionalMemory[BIOS_TICK_COUNT + 1] = static_cast<uint8_t>(ticks >> 8);
+  ConventionalMemory.ConventionalMemory[BIOS_TICK_COUNT + 2] = static_cast<uint8_t>(ticks >> 16);
 }
 
 void follow_window_focus() {
@@ -115,7 +115,7 @@ void MainLoop_Pass() {
   if (shell != 0) {
     MainLoop.ShellWait.store(-1, std::memory_order_relaxed);
     if (MainLoop.KeyRepeatOn) MainLoop_SetKeyRepeat(false);
-    if (AutoDisplay.load(std::memory_order_relaxed) != 0) Display_Render();
+    if (DisplayState.AutoDisplay.load(std::memory_order_relaxed) != 0) Display_Render();
     MainLoop.RetraceActive.store(0, std::memory_order_relaxed);
     return;
   }
@@ -125,13 +125,13 @@ void MainLoop_Pass() {
   MainLoop.RetraceActive.store(1, std::memory_order_relaxed);
   Platform_Sleep(RETRACE_SLEEP_MS);
 
-  if (ProgramEnded.load(std::memory_order_relaxed) != 0) {
+  if (Flags.ProgramEnded.load(std::memory_order_relaxed) != 0) {
     MainLoop.EventLoopPause.store(2, std::memory_order_relaxed);
     Shutdown_Run();
   }
 
   MainLoop.renderPass ^= 1;
-  if (MainLoop.renderPass == 1 && AutoDisplay.load(std::memory_order_relaxed) != 0) Display_Render();
+  if (MainLoop.renderPass == 1 && DisplayState.AutoDisplay.load(std::memory_order_relaxed) != 0) Display_Render();
   MainLoop.RetraceActive.store(0, std::memory_order_relaxed);
   if (MainLoop.renderPass == 1 || MainLoop.ShellWait.load(std::memory_order_relaxed) != 0) return;
   MainLoop_InputPass();

@@ -27,26 +27,26 @@ void release_input_grab() {
 }
 
 void enter_full_screen(int32_t mode) {
-  FullScreenMode.store(mode, std::memory_order_relaxed);
+  DisplayState.FullScreenMode.store(mode, std::memory_order_relaxed);
   release_input_grab();
-  FrameValid.store(0, std::memory_order_relaxed);
-  if (MouseHidden.load(std::memory_order_relaxed) == 0) SDL_ShowCursor(0);
+  DisplayState.FrameValid.store(0, std::memory_order_relaxed);
+  if (DisplayState.MouseHidden.load(std::memory_order_relaxed) == 0) SDL_ShowCursor(0);
 }
 
 void enter_window() {
-  FullScreenMode.store(DISPLAY_WINDOWED, std::memory_order_relaxed);
-  FrameValid.store(0, std::memory_order_relaxed);
-  if (MouseHidden.load(std::memory_order_relaxed) == 0) SDL_ShowCursor(1);
+  DisplayState.FullScreenMode.store(DISPLAY_WINDOWED, std::memory_order_relaxed);
+  DisplayState.FrameValid.store(0, std::memory_order_relaxed);
+  if (DisplayState.MouseHidden.load(std::memory_order_relaxed) == 0) SDL_ShowCursor(1);
 }
 
 // Serves one full-screen request or one Alt+Enter press; true when the mode changed.
 bool serve_mode_requests(const FullScreenChoice& choice) {
-  int32_t target = FullScreenRequest.exchange(DISPLAY_NO_REQUEST, std::memory_order_relaxed);
+  int32_t target = DisplayState.FullScreenRequest.exchange(DISPLAY_NO_REQUEST, std::memory_order_relaxed);
   if (target < DISPLAY_WINDOWED || target > DISPLAY_FULL_NEAREST_4_3) {
-    if (FullScreenToggles.load(std::memory_order_relaxed) <= 0) return false;
-    FullScreenToggles.fetch_sub(1, std::memory_order_relaxed);
+    if (DisplayState.FullScreenToggles.load(std::memory_order_relaxed) <= 0) return false;
+    DisplayState.FullScreenToggles.fetch_sub(1, std::memory_order_relaxed);
     // Window, then the nearest mode, then the nearest 4:3 mode, then back to the window.
-    const int32_t current = FullScreenMode.load(std::memory_order_relaxed);
+    const int32_t current = DisplayState.FullScreenMode.load(std::memory_order_relaxed);
     target = current == DISPLAY_WINDOWED       ? DISPLAY_FULL_NEAREST
              : current == DISPLAY_FULL_NEAREST ? DISPLAY_FULL_NEAREST_4_3
                                                : DISPLAY_WINDOWED;
@@ -84,7 +84,7 @@ WindowLayout windowed_layout(int32_t pageWidth, int32_t pageHeight) {
 bool layout_window(int32_t pageWidth, int32_t pageHeight, const std::vector<FullScreenSize>& modes,
                    const FullScreenChoice& choice, WindowLayout* layout) {
   *layout = windowed_layout(pageWidth, pageHeight);
-  const int32_t mode = FullScreenMode.load(std::memory_order_relaxed);
+  const int32_t mode = DisplayState.FullScreenMode.load(std::memory_order_relaxed);
   if (mode == DISPLAY_WINDOWED) return true;
   const int32_t index = mode == DISPLAY_FULL_NEAREST ? choice.nearest : choice.nearest43;
   if (index < 0) return false;
@@ -130,11 +130,11 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
                                                           : SDL_SetVideoMode(width, height, 32, flags);
   VideoMode.WindowSurface = surface;
   Platform_ForgetSharedMemoryFiles();
-  if (WindowHandle == DISPLAY_NO_WINDOW_HANDLE && surface != nullptr) WindowRestore_FetchHandle();
+  if (WindowRestore.WindowHandle == DISPLAY_NO_WINDOW_HANDLE && surface != nullptr) WindowRestore_FetchHandle();
   MouseQueue_Restart();
   MouseQueue.MouseMotionSkip = MOUSE_SKIP_AFTER_MODE_CHANGE;
   // A fresh surface holds nothing of the previous frame.
-  FrameValid.store(0, std::memory_order_relaxed);
+  DisplayState.FrameValid.store(0, std::memory_order_relaxed);
   if (surface == nullptr || surface->pixels == nullptr || surface->format->BytesPerPixel != DISPLAY_FRAME_PIXEL_BYTES ||
       surface->w < width || surface->h < height) {
     forget_surface();

@@ -54,12 +54,12 @@ ChainReadResult Chain_ReadHandOverFile(const char* fileName, char* path) {
 }
 
 void Chain_TakeHandOver() {
-  const size_t length = CommandString.size();
+  const size_t length = CommandString.CommandString.size();
   if (length < static_cast<size_t>(CHAIN_MARKER_LENGTH)) return;
-  if (CommandString.compare(length - 4, 4, ".tmp") != 0) return;
-  if (CommandString.compare(length - 31 - 1, CHAIN_TAG_LENGTH, CHAIN_TAG) != 0) return;
+  if (CommandString.CommandString.compare(length - 4, 4, ".tmp") != 0) return;
+  if (CommandString.CommandString.compare(length - 31 - 1, CHAIN_TAG_LENGTH, CHAIN_TAG) != 0) return;
 
-  const std::string fileName = CommandString.substr(length - CHAIN_FILE_NAME_LENGTH);
+  const std::string fileName = CommandString.CommandString.substr(length - CHAIN_FILE_NAME_LENGTH);
   char path[CHAIN_PATH_BUFFER];
   const ChainReadResult result = Chain_ReadHandOverFile(fileName.c_str(), path);
   if (result != CHAIN_READ_NO_FILE) delete_hand_over_file(fileName.c_str());
@@ -68,6 +68,6 @@ void Chain_TakeHandOver() {
     [[maybe_unused]] const int changed = chdir(path);
   }
 
-  CommandString.resize(length - CHAIN_MARKER_LENGTH);
-  if (!CommandString.empty()) CommandString.pop_back();
+  CommandString.CommandString.resize(length - CHAIN_MARKER_LENGTH);
+  if (!CommandString.CommandString.empty()) CommandString.CommandString.pop_back();
 }

@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/frame/command_string.h"
 
-std::string CommandString;
+#include "runtime/shared/state.h"
+
+CommandStringState CommandString;
+
+void CommandString_Reset() { State_Reset(CommandString); }

@@ -4,5 +4,11 @@
 
 #include <string>
 
-// Built by start-up; a chain hand-over cuts its marker off the end.
-extern std::string CommandString;
+struct CommandStringState {
+  // Built by start-up; a chain hand-over cuts its marker off the end.
+  std::string CommandString;
+};
+extern CommandStringState CommandString;
+
+// The string empty again (tests).
+void CommandString_Reset();

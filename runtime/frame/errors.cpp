@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "runtime/shared/window_restore.h"
-#include "runtime/shared/flags.h"
 #include "runtime/frame/program_thread.h"
+#include "runtime/shared/flags.h"
+#include "runtime/shared/state.h"
+#include "runtime/shared/window_restore.h"
 
-std::atomic<uint32_t> PendingError{0};
-uint32_t ErrorLine = 0;
+ErrorState Error;
 
 namespace {
 
@@ -107,13 +107,6 @@ constexpr CriticalError CRITICAL_ERRORS[] = {
 constexpr int32_t FIRST_MEMORY_CRITICAL = 502;
 constexpr int32_t LAST_MEMORY_CRITICAL = 518;
 
-// Captions "Critical Error #2" .. "Critical Error #18" for 502 .. 518.
-char MemoryCriticalCaption[32];
-
-// The dialog's two process-wide buffers.
-char DialogCaption[256];
-char DialogText[256];
-
 // The message of an error number, or "Unprintable error".
 const char* message_of(uint32_t number) {
   for (const ErrorMessage& entry : ERROR_MESSAGES) {
@@ -133,8 +126,8 @@ int32_t Error_CriticalTexts(int32_t number, const char** caption, const char** t
     }
   }
   if (number >= FIRST_MEMORY_CRITICAL && number <= LAST_MEMORY_CRITICAL) {
-    std::snprintf(MemoryCriticalCaption, sizeof MemoryCriticalCaption, "Critical Error #%d", number - 500);
-    *caption = MemoryCriticalCaption;
+    std::snprintf(Error.memoryCriticalCaption, sizeof Error.memoryCriticalCaption, "Critical Error #%d", number - 500);
+    *caption = Error.memoryCriticalCaption;
     *text = "Out of memory";
     return 1;
   }
@@ -148,10 +141,10 @@ void Error_Raise(int32_t number) {
     Platform_MessageBox(caption, text, MESSAGE_BOX_BUTTONS_OK);
     Platform_ExitProcess(0);
   }
-  if (PendingError.load(std::memory_order_relaxed) != 0) return;
+  if (Error.PendingError.load(std::memory_order_relaxed) != 0) return;
   if (number <= 0) number = ERROR_ILLEGAL_FUNCTION_CALL;
-  PendingError.store(static_cast<uint32_t>(number), std::memory_order_relaxed);
-  EventPending.store(1, std::memory_order_relaxed);
+  Error.PendingError.store(static_cast<uint32_t>(number), std::memory_order_relaxed);
+  Flags.EventPending.store(1, std::memory_order_relaxed);
 }
 
 int32_t Error_FormatReport(uint32_t number, uint32_t line, char* caption, char* text) {
@@ -162,20 +155,22 @@ int32_t Error_FormatReport(uint32_t number, uint32_t line, char* caption, char* 
 }
 
 void Error_Report() {
-  const uint32_t number = PendingError.load(std::memory_order_relaxed);
-  if (Error_FormatReport(number, ErrorLine, DialogCaption, DialogText)) {
-    Platform_MessageBox(DialogCaption, DialogText, MESSAGE_BOX_BUTTONS_OK);
+  const uint32_t number = Error.PendingError.load(std::memory_order_relaxed);
+  if (Error_FormatReport(number, Error.ErrorLine, Error.dialogCaption, Error.dialogText)) {
+    Platform_MessageBox(Error.dialogCaption, Error.dialogText, MESSAGE_BOX_BUTTONS_OK);
     Platform_ExitProcess(0);
   }
-  const int32_t answer = Platform_MessageBox(DialogCaption, DialogText, MESSAGE_BOX_BUTTONS_YES_NO);
+  const int32_t answer = Platform_MessageBox(Error.dialogCaption, Error.dialogText, MESSAGE_BOX_BUTTONS_YES_NO);
   if (answer == MESSAGE_BOX_YES) {
     WindowRestore_AfterDialog();
   } else if (answer == MESSAGE_BOX_NO || answer == MESSAGE_BOX_OK) {
-    ProgramEnded.store(1, std::memory_order_relaxed);
-    PendingError.store(0, std::memory_order_relaxed);
+    Flags.ProgramEnded.store(1, std::memory_order_relaxed);
+    Error.PendingError.store(0, std::memory_order_relaxed);
     Program_StopThread();
   }
-  PendingError.store(0, std::memory_order_relaxed);
+  Error.PendingError.store(0, std::memory_order_relaxed);
 }
 
 void Program_OnFloatSignal(int) { Error_Raise(ERROR_DIVISION_BY_ZERO); }
+
+void Error_Reset() { State_Reset(Error); }

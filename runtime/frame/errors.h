@@ -5,19 +5,30 @@
 #include <atomic>
 #include <cstdint>
 
-// The error raised and not yet reported; 0 = none. Only the first error of a statement counts.
-extern std::atomic<uint32_t> PendingError;
-// Source line of the statement whose check found the pending error.
-extern uint32_t ErrorLine;
-
 constexpr int32_t ERROR_ILLEGAL_FUNCTION_CALL = 5;
 constexpr int32_t ERROR_OVERFLOW = 6;
 constexpr int32_t ERROR_OUT_OF_MEMORY = 7;
 constexpr int32_t ERROR_DIVISION_BY_ZERO = 11;
 constexpr int32_t ERROR_INVALID_HANDLE = 258;
 
+struct ErrorState {
+  // The error raised and not yet reported; 0 = none. Only the first error of a statement counts.
+  std::atomic<uint32_t> PendingError{0};
+  // Source line of the statement whose check found the pending error.
+  uint32_t ErrorLine = 0;
+  // Captions "Critical Error #2" .. "Critical Error #18" for 502 .. 518.
+  char memoryCriticalCaption[32] = {};
+  // The dialog's two process-wide buffers.
+  char dialogCaption[256] = {};
+  char dialogText[256] = {};
+};
+extern ErrorState Error;
+
+// No error pending, the buffers empty (tests).
+void Error_Reset();
+
 // Statement operations return at once, with a neutral result, while this holds.
-inline bool Error_IsPending() { return PendingError.load(std::memory_order_relaxed) != 0; }
+inline bool Error_IsPending() { return Error.PendingError.load(std::memory_order_relaxed) != 0; }
 
 // Records the error (0 or less becomes 5) and raises EventPending; a critical number shows
 // its message box at once and ends the process with code 0.

@@ -10,18 +10,18 @@ void ProgramControl_Break() {
   if (ProgramControl.ExitTrapEnabled != 0) {
     ProgramControl.ExitTrapFlags.fetch_or(EXIT_TRAP_BREAK, std::memory_order_relaxed);
   } else {
-    ProgramEnded.store(1, std::memory_order_relaxed);
+    Flags.ProgramEnded.store(1, std::memory_order_relaxed);
   }
 }
 
 void ProgramControl_Pause() {
-  PauseFlags.fetch_or(PAUSE_KEYBOARD, std::memory_order_release);
-  EventPending.store(1, std::memory_order_release);
+  Flags.PauseFlags.fetch_or(PAUSE_KEYBOARD, std::memory_order_release);
+  Flags.EventPending.store(1, std::memory_order_release);
 }
 
 bool ProgramControl_EndPause() {
-  if ((PauseFlags.load(std::memory_order_relaxed) & PAUSE_KEYBOARD) == 0) return false;
-  PauseFlags.fetch_and(static_cast<uint8_t>(~PAUSE_KEYBOARD), std::memory_order_release);
+  if ((Flags.PauseFlags.load(std::memory_order_relaxed) & PAUSE_KEYBOARD) == 0) return false;
+  Flags.PauseFlags.fetch_and(static_cast<uint8_t>(~PAUSE_KEYBOARD), std::memory_order_release);
   return true;
 }
 

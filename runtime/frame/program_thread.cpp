@@ -5,8 +5,9 @@
 
 #include "platform/platform.h"
 #include "runtime/shared/flags.h"
+#include "runtime/shared/state.h"
 
-SDL_Thread* ProgramThread = nullptr;
+ProgramState Program;
 
 namespace {
 
@@ -14,9 +15,11 @@ constexpr uint32_t STOP_POLL_MS = 16;
 
 }  // namespace
 
+void Program_Reset() { State_Reset(Program); }
+
 void Program_StopThread() {
-  ThreadsEnded.fetch_or(THREADS_ENDED_PROGRAM, std::memory_order_relaxed);
-  while (StopRequested.load(std::memory_order_relaxed) == 0) Platform_Sleep(STOP_POLL_MS);
+  Flags.ThreadsEnded.fetch_or(THREADS_ENDED_PROGRAM, std::memory_order_relaxed);
+  while (Flags.StopRequested.load(std::memory_order_relaxed) == 0) Platform_Sleep(STOP_POLL_MS);
   // NOTE: SDL_KillThread does nothing on this SDL, so the thread ends itself; the loop after it
   // is only reached if the platform cannot end a thread.
   Platform_ExitThread();

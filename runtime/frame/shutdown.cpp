@@ -6,11 +6,12 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "runtime/shared/flags.h"
 #include "runtime/frame/program_thread.h"
 #include "runtime/frame/timer_events.h"
+#include "runtime/shared/flags.h"
+#include "runtime/shared/state.h"
 
-SDL_Cursor* MainCursor = nullptr;
+ShutdownState Shutdown;
 
 namespace {
 
@@ -18,26 +19,31 @@ constexpr uint32_t SHUTDOWN_POLL_MS = 16;
 
 }  // namespace
 
+void Shutdown_Reset() {
+  if (Shutdown.MainCursor != nullptr) SDL_FreeCursor(Shutdown.MainCursor);
+  State_Reset(Shutdown);
+}
+
 void Shutdown_StopProgramThread() {
   // A release: a program thread that then goes on without the renderer's grant (a mode change
   // under way) sees every frame the main loop drew as finished.
-  StopRequested.store(1, std::memory_order_release);
-  EventPending.store(1, std::memory_order_relaxed);
-  if (ProgramThread != nullptr) SDL_WaitThread(ProgramThread, nullptr);
-  ProgramThread = nullptr;
+  Flags.StopRequested.store(1, std::memory_order_release);
+  Flags.EventPending.store(1, std::memory_order_relaxed);
+  if (Program.ProgramThread != nullptr) SDL_WaitThread(Program.ProgramThread, nullptr);
+  Program.ProgramThread = nullptr;
 }
 
 void Shutdown_Run() {
   Shutdown_StopProgramThread();
-  while (ThreadsEnded.load(std::memory_order_relaxed) != (THREADS_ENDED_PROGRAM | THREADS_ENDED_TIMER)) {
+  while (Flags.ThreadsEnded.load(std::memory_order_relaxed) != (THREADS_ENDED_PROGRAM | THREADS_ENDED_TIMER)) {
     Platform_Sleep(SHUTDOWN_POLL_MS);
   }
-  if (TimerThreadHandle != nullptr) SDL_WaitThread(TimerThreadHandle, nullptr);
+  if (TimerEvents.threadHandle != nullptr) SDL_WaitThread(TimerEvents.threadHandle, nullptr);
   // Pending printer pages and open files belong to facilities this program does not use.
   SDL_ShowCursor(0);
-  if (MainCursor != nullptr) {
-    SDL_FreeCursor(MainCursor);
-    MainCursor = nullptr;
+  if (Shutdown.MainCursor != nullptr) {
+    SDL_FreeCursor(Shutdown.MainCursor);
+    Shutdown.MainCursor = nullptr;
   }
   std::exit(0);
 }

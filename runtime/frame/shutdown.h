@@ -4,8 +4,14 @@
 
 struct SDL_Cursor;
 
-// The window's arrow cursor: made by start-up, freed by the shutdown; null while there is none.
-extern SDL_Cursor* MainCursor;
+struct ShutdownState {
+  // The window's arrow cursor: made by start-up, freed by the shutdown; null while there is none.
+  SDL_Cursor* MainCursor = nullptr;
+};
+extern ShutdownState Shutdown;
+
+// Frees the cursor if there is one (tests).
+void Shutdown_Reset();
 
 // Asks the program thread to stop and waits until it has ended (it stops at its next statement
 // check, or when a dialog it shows is answered). Nothing when there is none.

@@ -3,9 +3,10 @@
 
 #include "platform/platform.h"
 #include "runtime/frame/errors.h"
-#include "runtime/shared/flags.h"
 #include "runtime/frame/program_thread.h"
 #include "runtime/frame/timer_events.h"
+#include "runtime/shared/flags.h"
+#include "runtime/shared/state.h"
 
 namespace {
 
@@ -19,16 +20,20 @@ struct EventSlot {
   uint8_t pending;  // a count
 };
 
-// NOTE: the key slots are filled by ON KEY event trapping and the device slots by the game-device
-// enumeration; this program uses neither, so both stay empty and the scans find nothing.
-EventSlot KeyEventSlots[KEY_EVENT_SLOTS] = {};
-int32_t KeyTakeLock = 0;
-int32_t DeviceTakeLock = 0;
-int32_t AttachedDeviceCount = 0;  // devices of kind 1; none without enumeration
-EventSlot* DeviceEventSlots = nullptr;
-
-// NOTE: set while an ON ERROR handler runs; this program installs none, so the scans always run.
-bool ErrorHandlerRunning = false;
+struct EventsState {
+  // NOTE: the key slots are filled by ON KEY event trapping and the device slots by the
+  // game-device enumeration; this program uses neither, so both stay empty and the scans find
+  // nothing.
+  EventSlot keyEventSlots[KEY_EVENT_SLOTS] = {};
+  int32_t keyTakeLock = 0;
+  int32_t deviceTakeLock = 0;
+  int32_t attachedDeviceCount = 0;  // devices of kind 1; none without enumeration
+  EventSlot* deviceEventSlots = nullptr;
+  // NOTE: set while an ON ERROR handler runs; this program installs none, so the scans always
+  // run.
+  bool errorHandlerRunning = false;
+};
+EventsState Events;
 
 // Runs a handler number with its argument. NOTE: handlers come with event trapping (ON TIMER,
 // ON KEY and the device events), which this program does not use, so there is none to run.
@@ -52,14 +57,15 @@ bool take_one(EventSlot* slots, int32_t first, int32_t count, int32_t* takeLock)
 }  // namespace
 
 void Events_Poll() {
-  if (ErrorHandlerRunning) return;
+  if (Events.errorHandlerRunning) return;
   // After each take the scan starts again from the beginning.
-  while (take_one(DeviceEventSlots, 0, AttachedDeviceCount * DEVICE_EVENT_SLOTS, &DeviceTakeLock)) {
+  while (
+      take_one(Events.deviceEventSlots, 0, Events.attachedDeviceCount * DEVICE_EVENT_SLOTS, &Events.deviceTakeLock)) {
   }
-  while (take_one(KeyEventSlots, 1, KEY_EVENT_SLOTS, &KeyTakeLock)) {
+  while (take_one(Events.keyEventSlots, 1, KEY_EVENT_SLOTS, &Events.keyTakeLock)) {
   }
-  for (int32_t i = 0; i < TimerSlotCount; ++i) {
-    TimerSlot& slot = TimerSlots[i];
+  for (int32_t i = 0; i < TimerEvents.TimerSlotCount; ++i) {
+    TimerSlot& slot = TimerEvents.TimerSlots[i];
     if (slot.used && slot.handler != 0 && slot.enabled == 1 && slot.pending == 1) {
       slot.pending = 2;
       run_handler(slot.handler, slot.argument);
@@ -69,18 +75,21 @@ void Events_Poll() {
 }
 
 void StatementCheck(int32_t line) {
-  EventPending.store(0, std::memory_order_relaxed);
-  RetryStatement = 0;
+  Flags.EventPending.store(0, std::memory_order_relaxed);
+  Flags.RetryStatement = 0;
   // A stop request wins over a pause, so a paused program still ends promptly.
-  while (PauseFlags.load(std::memory_order_relaxed) != 0 || StopRequested.load(std::memory_order_relaxed) != 0) {
-    if (StopRequested.load(std::memory_order_relaxed) != 0) Program_StopThread();
+  while (Flags.PauseFlags.load(std::memory_order_relaxed) != 0 ||
+         Flags.StopRequested.load(std::memory_order_relaxed) != 0) {
+    if (Flags.StopRequested.load(std::memory_order_relaxed) != 0) Program_StopThread();
     Platform_Sleep(PAUSE_POLL_MS);
   }
-  if (PendingError.load(std::memory_order_relaxed) != 0) {
-    ErrorLine = static_cast<uint32_t>(line);
+  if (Error.PendingError.load(std::memory_order_relaxed) != 0) {
+    Error.ErrorLine = static_cast<uint32_t>(line);
     Error_Report();
     // The dialog never asks for the statement to be repeated, so RetryStatement stays clear.
     return;
   }
   Events_Poll();
 }
+
+void Events_Reset() { State_Reset(Events); }

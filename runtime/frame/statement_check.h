@@ -12,3 +12,6 @@ void Events_Poll();
 
 constexpr int32_t KEY_EVENT_SLOTS = 32;
 constexpr int32_t DEVICE_EVENT_SLOTS = 256;
+
+// The event tables empty, no handler running (tests).
+void Events_Reset();

@@ -5,35 +5,33 @@
 
 #include "platform/platform.h"
 #include "runtime/shared/flags.h"
+#include "runtime/shared/state.h"
 
-TimerSlot TimerSlots[TIMER_SLOT_CAPACITY] = {};
-int32_t TimerSlotCount = 1;
-std::atomic<int32_t> TimerLock{0};
-SDL_Thread* TimerThreadHandle = nullptr;
+TimerEventsState TimerEvents;
 
 namespace {
 
 constexpr int32_t PASSES_PER_REST = 4;
 
-// The timer clock of the last pass, in seconds.
-double TimerNow = 0.0;
-
 }  // namespace
+
+void TimerEvents_Reset() { State_Reset(TimerEvents); }
 
 int TimerThread(void*) {
   int32_t passes = 0;
   for (;;) {
     // The grant is a release (this thread's reads of the table come before the allocator's
     // change), and a free lock is read with acquire (the changed table is seen whole).
-    if (TimerLock.load(std::memory_order_relaxed) == 1) TimerLock.store(2, std::memory_order_release);
-    if (TimerLock.load(std::memory_order_acquire) != 0) {
+    if (TimerEvents.TimerLock.load(std::memory_order_relaxed) == 1)
+      TimerEvents.TimerLock.store(2, std::memory_order_release);
+    if (TimerEvents.TimerLock.load(std::memory_order_acquire) != 0) {
       // The table is being grown: leave it alone until the allocator frees the lock.
       Platform_Sleep(0);
     } else {
-      TimerNow = SDL_GetTicks() * 0.001;
+      TimerEvents.TimerNow = SDL_GetTicks() * 0.001;
       // A lock request mid-scan starts the pass again at once, so the allocator is answered
       // without waiting for this pass's rest.
-      if (!TimerEvents_ScanSlots(TimerNow)) continue;
+      if (!TimerEvents_ScanSlots(TimerEvents.TimerNow)) continue;
       if (++passes == PASSES_PER_REST) {
         passes = 0;
         Platform_Sleep(1);
@@ -41,16 +39,16 @@ int TimerThread(void*) {
         Platform_Sleep(0);
       }
     }
-    if (StopRequested.load(std::memory_order_relaxed) != 0) {
-      ThreadsEnded.fetch_or(THREADS_ENDED_TIMER, std::memory_order_relaxed);
+    if (Flags.StopRequested.load(std::memory_order_relaxed) != 0) {
+      Flags.ThreadsEnded.fetch_or(THREADS_ENDED_TIMER, std::memory_order_relaxed);
       return 0;
     }
   }
 }
 
 bool TimerEvents_ScanSlots(double now) {
-  for (int32_t i = 0; i < TimerSlotCount; ++i) {
-    TimerSlot& slot = TimerSlots[i];
+  for (int32_t i = 0; i < TimerEvents.TimerSlotCount; ++i) {
+    TimerSlot& slot = TimerEvents.TimerSlots[i];
     if (slot.used && slot.handler != 0 && slot.enabled != 0 && slot.pending == 0 && now - slot.last > slot.interval) {
       if (slot.last == 0.0) {
         // The first event comes one interval after the timer was first seen.
@@ -62,10 +60,10 @@ bool TimerEvents_ScanSlots(double now) {
         if (behind < 0) behind = -behind;
         if (behind >= slot.interval) slot.last = now;
         slot.pending = 1;
-        EventPending.store(1, std::memory_order_relaxed);
+        Flags.EventPending.store(1, std::memory_order_relaxed);
       }
     }
-    if (TimerLock.load(std::memory_order_relaxed) == 1) return false;
+    if (TimerEvents.TimerLock.load(std::memory_order_relaxed) == 1) return false;
   }
   return true;
 }

@@ -20,12 +20,19 @@ struct TimerSlot {
 
 constexpr int32_t TIMER_SLOT_CAPACITY = 256;
 
-extern TimerSlot TimerSlots[TIMER_SLOT_CAPACITY];
-extern int32_t TimerSlotCount;
-extern std::atomic<int32_t> TimerLock;
+struct TimerEventsState {
+  TimerSlot TimerSlots[TIMER_SLOT_CAPACITY] = {};
+  int32_t TimerSlotCount = 1;
+  std::atomic<int32_t> TimerLock{0};
+  // The timer thread, made by start-up and waited for by the shutdown.
+  SDL_Thread* threadHandle = nullptr;
+  // The timer clock of the last pass, in seconds.
+  double TimerNow = 0.0;
+};
+extern TimerEventsState TimerEvents;
 
-// The timer thread, made by start-up and waited for by the shutdown.
-extern SDL_Thread* TimerThreadHandle;
+// The slot table empty, no timer thread known (tests; a thread still running is not waited for).
+void TimerEvents_Reset();
 
 // The timer thread's function: passes over the timer slots until StopRequested.
 int TimerThread(void* unused);

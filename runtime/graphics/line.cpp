@@ -235,17 +235,17 @@ int32_t Graphics_ClipLine(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2, in
 }
 
 void Graphics_StyledLine(float x1, float y1, float x2, float y2, uint32_t color, int32_t style) {
-  if (WriteImage.record == nullptr) return;
-  styled_line(WriteImage.record, x1, y1, x2, y2, color, style);
+  if (Image.WriteImage.record == nullptr) return;
+  styled_line(Image.WriteImage.record, x1, y1, x2, y2, color, style);
 }
 
 void Graphics_FillBox(float x1, float y1, float x2, float y2, uint32_t color) {
-  if (WriteImage.record == nullptr) return;
-  fill_box(WriteImage.record, x1, y1, x2, y2, color);
+  if (Image.WriteImage.record == nullptr) return;
+  fill_box(Image.WriteImage.record, x1, y1, x2, y2, color);
 }
 
 void Graphics_PlainLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color) {
-  ImageRecord* image = WriteImage.record;
+  ImageRecord* image = Image.WriteImage.record;
   if (image == nullptr) return;
   int32_t skip = 0;
   if (!Graphics_ClipLine(&x1, &y1, &x2, &y2, image->viewLeft, image->viewTop, image->viewRight, image->viewBottom,
@@ -258,7 +258,7 @@ void Graphics_PlainLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t
 void Graphics_Line(float x1, float y1, float x2, float y2, uint32_t color, int32_t boxType, int32_t style,
                    int32_t flags) {
   if (Error_IsPending()) return;
-  ImageRecord* image = WriteImage.record;
+  ImageRecord* image = Image.WriteImage.record;
   if (image == nullptr) return;
   if (image->isText) {
     Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);

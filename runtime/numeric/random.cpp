@@ -6,14 +6,13 @@
 #include <cstdlib>
 
 #include "runtime/frame/errors.h"
+#include "runtime/shared/state.h"
 #include "runtime/strings/string.h"
 #include "runtime/text/print.h"
 
-uint32_t RandomState = RANDOM_START_STATE;
-uint32_t RandomResetState = RANDOM_START_STATE;
-uint64_t RandomLastSeed = 0;
-uint32_t RandomLastSeedHigh = 0;
-RandomSeedReader RandomSeedReaderHook = nullptr;
+RandomGeneratorState Random;
+
+void Random_Reset() { State_Reset(Random); }
 
 namespace {
 
@@ -36,7 +35,7 @@ bool read_line_from_standard_input(char* line, int32_t size) { return std::fgets
 // the end of input gives 0.
 int32_t read_seed() {
   const RandomSeedReader reader =
-      RandomSeedReaderHook != nullptr ? RandomSeedReaderHook : read_line_from_standard_input;
+      Random.seedReaderHook != nullptr ? Random.seedReaderHook : read_line_from_standard_input;
   char line[SEED_LINE_SIZE];
   while (reader(line, SEED_LINE_SIZE)) {
     char* end = nullptr;
@@ -56,23 +55,23 @@ float Random_NextWith(float n, int32_t given) {
   if (n != 0.0f) {
     if (n < 0.0f) {
       const uint32_t bits = std::bit_cast<uint32_t>(n);
-      RandomState = (bits & RANDOM_STATE_MASK) + (bits >> 24);
+      Random.RandomState = (bits & RANDOM_STATE_MASK) + (bits >> 24);
     }
-    RandomState = Random_Advance(RandomState);
+    Random.RandomState = Random_Advance(Random.RandomState);
   }
-  return static_cast<float>(RandomState) * RANDOM_SCALE;
+  return static_cast<float>(Random.RandomState) * RANDOM_SCALE;
 }
 
 void Random_SeedWith(double seed, int32_t kind) {
   if (Error_IsPending()) return;
   if (kind == RANDOM_SEED_VALUE) {
-    Random_Reseed(Random_SeedBits(seed), RandomState);
+    Random_Reseed(Random_SeedBits(seed), Random.RandomState);
     return;
   }
   if (kind == RANDOM_SEED_USING) {
-    Random_Reseed(Random_SeedBits(seed), RandomResetState);
+    Random_Reseed(Random_SeedBits(seed), Random.RandomResetState);
     return;
   }
   print_seed_prompt();
-  Random_Reseed(static_cast<uint32_t>(read_seed()) & 0xFFFF, RandomState);
+  Random_Reseed(static_cast<uint32_t>(read_seed()) & 0xFFFF, Random.RandomState);
 }

@@ -7,15 +7,6 @@
 
 #include "runtime/frame/errors.h"
 
-// The generator's 24-bit state (bits 0 to 23).
-extern uint32_t RandomState;
-// The value RANDOMIZE USING takes its low byte from.
-extern uint32_t RandomResetState;
-// The last seed RANDOMIZE n took (its bits) and its seed bits moved to bits 8 to 23: RANDOMIZE
-// TIMER meets the same value thousands of times a tick. Bits 0 give seed bits 0, as they must.
-extern uint64_t RandomLastSeed;
-extern uint32_t RandomLastSeedHigh;
-
 constexpr uint32_t RANDOM_START_STATE = 327680;   // 0x50000
 constexpr uint32_t RANDOM_MULTIPLIER = 16598013;  // 0xFD43FD
 constexpr uint32_t RANDOM_INCREMENT = 12820163;   // 0xC39EC3
@@ -24,6 +15,28 @@ constexpr float RANDOM_SCALE = 1.0f / 16777216.0f;
 
 constexpr int32_t RANDOM_SEED_VALUE = 1;  // RANDOMIZE n
 constexpr int32_t RANDOM_SEED_USING = 3;  // RANDOMIZE USING n
+
+// Test seam for the seed prompt's answer: fills `line` (size bytes, zero-terminated) and returns
+// false at the end of input. Unset, the answer is read from standard input.
+using RandomSeedReader = bool (*)(char* line, int32_t size);
+
+// Named for the module, not RandomState: that is the generator's own state, its first member.
+struct RandomGeneratorState {
+  // The generator's 24-bit state (bits 0 to 23).
+  uint32_t RandomState = RANDOM_START_STATE;
+  // The value RANDOMIZE USING takes its low byte from.
+  uint32_t RandomResetState = RANDOM_START_STATE;
+  // The last seed RANDOMIZE n took (its bits) and its seed bits moved to bits 8 to 23: RANDOMIZE
+  // TIMER meets the same value thousands of times a tick. Bits 0 give seed bits 0, as they must.
+  uint64_t lastSeed = 0;
+  uint32_t lastSeedHigh = 0;
+  // The seed prompt's answer comes from here when set (tests).
+  RandomSeedReader seedReaderHook = nullptr;
+};
+extern RandomGeneratorState Random;
+
+// The generator as at start-up, no seed taken, no test seam (tests).
+void Random_Reset();
 
 // One step of the generator.
 inline uint32_t Random_Advance(uint32_t state) {
@@ -37,7 +50,9 @@ inline uint32_t Random_SeedBits(double seed) {
 }
 
 // RANDOMIZE's rule: 16 seed bits become bits 8 to 23 of the state, the low byte comes from lowFrom.
-inline void Random_Reseed(uint32_t seedBits, uint32_t lowFrom) { RandomState = (seedBits << 8) | (lowFrom & 0xFF); }
+inline void Random_Reseed(uint32_t seedBits, uint32_t lowFrom) {
+  Random.RandomState = (seedBits << 8) | (lowFrom & 0xFF);
+}
 
 // The paths of Random_Next and Random_Seed for an argument, a pending error or the seed prompt.
 float Random_NextWith(float n, int32_t given);
@@ -48,8 +63,8 @@ inline float Random_Next(float n, int32_t given) {
   if (given != 0 || Error_IsPending()) [[unlikely]] {
     return Random_NextWith(n, given);
   }
-  RandomState = Random_Advance(RandomState);
-  return static_cast<float>(RandomState) * RANDOM_SCALE;
+  Random.RandomState = Random_Advance(Random.RandomState);
+  return static_cast<float>(Random.RandomState) * RANDOM_SCALE;
 }
 
 // RANDOMIZE: kind RANDOM_SEED_VALUE or RANDOM_SEED_USING with a seed; any other kind asks for one.
@@ -59,14 +74,9 @@ inline void Random_Seed(double seed, int32_t kind) {
     return;
   }
   const auto bits = std::bit_cast<uint64_t>(seed);
-  if (bits != RandomLastSeed) [[unlikely]] {
-    RandomLastSeed = bits;
-    RandomLastSeedHigh = Random_SeedBits(seed) << 8;
+  if (bits != Random.lastSeed) [[unlikely]] {
+    Random.lastSeed = bits;
+    Random.lastSeedHigh = Random_SeedBits(seed) << 8;
   }
-  RandomState = RandomLastSeedHigh | (RandomState & 0xFF);
+  Random.RandomState = Random.lastSeedHigh | (Random.RandomState & 0xFF);
 }
-
-// Test seam for the seed prompt's answer: fills `line` (size bytes, zero-terminated) and returns
-// false at the end of input. Unset, the answer is read from standard input.
-using RandomSeedReader = bool (*)(char* line, int32_t size);
-extern RandomSeedReader RandomSeedReaderHook;

@@ -9,10 +9,11 @@
 
 #include "platform/platform.h"
 #include "runtime/frame/errors.h"
+#include "runtime/shared/state.h"
 
-uint32_t TimerStartTicks = 0;
-uint32_t TimerStartOfDay = 0;
-TimerTickReader TimerTickReaderHook = nullptr;
+TimerState Timer;
+
+void Timer_Reset() { State_Reset(Timer); }
 
 namespace {
 
@@ -176,13 +177,14 @@ double seconds_at(uint32_t msOfDay, double perSecond, int32_t given) {
 // TIMER without an argument depends only on the count and the time base, and a program may ask
 // for it many thousand times within each millisecond: it is worked out once a count.
 void update_plain(TimerThreadClock& count, uint32_t ticks) {
-  if (count.plainKnown && ticks == count.ticks && count.plainStartTicks == TimerStartTicks &&
-      count.plainStartOfDay == TimerStartOfDay) {
+  if (count.plainKnown && ticks == count.ticks && count.plainStartTicks == Timer.TimerStartTicks &&
+      count.plainStartOfDay == Timer.TimerStartOfDay) {
     return;
   }
-  count.plainValue = seconds_at(ms_of_day(ticks, TimerStartTicks, TimerStartOfDay), TIMER_TICKS_PER_SECOND, 0);
-  count.plainStartTicks = TimerStartTicks;
-  count.plainStartOfDay = TimerStartOfDay;
+  count.plainValue =
+      seconds_at(ms_of_day(ticks, Timer.TimerStartTicks, Timer.TimerStartOfDay), TIMER_TICKS_PER_SECOND, 0);
+  count.plainStartTicks = Timer.TimerStartTicks;
+  count.plainStartOfDay = Timer.TimerStartOfDay;
   count.plainKnown = true;
 }
 
@@ -194,8 +196,8 @@ uint32_t Timer_ReadTicks() {
   TimerThreadClock& count = TimerClock;
   count.validCycles = 0;
   uint32_t ticks = 0;
-  if (TimerTickReaderHook != nullptr) {
-    ticks = TimerTickReaderHook();
+  if (Timer.tickReaderHook != nullptr) {
+    ticks = Timer.tickReaderHook();
   } else if (Platform_CycleCounterSteady()) {
     ticks = read_steady_ticks(count);
   } else {
@@ -230,8 +232,8 @@ void Timer_TakeBase() {
 }
 
 void Timer_SetBase(uint32_t startTicks, uint32_t startOfDay) {
-  TimerStartTicks = startTicks;
-  TimerStartOfDay = startOfDay;
+  Timer.TimerStartTicks = startTicks;
+  Timer.TimerStartOfDay = startOfDay;
   TimerClock.validCycles = 0;
 }
 
@@ -249,5 +251,5 @@ double Timer_SecondsAt(uint32_t sdlTicks, double accuracy, int32_t given) {
     }
     perSecond = 1.0 / accuracy;
   }
-  return seconds_at(ms_of_day(sdlTicks, TimerStartTicks, TimerStartOfDay), perSecond, given);
+  return seconds_at(ms_of_day(sdlTicks, Timer.TimerStartTicks, Timer.TimerStartOfDay), perSecond, given);
 }

@@ -10,11 +10,6 @@
 constexpr uint32_t TIMER_MS_PER_DAY = 86400000;
 constexpr double TIMER_TICKS_PER_SECOND = 18.2;
 
-// The time base, taken once at start-up: SDL's tick count and the local time of day (milliseconds
-// since midnight, 0 when the local time cannot be had) at one instant.
-extern uint32_t TimerStartTicks;
-extern uint32_t TimerStartOfDay;
-
 // Sets the time base. TIMER's value is kept while the count stands, worked out for the base of its
 // last reading: setting the base drops the calling thread's deadline, so that thread's next TIMER
 // reads afresh. A thread whose deadline is running sees a new base from its next reading on
@@ -32,7 +27,19 @@ uint32_t Timer_BiosTicks(uint32_t sdlTicks, uint32_t startTicks, uint32_t startO
 // Test seam: when set, Timer_Ticks returns what this gives, on every call, instead of SDL's
 // tick count.
 using TimerTickReader = uint32_t (*)();
-extern TimerTickReader TimerTickReaderHook;
+
+struct TimerState {
+  // The time base, taken once at start-up: SDL's tick count and the local time of day
+  // (milliseconds since midnight, 0 when the local time cannot be had) at one instant.
+  uint32_t TimerStartTicks = 0;
+  uint32_t TimerStartOfDay = 0;
+  // Timer_Ticks reads this instead of SDL's tick count when set (tests).
+  TimerTickReader tickReaderHook = nullptr;
+};
+extern TimerState Timer;
+
+// No time base, no test seam (tests). TimerClock, one per thread, is left as it is.
+void Timer_Reset();
 
 // What the calling thread last read of SDL's tick count, and TIMER without an argument at that
 // count. Per thread, so no thread sees another's half-written deadline; only this module writes
@@ -57,7 +64,7 @@ double Timer_ReadSeconds(double accuracy, int32_t given);
 
 inline bool Timer_CountStands(const TimerThreadClock& clock) {
   return __builtin_expect(Platform_CycleCount() - clock.validFrom < clock.validCycles, 1) &&
-         __builtin_expect(TimerTickReaderHook == nullptr, 1);
+         __builtin_expect(Timer.tickReaderHook == nullptr, 1);
 }
 
 // SDL's tick count now. Exact on every call, but the clock is read only when the count could

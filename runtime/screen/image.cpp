@@ -6,57 +6,40 @@
 
 #include "runtime/frame/errors.h"
 #include "runtime/frame/variables.h"
-#include "runtime/shared/blend.h"
 #include "runtime/screen/modes.h"
 #include "runtime/screen/palette_tables.h"
+#include "runtime/shared/blend.h"
 #include "runtime/shared/fonts.h"
+#include "runtime/shared/state.h"
 
-// Every table starts empty and every current image at none (index 0); Image_ShutdownTable
-// returns them to these same empty values.
-ImageTableStore ImageTable = {};
-int32_t ImageTableCapacity = 0;
-int32_t ImageCount = 0;
-int32_t* PageTable = nullptr;
-int32_t PageTableSize = 0;
-ImageRef DisplayImage = {};
-ImageRef WriteImage = {};
-ImageRef SourceImage = {};
+ImageState Image;
 
 namespace {
-
-struct ImageFreeListState {
-  int32_t* entries;
-  int32_t capacity;
-  int32_t count;
-};
-ImageFreeListState ImageFreeList = {};
-// Entries allocated for PageTable; PageTableSize is the part in use.
-int32_t PageTableCapacity = 0;
 
 // Adds one block of zeroed records; false when memory ran out.
 bool grow_table() {
   auto* block = static_cast<ImageRecord*>(std::calloc(IMAGE_TABLE_STEP, sizeof(ImageRecord)));
   if (block == nullptr) return false;
-  auto* blocks = static_cast<ImageRecord**>(
-      std::realloc(ImageTable.blocks, static_cast<size_t>(ImageTable.blockCount + 1) * sizeof(ImageRecord*)));
+  auto* blocks = static_cast<ImageRecord**>(std::realloc(
+      Image.ImageTable.blocks, static_cast<size_t>(Image.ImageTable.blockCount + 1) * sizeof(ImageRecord*)));
   if (blocks == nullptr) {
     std::free(block);
     return false;
   }
-  blocks[ImageTable.blockCount] = block;
-  ImageTable.blocks = blocks;
-  ++ImageTable.blockCount;
-  ImageTableCapacity += IMAGE_TABLE_STEP;
+  blocks[Image.ImageTable.blockCount] = block;
+  Image.ImageTable.blocks = blocks;
+  ++Image.ImageTable.blockCount;
+  Image.ImageTableCapacity += IMAGE_TABLE_STEP;
   return true;
 }
 
 bool grow_free_list() {
-  const int32_t capacity = ImageFreeList.capacity + IMAGE_FREE_LIST_STEP;
+  const int32_t capacity = Image.ImageFreeList.capacity + IMAGE_FREE_LIST_STEP;
   auto* entries =
-      static_cast<int32_t*>(std::realloc(ImageFreeList.entries, static_cast<size_t>(capacity) * sizeof(int32_t)));
+      static_cast<int32_t*>(std::realloc(Image.ImageFreeList.entries, static_cast<size_t>(capacity) * sizeof(int32_t)));
   if (entries == nullptr) return false;
-  ImageFreeList.entries = entries;
-  ImageFreeList.capacity = capacity;
+  Image.ImageFreeList.entries = entries;
+  Image.ImageFreeList.capacity = capacity;
   return true;
 }
 
@@ -124,62 +107,57 @@ size_t buffer_bytes(const ImageRecord& image) {
 }
 
 // The record a current image names, or null for index 0 (no image).
-ImageRecord* record_of(int32_t index) { return index > 0 && index < ImageTableCapacity ? &ImageTable[index] : nullptr; }
+ImageRecord* record_of(int32_t index) {
+  return index > 0 && index < Image.ImageTableCapacity ? &Image.ImageTable[index] : nullptr;
+}
 
 // Derives the record references of the three current images from their indices.
 void refresh_current() {
-  DisplayImage.record = record_of(DisplayImage.index);
-  WriteImage.record = record_of(WriteImage.index);
-  SourceImage.record = record_of(SourceImage.index);
+  Image.DisplayImage.record = record_of(Image.DisplayImage.index);
+  Image.WriteImage.record = record_of(Image.WriteImage.index);
+  Image.SourceImage.record = record_of(Image.SourceImage.index);
 }
 
 }  // namespace
 
 void Image_InitTable() {
-  Image_ShutdownTable();
+  Image_Reset();
   if (!grow_table() || !grow_free_list()) {
     Error_Raise(ERROR_IMAGE_TABLE_MEMORY);
     return;
   }
-  PageTable = static_cast<int32_t*>(std::calloc(1, sizeof(int32_t)));
-  if (PageTable == nullptr) {
+  Image.PageTable = static_cast<int32_t*>(std::calloc(1, sizeof(int32_t)));
+  if (Image.PageTable == nullptr) {
     Error_Raise(ERROR_IMAGE_TABLE_MEMORY);
     return;
   }
-  PageTableCapacity = 1;
-  PageTableSize = 1;
+  Image.pageTableCapacity = 1;
+  Image.PageTableSize = 1;
   // NOTE: the two reserved indices stay not valid, so no live image ever has index 0 or 1
   // and -1 stays free to mean failure.
   for (int32_t i = 0; i < IMAGE_FIRST_INDEX; ++i) {
     const int32_t index = Image_Allocate();
-    ImageTable[index].valid = 0;
+    Image.ImageTable[index].valid = 0;
   }
 }
 
-void Image_ShutdownTable() {
-  for (int32_t index = IMAGE_FIRST_INDEX; index < ImageCount; ++index) {
-    if (ImageTable[index].valid) Image_Destroy(index);
+void Image_Reset() {
+  for (int32_t index = IMAGE_FIRST_INDEX; index < Image.ImageCount; ++index) {
+    if (Image.ImageTable[index].valid) Image_Destroy(index);
   }
-  for (int32_t i = 0; i < ImageTable.blockCount; ++i) std::free(ImageTable.blocks[i]);
-  std::free(ImageTable.blocks);
-  ImageTable = {};
-  ImageTableCapacity = 0;
-  ImageCount = 0;
-  std::free(ImageFreeList.entries);
-  ImageFreeList = {};
-  std::free(PageTable);
-  PageTable = nullptr;
-  PageTableSize = 0;
-  PageTableCapacity = 0;
-  DisplayImage = WriteImage = SourceImage = {};
+  for (int32_t i = 0; i < Image.ImageTable.blockCount; ++i) std::free(Image.ImageTable.blocks[i]);
+  std::free(Image.ImageTable.blocks);
+  std::free(Image.ImageFreeList.entries);
+  std::free(Image.PageTable);
+  State_Reset(Image);
 }
 
 int32_t Image_Allocate() {
   int32_t index = 0;
-  if (ImageFreeList.count > 0) {
-    index = ImageFreeList.entries[--ImageFreeList.count];
+  if (Image.ImageFreeList.count > 0) {
+    index = Image.ImageFreeList.entries[--Image.ImageFreeList.count];
   } else {
-    if (ImageCount >= ImageTableCapacity) {
+    if (Image.ImageCount >= Image.ImageTableCapacity) {
       if (!grow_table()) {
         Error_Raise(ERROR_IMAGE_TABLE_MEMORY);
         return 0;
@@ -187,17 +165,17 @@ int32_t Image_Allocate() {
       // Records never move, but the references are derived again as after any growth.
       refresh_current();
     }
-    index = ImageCount++;
+    index = Image.ImageCount++;
   }
-  ImageTable[index].valid = 1;
+  Image.ImageTable[index].valid = 1;
   return index;
 }
 
 int32_t Image_Release(int32_t index) {
-  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(ImageTableCapacity)) return 0;
-  ImageRecord& image = ImageTable[index];
+  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(Image.ImageTableCapacity)) return 0;
+  ImageRecord& image = Image.ImageTable[index];
   if (!image.valid) return 0;
-  if (ImageFreeList.count >= ImageFreeList.capacity - 1 && !grow_free_list()) {
+  if (Image.ImageFreeList.count >= Image.ImageFreeList.capacity - 1 && !grow_free_list()) {
     Error_Raise(ERROR_IMAGE_FREE_LIST_MEMORY);
     return 0;
   }
@@ -205,7 +183,7 @@ int32_t Image_Release(int32_t index) {
   // Records are released only while the renderer cannot reach them (a page under the render lock,
   // or an image that is not shown), so the whole record is cleared at once.
   std::memset(static_cast<void*>(&image), 0, sizeof(ImageRecord));
-  ImageFreeList.entries[ImageFreeList.count++] = index;
+  Image.ImageFreeList.entries[Image.ImageFreeList.count++] = index;
   return 1;
 }
 
@@ -220,7 +198,7 @@ int32_t Image_CreateRecord(uint8_t* pixels, int32_t width, int32_t height, const
   if (!row.paletted && Blend_BuildTables() == 0) return 0;
   const int32_t index = Image_Allocate();
   if (index == 0) return 0;
-  ImageRecord& image = ImageTable[index];
+  ImageRecord& image = Image.ImageTable[index];
   image.pixels = pixels;
   image.width = static_cast<uint16_t>(width);
   image.height = static_cast<uint16_t>(height);
@@ -249,7 +227,7 @@ int32_t Image_New(int32_t width, int32_t height, int32_t mode) {
 int32_t Image_New(int32_t width, int32_t height, const ScreenModeInfo& row) {
   const int32_t index = Image_CreateRecord(nullptr, width, height, row);
   if (index == 0) return 0;
-  ImageRecord& image = ImageTable[index];
+  ImageRecord& image = Image.ImageTable[index];
   const size_t bytes = buffer_bytes(image);
   image.pixels = static_cast<uint8_t*>(row.textPage ? std::malloc(bytes) : std::calloc(bytes, 1));
   if (image.pixels == nullptr) {
@@ -267,7 +245,7 @@ void Image_SetDefaultPalette(ImageRecord* record) {
 
 int32_t Image_TextRows(const ImageRecord* record) {
   if (record->modeRow->textPage) return record->height;
-  const int32_t cell = record->font < static_cast<uint32_t>(FONT_TABLE_SIZE) ? FontCellHeight[record->font] : 0;
+  const int32_t cell = record->font < static_cast<uint32_t>(FONT_TABLE_SIZE) ? Font.FontCellHeight[record->font] : 0;
   // NOTE: a font without a cell height (tables not loaded, or a font id without an entry)
   // counts as one row per pixel rather than dividing by zero.
   if (cell <= 0) return record->height;
@@ -278,7 +256,7 @@ int32_t Image_TextRows(const ImageRecord* record) {
 
 int32_t Image_TextColumns(const ImageRecord* record) {
   if (record->modeRow->textPage) return record->width;
-  const int32_t cell = record->font < static_cast<uint32_t>(FONT_TABLE_SIZE) ? FontCellWidth[record->font] : 0;
+  const int32_t cell = record->font < static_cast<uint32_t>(FONT_TABLE_SIZE) ? Font.FontCellWidth[record->font] : 0;
   // NOTE: a font without a fixed cell width counts pixels, as the rows above do; an image
   // narrower than one cell holds one column.
   if (cell <= 0) return record->width;
@@ -297,15 +275,15 @@ int32_t Image_SetFont(int32_t font, ImageRecord* record) {
 }
 
 void Image_ResetColors() {
-  ImageRecord* image = WriteImage.record;
+  ImageRecord* image = Image.WriteImage.record;
   if (image == nullptr) return;
   apply_mode_colors(*image, *image->modeRow);
 }
 
 void Image_Reset(int32_t index) {
   if (Error_IsPending()) return;
-  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(ImageTableCapacity) || !ImageTable[index].valid) return;
-  ImageRecord& image = ImageTable[index];
+  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(Image.ImageTableCapacity) || !Image.ImageTable[index].valid) return;
+  ImageRecord& image = Image.ImageTable[index];
   const ScreenModeInfo& row = *image.modeRow;
   apply_mode_fields(image, row);
   if (row.paletted && image.palette != nullptr) {
@@ -322,41 +300,41 @@ void Image_Reset(int32_t index) {
 }
 
 int32_t Page_Get(int32_t page) {
-  if (!Page_NumberFits(page) || PageTable == nullptr) return 0;
-  if (page >= PageTableSize && !Page_GrowTable(page + 1)) return 0;
-  if (PageTable[page] != 0) return PageTable[page];
-  if (PageTable[0] == 0) return 0;
+  if (!Page_NumberFits(page) || Image.PageTable == nullptr) return 0;
+  if (page >= Image.PageTableSize && !Page_GrowTable(page + 1)) return 0;
+  if (Image.PageTable[page] != 0) return Image.PageTable[page];
+  if (Image.PageTable[0] == 0) return 0;
   // Copy what is needed of page 0 first: creating a record may grow the table.
-  const ImageRecord& first = ImageTable[PageTable[0]];
+  const ImageRecord& first = Image.ImageTable[Image.PageTable[0]];
   const int32_t width = first.width;
   const int32_t height = first.height;
   const ScreenModeInfo& row = *first.modeRow;
   const int32_t font = static_cast<int32_t>(first.font);
   const int32_t index = Image_New(width, height, row);
   if (index == 0) return 0;
-  ImageRecord& image = ImageTable[index];
+  ImageRecord& image = Image.ImageTable[index];
   if (row.paletted) {
     std::free(image.palette);
     image.flags &= ~IMAGE_OWNS_PALETTE;
-    image.palette = ImageTable[PageTable[0]].palette;
+    image.palette = Image.ImageTable[Image.PageTable[0]].palette;
   }
   image.flags |= IMAGE_IS_PAGE;
   Image_SetFont(font, &image);
-  PageTable[page] = index;
+  Image.PageTable[page] = index;
   return index;
 }
 
 int32_t Page_GrowTable(int32_t size) {
-  if (size <= PageTableSize) return 1;
+  if (size <= Image.PageTableSize) return 1;
   if (size > IMAGE_MAX_PAGE + 1) return 0;
-  if (size > PageTableCapacity) {
-    auto* table = static_cast<int32_t*>(std::realloc(PageTable, static_cast<size_t>(size) * sizeof(int32_t)));
+  if (size > Image.pageTableCapacity) {
+    auto* table = static_cast<int32_t*>(std::realloc(Image.PageTable, static_cast<size_t>(size) * sizeof(int32_t)));
     if (table == nullptr) return 0;
-    PageTable = table;
-    PageTableCapacity = size;
+    Image.PageTable = table;
+    Image.pageTableCapacity = size;
   }
-  for (int32_t i = PageTableSize; i < size; ++i) PageTable[i] = 0;
-  PageTableSize = size;
+  for (int32_t i = Image.PageTableSize; i < size; ++i) Image.PageTable[i] = 0;
+  Image.PageTableSize = size;
   return 1;
 }
 
@@ -364,7 +342,7 @@ int32_t Image_Resolve(int32_t handle) {
   if (handle < 0) {
     // NOTE: negated in unsigned so that the most negative handle cannot overflow.
     const uint32_t index = 0u - static_cast<uint32_t>(handle);
-    if (index >= static_cast<uint32_t>(ImageCount) || !ImageTable[static_cast<int32_t>(index)].valid) {
+    if (index >= static_cast<uint32_t>(Image.ImageCount) || !Image.ImageTable[static_cast<int32_t>(index)].valid) {
       Error_Raise(ERROR_INVALID_HANDLE);
       return 0;
     }
@@ -379,7 +357,7 @@ int32_t Image_Resolve(int32_t handle) {
 
 void Image_Free(int32_t handle, int32_t handleGiven) {
   if (Error_IsPending()) return;
-  int32_t index = WriteImage.index;
+  int32_t index = Image.WriteImage.index;
   if (handleGiven) {
     if (handle >= 0) {
       Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
@@ -388,19 +366,19 @@ void Image_Free(int32_t handle, int32_t handleGiven) {
     index = Image_Resolve(handle);
     if (index == 0) return;
   }
-  if (index == 0 || !ImageTable[index].valid) return;
-  if (ImageTable[index].flags & IMAGE_IS_PAGE) {
+  if (index == 0 || !Image.ImageTable[index].valid) return;
+  if (Image.ImageTable[index].flags & IMAGE_IS_PAGE) {
     Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
     return;
   }
-  if (index == WriteImage.index) WriteImage = DisplayImage;
-  if (index == SourceImage.index) SourceImage = DisplayImage;
+  if (index == Image.WriteImage.index) Image.WriteImage = Image.DisplayImage;
+  if (index == Image.SourceImage.index) Image.SourceImage = Image.DisplayImage;
   Image_Destroy(index);
 }
 
 void Image_Destroy(int32_t index) {
-  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(ImageTableCapacity)) return;
-  ImageRecord& image = ImageTable[index];
+  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(Image.ImageTableCapacity)) return;
+  ImageRecord& image = Image.ImageTable[index];
   if (!image.valid) return;
   if (image.flags & IMAGE_OWNS_PIXELS) std::free(image.pixels);
   if (image.flags & IMAGE_OWNS_PALETTE) std::free(image.palette);
@@ -411,9 +389,9 @@ void Image_Destroy(int32_t index) {
 
 void Image_SetCurrent(int32_t index) {
   const ImageRef current = {index, record_of(index)};
-  DisplayImage = current;
-  WriteImage = current;
-  SourceImage = current;
+  Image.DisplayImage = current;
+  Image.WriteImage = current;
+  Image.SourceImage = current;
 }
 
 namespace {
@@ -440,12 +418,12 @@ void Image_PutPixel32(ImageRecord* image, size_t index, uint32_t color) {
   if (a == 0) return;
   uint32_t destination = 0;
   std::memcpy(&destination, where, 4);
-  const uint32_t outAlpha = AlphaTable[(destination >> 24) * 256 + a];
+  const uint32_t outAlpha = Blend.AlphaTable[(destination >> 24) * 256 + a];
   uint32_t rgb = 0;
   if (a == ALPHA_HALF_LOW || a == ALPHA_HALF_HIGH) {
     rgb = ((destination & HALF_MASK) + (color & HALF_MASK)) >> 1;
   } else {
-    const uint8_t* table = BlendTable + Blend_Index(a, 0, 0);
+    const uint8_t* table = Blend.BlendTable + Blend_Index(a, 0, 0);
     const uint32_t red = table[((color >> 8) & 0xFF00) | ((destination >> 16) & 0xFF)];
     const uint32_t green = table[(color & 0xFF00) | ((destination >> 8) & 0xFF)];
     const uint32_t blue = table[((color & 0xFF) << 8) | (destination & 0xFF)];
@@ -456,7 +434,7 @@ void Image_PutPixel32(ImageRecord* image, size_t index, uint32_t color) {
 }
 
 void Image_PutPixelClipped(int32_t x, int32_t y, uint32_t color) {
-  const ImageRecord* image = WriteImage.record;
+  const ImageRecord* image = Image.WriteImage.record;
   if (image == nullptr || x < image->viewLeft || x > image->viewRight || y < image->viewTop || y > image->viewBottom) {
     return;
   }

@@ -129,15 +129,6 @@ struct ImageTableStore {
   int32_t blockCount;
   ImageRecord& operator[](int32_t index) const { return blocks[index / IMAGE_TABLE_STEP][index % IMAGE_TABLE_STEP]; }
 };
-extern ImageTableStore ImageTable;
-// Slots allocated (a multiple of 4096).
-extern int32_t ImageTableCapacity;
-// The next index never handed out.
-extern int32_t ImageCount;
-
-// Page number to image index; 0 = page does not exist yet. The array is never shrunk.
-extern int32_t* PageTable;
-extern int32_t PageTableSize;
 
 // A current image: its index and the record it names. The renderer reads DisplayImage's record
 // while the program thread may change which page is shown.
@@ -145,15 +136,39 @@ struct ImageRef {
   SharedField<int32_t> index;
   SharedField<ImageRecord*> record;
 };
-extern ImageRef DisplayImage;
-extern ImageRef WriteImage;
-extern ImageRef SourceImage;
+
+// Indices handed back, for reuse.
+struct ImageFreeListState {
+  int32_t* entries;
+  int32_t capacity;
+  int32_t count;
+};
+
+// Every table starts empty and every current image at none (index 0).
+struct ImageState {
+  ImageTableStore ImageTable = {};
+  // Slots allocated (a multiple of 4096).
+  int32_t ImageTableCapacity = 0;
+  // The next index never handed out.
+  int32_t ImageCount = 0;
+  // Page number to image index; 0 = page does not exist yet. The array is never shrunk.
+  int32_t* PageTable = nullptr;
+  int32_t PageTableSize = 0;
+  // Entries allocated for PageTable; PageTableSize is the part in use.
+  int32_t pageTableCapacity = 0;
+  ImageFreeListState ImageFreeList = {};
+  ImageRef DisplayImage = {};
+  ImageRef WriteImage = {};
+  ImageRef SourceImage = {};
+};
+extern ImageState Image;
 
 // Creates the empty table, the free list and the page table, and reserves indices 0 and 1
 // (start-up, before the first SCREEN).
 void Image_InitTable();
 // Frees every image, buffer and table; the state is as before Image_InitTable (tests, exit).
-void Image_ShutdownTable();
+// Not Image_Reset(index), which re-initialises one record.
+void Image_Reset();
 
 // Takes a slot and marks it valid; 0 after a failed growth (error 502 raised).
 int32_t Image_Allocate();
@@ -216,7 +231,9 @@ inline void Image_PutPixelOn(ImageRecord* image, int32_t x, int32_t y, uint32_t 
 }
 
 // Writes one pixel of WriteImage at a position the caller has already clipped.
-inline void Image_PutPixel(int32_t x, int32_t y, uint32_t color) { Image_PutPixelOn(WriteImage.record, x, y, color); }
+inline void Image_PutPixel(int32_t x, int32_t y, uint32_t color) {
+  Image_PutPixelOn(Image.WriteImage.record, x, y, color);
+}
 
 // Image_PutPixel when (x, y) lies in WriteImage's view port; otherwise nothing.
 void Image_PutPixelClipped(int32_t x, int32_t y, uint32_t color);

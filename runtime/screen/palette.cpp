@@ -89,7 +89,7 @@ void apply_color(ImageRecord& image, ColorEffect effect, uint32_t value, uint32_
 void Color_Set(uint32_t fore, uint32_t back, uint32_t border, int32_t flags) {
   (void)border;
   if (Error_IsPending() || flags == 0) return;
-  ImageRecord* image = WriteImage.record;
+  ImageRecord* image = Image.WriteImage.record;
   if (image == nullptr) return;
   const ModeColorRule& rule = image->modeRow->color;
   const bool hasFore = (flags & COLOR_HAS_FORE) != 0;
@@ -105,7 +105,7 @@ void Color_Set(uint32_t fore, uint32_t back, uint32_t border, int32_t flags) {
 
 void Palette_Set(int32_t attribute, uint32_t color, int32_t given) {
   if (Error_IsPending()) return;
-  ImageRecord* image = WriteImage.record;
+  ImageRecord* image = Image.WriteImage.record;
   if (image == nullptr) return;
   if (given == 0) {
     Image_SetDefaultPalette(image);

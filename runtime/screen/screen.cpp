@@ -4,35 +4,14 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "runtime/shared/display_state.h"
 #include "runtime/frame/errors.h"
-#include "runtime/shared/flags.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/modes.h"
+#include "runtime/shared/display_state.h"
+#include "runtime/shared/flags.h"
+#include "runtime/shared/state.h"
 
-uint8_t TextVideoMemory[SCREEN_TEXT_MEMORY_SIZE] = {};
-uint8_t GraphicsVideoMemory[SCREEN_GRAPHICS_MEMORY_SIZE] = {};
-namespace {
-
-// The start values of the screen state, for the definitions below and Screen_ResetState.
-struct ScreenStart {
-  int32_t isUserImage = 0;
-  int32_t lastActivePage = 0;
-  int32_t textAutoResizeAllowed = 1;
-  int32_t pendingText = SCREEN_NO_PENDING_TEXT;
-  int32_t keyLineRefresh = 0;
-};
-constexpr ScreenStart SCREEN_START{};
-
-}  // namespace
-
-int32_t ScreenIsUserImage = SCREEN_START.isUserImage;
-int32_t LastActivePage = SCREEN_START.lastActivePage;
-int32_t TextAutoResizeAllowed = SCREEN_START.textAutoResizeAllowed;
-int32_t PendingTextColumns = SCREEN_START.pendingText;
-int32_t PendingTextRows = SCREEN_START.pendingText;
-int32_t PendingTextFont = SCREEN_START.pendingText;
-int32_t KeyLineRefresh = SCREEN_START.keyLineRefresh;
+ScreenState Screen;
 
 namespace {
 
@@ -60,22 +39,23 @@ constexpr int32_t PAGE_BYTES_80X25 = 4096;
 // Redraws the function-key line when KEY ON is in force and clears KeyLineRefresh. NOTE: the
 // key line belongs to the KEY statement, which this program does not use, so there is never a
 // line to draw.
-void refresh_key_line() { KeyLineRefresh = 0; }
+void refresh_key_line() { Screen.KeyLineRefresh = 0; }
 
 bool render_handshake_on() {
-  return AutoDisplay.load(std::memory_order_relaxed) != 0 && ProgramThreadStarted.load(std::memory_order_relaxed) != 0;
+  return DisplayState.AutoDisplay.load(std::memory_order_relaxed) != 0 &&
+         Flags.ProgramThreadStarted.load(std::memory_order_relaxed) != 0;
 }
 
 // The grant is taken with acquire: the renderer's reads of the old pages happen before they are
 // freed.
 void take_render_lock() {
-  if (RenderLock.load(std::memory_order_relaxed) == RENDER_LOCK_FREE) {
-    RenderLock.store(RENDER_LOCK_REQUESTED, std::memory_order_relaxed);
+  if (DisplayState.RenderLock.load(std::memory_order_relaxed) == RENDER_LOCK_FREE) {
+    DisplayState.RenderLock.store(RENDER_LOCK_REQUESTED, std::memory_order_relaxed);
   }
-  while (RenderLock.load(std::memory_order_acquire) != RENDER_LOCK_GRANTED) {
+  while (DisplayState.RenderLock.load(std::memory_order_acquire) != RENDER_LOCK_GRANTED) {
     // NOTE: shutdown stops the main loop's renderer while it waits for this thread, so a
     // request then would never be granted; nothing is drawing any more, so go on.
-    if (StopRequested.load(std::memory_order_acquire) != 0) return;
+    if (Flags.StopRequested.load(std::memory_order_acquire) != 0) return;
     Platform_Sleep(0);
   }
 }
@@ -85,38 +65,38 @@ void old_text_size(int32_t current, int32_t* columns, int32_t* rows) {
   *columns = 0;
   *rows = 0;
   if (current == 0) return;
-  *columns = Image_TextColumns(&ImageTable[current]);
-  *rows = Image_TextRows(&ImageTable[current]);
+  *columns = Image_TextColumns(&Image.ImageTable[current]);
+  *rows = Image_TextRows(&Image.ImageTable[current]);
 }
 
 void free_old_pages() {
-  for (int32_t page = 1; page < PageTableSize; ++page) {
-    if (PageTable[page] != 0) Image_Destroy(PageTable[page]);
-    PageTable[page] = 0;
+  for (int32_t page = 1; page < Image.PageTableSize; ++page) {
+    if (Image.PageTable[page] != 0) Image_Destroy(Image.PageTable[page]);
+    Image.PageTable[page] = 0;
   }
-  if (PageTable[0] != 0) {
-    if (ScreenIsUserImage) {
-      ImageTable[PageTable[0]].flags &= ~IMAGE_IS_PAGE;
+  if (Image.PageTable[0] != 0) {
+    if (Screen.ScreenIsUserImage) {
+      Image.ImageTable[Image.PageTable[0]].flags &= ~IMAGE_IS_PAGE;
     } else {
-      Image_Destroy(PageTable[0]);
+      Image_Destroy(Image.PageTable[0]);
     }
   }
-  ScreenIsUserImage = 0;
-  PageTableSize = 1;
-  PageTable[0] = 0;
+  Screen.ScreenIsUserImage = 0;
+  Image.PageTableSize = 1;
+  Image.PageTable[0] = 0;
   // The freed records must not stay reachable through the current images.
   Image_SetCurrent(0);
 }
 
 TextSize choose_text_size(int32_t oldColumns, int32_t oldRows) {
   TextSize size = DEFAULT_TEXT_SIZE;
-  if (PendingTextColumns != SCREEN_NO_PENDING_TEXT && PendingTextRows != SCREEN_NO_PENDING_TEXT &&
-      PendingTextFont != SCREEN_NO_PENDING_TEXT) {
-    size = {PendingTextColumns, PendingTextRows, PendingTextFont};
-    PendingTextColumns = PendingTextRows = PendingTextFont = SCREEN_NO_PENDING_TEXT;
-  } else if (PendingTextColumns != SCREEN_NO_PENDING_TEXT) {
-    size.columns = PendingTextColumns;
-    PendingTextColumns = SCREEN_NO_PENDING_TEXT;
+  if (Screen.PendingTextColumns != SCREEN_NO_PENDING_TEXT && Screen.PendingTextRows != SCREEN_NO_PENDING_TEXT &&
+      Screen.PendingTextFont != SCREEN_NO_PENDING_TEXT) {
+    size = {Screen.PendingTextColumns, Screen.PendingTextRows, Screen.PendingTextFont};
+    Screen.PendingTextColumns = Screen.PendingTextRows = Screen.PendingTextFont = SCREEN_NO_PENDING_TEXT;
+  } else if (Screen.PendingTextColumns != SCREEN_NO_PENDING_TEXT) {
+    size.columns = Screen.PendingTextColumns;
+    Screen.PendingTextColumns = SCREEN_NO_PENDING_TEXT;
     size.rows = 25;
     size.font = 16;
     if (oldRows == 43) {
@@ -127,9 +107,9 @@ TextSize choose_text_size(int32_t oldColumns, int32_t oldRows) {
       size.font = 8;
     }
     if (size.columns == 40) ++size.font;
-  } else if (PendingTextRows != SCREEN_NO_PENDING_TEXT) {
-    size.rows = PendingTextRows;
-    PendingTextRows = SCREEN_NO_PENDING_TEXT;
+  } else if (Screen.PendingTextRows != SCREEN_NO_PENDING_TEXT) {
+    size.rows = Screen.PendingTextRows;
+    Screen.PendingTextRows = SCREEN_NO_PENDING_TEXT;
     size.font = size.rows == 43 ? 14 : size.rows == 50 ? 8 : 16;
     size.columns = 80;
     if (oldColumns == 40) {
@@ -160,16 +140,16 @@ bool build_text_screen(const ScreenModeInfo& row, int32_t oldColumns, int32_t ol
   if (!Page_GrowTable(SCREEN_TEXT_PAGES)) return false;
   for (int32_t page = 0; page < SCREEN_TEXT_PAGES; ++page) {
     const int32_t index = page < inMemory
-                              ? Image_CreateRecord(TextVideoMemory + page * pageBytes, size.columns, size.rows, row)
+                              ? Image_CreateRecord(Screen.TextVideoMemory + page * pageBytes, size.columns, size.rows, row)
                               : Image_New(size.columns, size.rows, row);
     if (index == 0) return false;
-    Image_SetFont(size.font, &ImageTable[index]);
-    ImageTable[index].flags |= IMAGE_IS_PAGE;
-    PageTable[page] = index;
+    Image_SetFont(size.font, &Image.ImageTable[index]);
+    Image.ImageTable[index].flags |= IMAGE_IS_PAGE;
+    Image.PageTable[page] = index;
   }
   for (int32_t i = 0; i < SCREEN_TEXT_MEMORY_SIZE; i += 2) {
-    TextVideoMemory[i] = IMAGE_BLANK_CHAR;
-    TextVideoMemory[i + 1] = IMAGE_BLANK_ATTRIBUTE;
+    Screen.TextVideoMemory[i] = IMAGE_BLANK_CHAR;
+    Screen.TextVideoMemory[i + 1] = IMAGE_BLANK_ATTRIBUTE;
   }
   return true;
 }
@@ -179,44 +159,44 @@ bool build_text_screen(const ScreenModeInfo& row, int32_t oldColumns, int32_t ol
 void change_mode(int32_t mode, const ScreenModeInfo* row) {
   int32_t oldColumns = 0;
   int32_t oldRows = 0;
-  old_text_size(PageTable[0], &oldColumns, &oldRows);
+  old_text_size(Image.PageTable[0], &oldColumns, &oldRows);
   free_old_pages();
   int32_t index = 0;
   if (row == nullptr) {
     index = -mode;
-    ScreenIsUserImage = 1;
+    Screen.ScreenIsUserImage = 1;
   } else if (row->textPage) {
     if (!build_text_screen(*row, oldColumns, oldRows)) {
       Error_Raise(ERROR_SCREEN_PAGE_MEMORY);
       return;
     }
-    index = PageTable[0];
+    index = Image.PageTable[0];
   } else if (row->fixedStore) {
-    index = Image_CreateRecord(GraphicsVideoMemory, row->screenWidth, row->screenHeight, *row);
-    if (index != 0) std::memset(GraphicsVideoMemory, 0, SCREEN_MODE_13_BYTES);
+    index = Image_CreateRecord(Screen.GraphicsVideoMemory, row->screenWidth, row->screenHeight, *row);
+    if (index != 0) std::memset(Screen.GraphicsVideoMemory, 0, SCREEN_MODE_13_BYTES);
   } else {
     index = Image_New(row->screenWidth, row->screenHeight, *row);
     if (index != 0 && row->font8Rows != 0 && oldColumns == row->font8Columns && oldRows == row->font8Rows) {
-      Image_SetFont(8, &ImageTable[index]);
+      Image_SetFont(8, &Image.ImageTable[index]);
     }
   }
   if (index == 0) {
     Error_Raise(ERROR_SCREEN_PAGE_MEMORY);
     return;
   }
-  ImageTable[index].flags |= IMAGE_IS_PAGE;
-  PageTable[0] = index;
+  Image.ImageTable[index].flags |= IMAGE_IS_PAGE;
+  Image.PageTable[0] = index;
   Image_SetCurrent(index);
-  WriteImage.record->drawAngle = 0.0;
-  WriteImage.record->drawScale = 1.0;
-  LastActivePage = 0;
-  KeyLineRefresh = 1;
+  Image.WriteImage.record->drawAngle = 0.0;
+  Image.WriteImage.record->drawScale = 1.0;
+  Screen.LastActivePage = 0;
+  Screen.KeyLineRefresh = 1;
   refresh_key_line();
 }
 
 // The text window of WriteImage after a page change; the cursor row stays where it fits.
 void reset_text_window() {
-  ImageRecord* image = WriteImage.record;
+  ImageRecord* image = Image.WriteImage.record;
   image->textTop = 1;
   if (Image_TextRows(image) < image->cursorRow) image->cursorRow = 1;
   image->textBottom = Image_TextBottom(image);
@@ -246,28 +226,28 @@ bool check_page(int32_t page, bool modeChanges, int32_t* index) {
 void activate_page(int32_t activePage) {
   const int32_t index = existing_page(activePage);
   if (index == 0) return;
-  if (index == WriteImage.index && index == SourceImage.index) return;
-  WriteImage = {index, &ImageTable[index]};
-  SourceImage = WriteImage;
+  if (index == Image.WriteImage.index && index == Image.SourceImage.index) return;
+  Image.WriteImage = {index, &Image.ImageTable[index]};
+  Image.SourceImage = Image.WriteImage;
   Image_ResetColors();
   reset_text_window();
-  if (activePage == LastActivePage) return;
-  ImageRecord* page = WriteImage.record;
-  const int32_t from = LastActivePage < PageTableSize ? PageTable[LastActivePage] : 0;
+  if (activePage == Screen.LastActivePage) return;
+  ImageRecord* page = Image.WriteImage.record;
+  const int32_t from = Screen.LastActivePage < Image.PageTableSize ? Image.PageTable[Screen.LastActivePage] : 0;
   // The view port, WINDOW, graphics cursor and DRAW state follow the active page.
   if (!page->isText && from != 0 && from != index) {
     std::memcpy(reinterpret_cast<uint8_t*>(page) + IMAGE_GRAPHICS_STATE_OFFSET,
-                reinterpret_cast<const uint8_t*>(&ImageTable[from]) + IMAGE_GRAPHICS_STATE_OFFSET,
+                reinterpret_cast<const uint8_t*>(&Image.ImageTable[from]) + IMAGE_GRAPHICS_STATE_OFFSET,
                 IMAGE_GRAPHICS_STATE_SIZE);
   }
-  LastActivePage = activePage;
+  Screen.LastActivePage = activePage;
 }
 
 void show_page(int32_t visualPage) {
   const int32_t index = existing_page(visualPage);
   if (index == 0) return;
-  if (index == DisplayImage.index) return;
-  DisplayImage = {index, &ImageTable[index]};
+  if (index == Image.DisplayImage.index) return;
+  Image.DisplayImage = {index, &Image.ImageTable[index]};
   Image_ResetColors();
   reset_text_window();
 }
@@ -279,23 +259,23 @@ void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32
   (void)colorSwitch;
   (void)reserved;
   if (Error_IsPending()) return;
-  if (TextAutoResizeAllowed && (flags != SCREEN_HAS_MODE || mode != 0)) TextAutoResizeAllowed = 0;
+  if (Screen.TextAutoResizeAllowed && (flags != SCREEN_HAS_MODE || mode != 0)) Screen.TextAutoResizeAllowed = 0;
   int32_t changes = 0;
-  const int32_t current = PageTableSize > 0 ? PageTable[0] : 0;
+  const int32_t current = Image.PageTableSize > 0 ? Image.PageTable[0] : 0;
   // The new mode's row, found once and handed to the mode change; none for a negative handle.
   const ScreenModeInfo* row = nullptr;
 
   if (flags & SCREEN_HAS_MODE) {
     if (mode < 0) {
       const uint32_t index = 0u - static_cast<uint32_t>(mode);
-      if (index >= static_cast<uint32_t>(ImageCount) || !ImageTable[static_cast<int32_t>(index)].valid) {
+      if (index >= static_cast<uint32_t>(Image.ImageCount) || !Image.ImageTable[static_cast<int32_t>(index)].valid) {
         Error_Raise(ERROR_INVALID_HANDLE);
         return;
       }
       if (static_cast<int32_t>(index) != current) {
         // NOTE: a page of the current screen would be freed by the mode change and then
         // installed as the new screen; refuse it instead.
-        if (ImageTable[static_cast<int32_t>(index)].flags & IMAGE_IS_PAGE) {
+        if (Image.ImageTable[static_cast<int32_t>(index)].flags & IMAGE_IS_PAGE) {
           Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
           return;
         }
@@ -307,8 +287,9 @@ void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32
         Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
         return;
       }
-      if (current == 0 || ImageTable[current].compatMode != mode || PendingTextColumns != SCREEN_NO_PENDING_TEXT ||
-          PendingTextRows != SCREEN_NO_PENDING_TEXT || PendingTextFont != SCREEN_NO_PENDING_TEXT) {
+      if (current == 0 || Image.ImageTable[current].compatMode != mode ||
+          Screen.PendingTextColumns != SCREEN_NO_PENDING_TEXT || Screen.PendingTextRows != SCREEN_NO_PENDING_TEXT ||
+          Screen.PendingTextFont != SCREEN_NO_PENDING_TEXT) {
         changes |= CHANGE_MODE;
       }
     }
@@ -320,38 +301,30 @@ void Screen_SetMode(int32_t mode, int32_t colorSwitch, int32_t activePage, int32
       flags |= SCREEN_HAS_VISUAL_PAGE;
       visualPage = activePage;
     }
-    if (index != 0 && (index != WriteImage.index || index != SourceImage.index)) changes |= CHANGE_PAGE;
+    if (index != 0 && (index != Image.WriteImage.index || index != Image.SourceImage.index)) changes |= CHANGE_PAGE;
   }
   if (flags & SCREEN_HAS_VISUAL_PAGE) {
     int32_t index = 0;
     if (!check_page(visualPage, (changes & CHANGE_MODE) != 0, &index)) return;
-    if (index != 0 && index != DisplayImage.index) changes |= CHANGE_PAGE;
+    if (index != 0 && index != Image.DisplayImage.index) changes |= CHANGE_PAGE;
   }
   if (changes == 0) return;
 
   const bool handshake = render_handshake_on();
   if (handshake && (changes & CHANGE_MODE)) take_render_lock();
-  FrameValid.store(0, std::memory_order_relaxed);
+  DisplayState.FrameValid.store(0, std::memory_order_relaxed);
   if ((flags & SCREEN_HAS_MODE) && (changes & CHANGE_MODE)) change_mode(mode, row);
   if (!Error_IsPending()) {
     if (flags & SCREEN_HAS_ACTIVE_PAGE) activate_page(activePage);
     if ((flags & SCREEN_HAS_VISUAL_PAGE) && !Error_IsPending()) show_page(visualPage);
   }
   // A release: the renderer that finds the lock free sees the new pages whole.
-  if (handshake) RenderLock.store(RENDER_LOCK_FREE, std::memory_order_release);
+  if (handshake) DisplayState.RenderLock.store(RENDER_LOCK_FREE, std::memory_order_release);
 }
 
 void Screen_Init() {
   Screen_SetMode(0, 0, 0, 0, 0, SCREEN_HAS_MODE);
-  TextAutoResizeAllowed = 1;
+  Screen.TextAutoResizeAllowed = 1;
 }
 
-void Screen_ResetState() {
-  ScreenIsUserImage = SCREEN_START.isUserImage;
-  LastActivePage = SCREEN_START.lastActivePage;
-  TextAutoResizeAllowed = SCREEN_START.textAutoResizeAllowed;
-  PendingTextColumns = SCREEN_START.pendingText;
-  PendingTextRows = SCREEN_START.pendingText;
-  PendingTextFont = SCREEN_START.pendingText;
-  KeyLineRefresh = SCREEN_START.keyLineRefresh;
-}
+void Screen_Reset() { State_Reset(Screen); }

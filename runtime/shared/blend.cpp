@@ -4,12 +4,18 @@
 #include <cstdlib>
 
 #include "runtime/shared/number.h"
+#include "runtime/shared/state.h"
 
-uint8_t* BlendTable = nullptr;
-uint8_t* AlphaTable = nullptr;
+BlendState Blend;
+
+void Blend_Reset() {
+  std::free(Blend.BlendTable);
+  std::free(Blend.AlphaTable);
+  State_Reset(Blend);
+}
 
 int32_t Blend_BuildTables() {
-  if (BlendTable != nullptr && AlphaTable != nullptr) return 1;
+  if (Blend.BlendTable != nullptr && Blend.AlphaTable != nullptr) return 1;
   auto* blend = static_cast<uint8_t*>(std::malloc(BLEND_TABLE_SIZE));
   auto* alpha = static_cast<uint8_t*>(std::malloc(ALPHA_TABLE_SIZE));
   if (blend == nullptr || alpha == nullptr) {
@@ -39,7 +45,7 @@ int32_t Blend_BuildTables() {
       alpha[i * 256 + j] = static_cast<uint8_t>(Number_RoundToLong(value));
     }
   }
-  BlendTable = blend;
-  AlphaTable = alpha;
+  Blend.BlendTable = blend;
+  Blend.AlphaTable = alpha;
   return 1;
 }

@@ -1,4 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/shared/conventional_memory.h"
 
-uint8_t* ConventionalMemory = nullptr;
+#include <cstdlib>
+
+#include "runtime/shared/state.h"
+
+ConventionalMemoryState ConventionalMemory;
+
+void ConventionalMemory_Reset() {
+  std::free(ConventionalMemory.ConventionalMemory);
+  State_Reset(ConventionalMemory);
+}
+
+int32_t ConventionalMemory_Start() {
+  ConventionalMemory_Reset();
+  ConventionalMemory.ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
+  return ConventionalMemory.ConventionalMemory != nullptr ? 1 : 0;
+}

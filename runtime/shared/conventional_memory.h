@@ -6,8 +6,17 @@
 #include <cstdint>
 
 constexpr uint32_t CONVENTIONAL_MEMORY_SIZE = 1114099;
-// Zero-filled at start-up; the keyboard buffer, its flags and the clock tick live in it.
-extern uint8_t* ConventionalMemory;
+struct ConventionalMemoryState {
+  // Zero-filled at start-up; the keyboard buffer, its flags and the clock tick live in it. Null
+  // until ConventionalMemory_Start.
+  uint8_t* ConventionalMemory = nullptr;
+};
+extern ConventionalMemoryState ConventionalMemory;
+
+// Frees the block: null again, as before start-up (tests).
+void ConventionalMemory_Reset();
+// Allocates the block, zero-filled, in place of any earlier one; 0 when memory ran out.
+int32_t ConventionalMemory_Start();
 
 // The clock tick count: three bytes, least significant first.
 constexpr uint32_t BIOS_TICK_COUNT = 0x46C;

@@ -3,17 +3,20 @@
 
 #include "platform/platform.h"
 #include "runtime/shared/display_state.h"
+#include "runtime/shared/state.h"
 
-uintptr_t WindowHandle = DISPLAY_NO_WINDOW_HANDLE;
+WindowRestoreState WindowRestore;
+
+void WindowRestore_Reset() { State_Reset(WindowRestore); }
 
 void WindowRestore_FetchHandle() {
   uintptr_t handle = DISPLAY_NO_WINDOW_HANDLE;
-  if (Platform_WindowHandle(&handle)) WindowHandle = handle;
+  if (Platform_WindowHandle(&handle)) WindowRestore.WindowHandle = handle;
 }
 
 // Runs on the program thread after the dialog's Yes. The full-screen window may now lie under
 // other windows: map and raise it again.
 void WindowRestore_AfterDialog() {
-  if (FullScreenMode.load(std::memory_order_relaxed) == DISPLAY_WINDOWED) return;
+  if (DisplayState.FullScreenMode.load(std::memory_order_relaxed) == DISPLAY_WINDOWED) return;
   Platform_RaiseWindow();
 }

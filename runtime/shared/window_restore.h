@@ -7,7 +7,13 @@
 // The window's handle from the window manager, fetched after the first video-mode change;
 // DISPLAY_NO_WINDOW_HANDLE while unknown.
 constexpr uintptr_t DISPLAY_NO_WINDOW_HANDLE = 0;
-extern uintptr_t WindowHandle;
+struct WindowRestoreState {
+  uintptr_t WindowHandle = DISPLAY_NO_WINDOW_HANDLE;
+};
+extern WindowRestoreState WindowRestore;
+
+// The handle unknown again (tests).
+void WindowRestore_Reset();
 
 // Fetches WindowHandle from the window manager (once, after the first video-mode change).
 void WindowRestore_FetchHandle();

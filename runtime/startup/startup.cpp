@@ -65,8 +65,8 @@ void set_window_icon_and_caption() {
 
 void set_main_cursor() {
   CursorBits bits = Cursor_Bits(CursorPicture);
-  MainCursor = SDL_CreateCursor(bits.data, bits.mask, CURSOR_SIZE, CURSOR_SIZE, CURSOR_HOT_SPOT_X, CURSOR_HOT_SPOT_Y);
-  if (MainCursor != nullptr) SDL_SetCursor(MainCursor);
+  Shutdown.MainCursor = SDL_CreateCursor(bits.data, bits.mask, CURSOR_SIZE, CURSOR_SIZE, CURSOR_HOT_SPOT_X, CURSOR_HOT_SPOT_Y);
+  if (Shutdown.MainCursor != nullptr) SDL_SetCursor(Shutdown.MainCursor);
   Platform_ForgetSharedMemoryFiles();
 }
 
@@ -108,11 +108,10 @@ void Startup_PrepareRuntime(int argc, char** argv) {
   Font_InitTables();
   Image_InitTable();
   Var_Init(STARTUP_VARIABLE_BLOCK_SIZE);
-  std::free(ConventionalMemory);
-  ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
-  if (ConventionalMemory == nullptr) Error_Raise(ERROR_CONVENTIONAL_MEMORY);
+  ConventionalMemory_Start();
+  if (ConventionalMemory.ConventionalMemory == nullptr) Error_Raise(ERROR_CONVENTIONAL_MEMORY);
   Str_Init();
-  CommandString = Startup_BuildCommandString(argc, argv);
+  CommandString.CommandString = Startup_BuildCommandString(argc, argv);
 }
 
 void Startup_PrepareScreens() {
@@ -157,19 +156,19 @@ int Runtime_Main(int argc, char** argv, ProgramEntry program) {
   set_main_cursor();
   Startup_PrepareScreens();
 
-  ProgramThread = SDL_CreateThread(program, nullptr);
-  if (ProgramThread == nullptr) {
+  Program.ProgramThread = SDL_CreateThread(program, nullptr);
+  if (Program.ProgramThread == nullptr) {
     std::fprintf(stderr, "Unable to create thread: %s\n", SDL_GetError());
     return 0;
   }
-  TimerThreadHandle = SDL_CreateThread(TimerThread, nullptr);
-  if (TimerThreadHandle == nullptr) {
+  TimerEvents.threadHandle = SDL_CreateThread(TimerThread, nullptr);
+  if (TimerEvents.threadHandle == nullptr) {
     std::fprintf(stderr, "Unable to create thread: %s\n", SDL_GetError());
     // The program thread already runs: it is stopped before returning, because the exit that
     // follows shuts down SDL, the font library and the runtime's state under whatever still runs.
     Shutdown_StopProgramThread();
     return 0;
   }
-  ProgramThreadStarted.store(1, std::memory_order_relaxed);
+  Flags.ProgramThreadStarted.store(1, std::memory_order_relaxed);
   MainLoop_Run();
 }

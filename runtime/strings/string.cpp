@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/shared/conventional_memory.h"
 #include "runtime/frame/errors.h"
+#include "runtime/shared/conventional_memory.h"
+#include "runtime/shared/state.h"
 
 // Records are handed out from zero-filled chunks; older chunks stay where they are.
 struct StringRecordChunk {
@@ -14,11 +15,7 @@ struct StringRecordChunk {
   BasicString records[STR_CHUNK_RECORDS];
 };
 
-StringState Strings{};
-BasicString* EmptyString = nullptr;
-BasicString* SpaceString = nullptr;
-uint32_t TempCount = STR_FIRST_TEMP_INDEX;
-void (*StrFieldRelease)(BasicString* s) = nullptr;
+StringState Strings;
 
 namespace {
 
@@ -104,15 +101,15 @@ inline void give_record(BasicString* record) {
 }
 
 void enter_temp(BasicString* s) {
-  if (TempCount > static_cast<uint32_t>(Strings.tempCapacity)) {
+  if (Strings.TempCount > static_cast<uint32_t>(Strings.tempCapacity)) {
     // Temp indexes must stay valid, so the list is never squeezed.
-    if (static_cast<uint32_t>(Strings.tempCapacity / 2) <= TempCount) {
+    if (static_cast<uint32_t>(Strings.tempCapacity / 2) <= Strings.TempCount) {
       Strings.temps = double_entries(Strings.temps, &Strings.tempCapacity, STR_ERROR_TEMP_LIST);
     }
   }
-  s->tempIndex = static_cast<int32_t>(TempCount);
-  Strings.temps[TempCount] = s;
-  ++TempCount;
+  s->tempIndex = static_cast<int32_t>(Strings.TempCount);
+  Strings.temps[Strings.TempCount] = s;
+  ++Strings.TempCount;
   s->temporary = 1;
 }
 
@@ -285,8 +282,8 @@ BasicString* make_low_empty() {
 }  // namespace
 
 void Str_Init() {
-  assert(ConventionalMemory != nullptr);
-  Str_Shutdown();
+  assert(ConventionalMemory.ConventionalMemory != nullptr);
+  Str_Reset();
   StringState& st = Strings;
   st.records.freeStack = allocate_entries(STR_FREE_STACK_INITIAL, STR_ERROR_FREE_STACK);
   st.records.freeCapacity = STR_FREE_STACK_INITIAL;
@@ -300,18 +297,18 @@ void Str_Init() {
   st.temps = allocate_entries(STR_TEMP_INITIAL_CAPACITY + 1, STR_ERROR_TEMP_LIST);
   st.tempCapacity = STR_TEMP_INITIAL_CAPACITY;
 
-  st.low.area = ConventionalMemory + STR_LOW_AREA_OFFSET;
+  st.low.area = ConventionalMemory.ConventionalMemory + STR_LOW_AREA_OFFSET;
   st.low.textTop = STR_LOW_TEXT_START;
   st.low.descriptorLow = STR_LOW_AREA_SIZE - STR_LOW_RESERVED_TOP;
   st.low.list = allocate_entries(STR_LOW_LIST_INITIAL_CAPACITY + 1, STR_ERROR_LOW_LIST);
   st.low.capacity = STR_LOW_LIST_INITIAL_CAPACITY;
 
-  EmptyString = make_low_empty();
-  SpaceString = Str_New(1, 0);
-  SpaceString->text[0] = ' ';
+  Strings.EmptyString = make_low_empty();
+  Strings.spaceString = Str_New(1, 0);
+  Strings.spaceString->text[0] = ' ';
 }
 
-void Str_Shutdown() {
+void Str_Reset() {
   StringState& st = Strings;
   while (st.records.chunk != nullptr) {
     StringRecordChunk* older = st.records.chunk->older;
@@ -323,10 +320,7 @@ void Str_Shutdown() {
   std::free(st.pool.list);
   std::free(st.low.list);
   std::free(st.temps);
-  st = StringState{};
-  EmptyString = nullptr;
-  SpaceString = nullptr;
-  TempCount = STR_FIRST_TEMP_INDEX;
+  State_Reset(Strings);
 }
 
 BasicString* Str_New(int32_t length, uint8_t temporary) {
@@ -377,7 +371,7 @@ BasicString* Str_Assign(BasicString* destination, BasicString* source) {
     if (s->listIndex != STR_NO_LIST_ENTRY) list[s->listIndex] = d;
     d->listIndex = s->listIndex;
     Strings.temps[s->tempIndex] = STR_FREE_ENTRY;
-    if (static_cast<uint32_t>(s->tempIndex) == TempCount - 1) --TempCount;
+    if (static_cast<uint32_t>(s->tempIndex) == Strings.TempCount - 1) --Strings.TempCount;
     d->text = s->text;
     d->length = s->length;
     give_record(s);
@@ -420,17 +414,17 @@ BasicString* Str_Concat(BasicString* a, BasicString* b) {
 }
 
 void Str_Free(BasicString* s) {
-  if (s->fieldLink != 0 && StrFieldRelease != nullptr) StrFieldRelease(s);
+  if (s->fieldLink != 0 && Strings.fieldRelease != nullptr) Strings.fieldRelease(s);
   const auto tempIndex = static_cast<uint32_t>(s->tempIndex);
   if (tempIndex != 0) {
     BasicString** temps = Strings.temps;
     temps[tempIndex] = STR_FREE_ENTRY;
     // Statement temporaries go last in, first out: the last one pops without a look at its entry.
-    uint32_t count = TempCount;
+    uint32_t count = Strings.TempCount;
     if (tempIndex == count - 1) --count;
     // Entry 0 is never free, so this stops there at the latest.
     while (temps[count - 1] == STR_FREE_ENTRY) --count;
-    TempCount = count;
+    Strings.TempCount = count;
   }
   if (s->fixedLength != 0 || s->readOnly != 0) {
     give_record(s);
@@ -470,9 +464,9 @@ int32_t Str_FreeTempsAfter(uint32_t mark, int32_t value) {
   // NOTE: entry 0 is the scan's stop and not a string; a mark of 0 would free it and let
   // the next temporary take index 0, which means "not in the list".
   if (mark < 1) mark = 1;
-  while (TempCount > mark) {
-    --TempCount;
-    BasicString* s = Strings.temps[TempCount];
+  while (Strings.TempCount > mark) {
+    --Strings.TempCount;
+    BasicString* s = Strings.temps[Strings.TempCount];
     if (s != STR_FREE_ENTRY) Str_Free(s);
   }
   return value;

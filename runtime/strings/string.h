@@ -82,31 +82,33 @@ struct StringRecordPool {
   int32_t freeCapacity;
 };
 
+// Mark of the temporary list: the next temp index. Entry 0 is never used, so it starts at 1.
+constexpr uint32_t STR_FIRST_TEMP_INDEX = 1;
+
 struct StringState {
-  StringRecordPool records;
-  StringTextPool pool;
-  StringLowPool low;
-  BasicString** temps;   // entry 0 stays 0 and ends every downward scan
-  int32_t tempCapacity;  // capacity value; the list holds tempCapacity + 1 entries
+  StringRecordPool records = {};
+  StringTextPool pool = {};
+  StringLowPool low = {};
+  BasicString** temps = nullptr;  // entry 0 stays 0 and ends every downward scan
+  int32_t tempCapacity = 0;       // capacity value; the list holds tempCapacity + 1 entries
+  // The permanent empty string (low-memory pool, with a descriptor).
+  BasicString* EmptyString = nullptr;
+  // The permanent one-character string holding a space (text pool).
+  BasicString* spaceString = nullptr;
+  // Mark of the temporary list.
+  uint32_t TempCount = STR_FIRST_TEMP_INDEX;
+  // Told when a string bound to a record buffer is freed. NOTE: set by the FIELD facility, which
+  // this program does not use; null until then.
+  void (*fieldRelease)(BasicString* s) = nullptr;
 };
 // Read by tests and diagnostics; only this module writes it.
 extern StringState Strings;
 
-// The permanent empty string (low-memory pool, with a descriptor).
-extern BasicString* EmptyString;
-// The permanent one-character string holding a space (text pool).
-extern BasicString* SpaceString;
-// Mark of the temporary list: the next temp index. Entry 0 is never used, so it starts at 1.
-constexpr uint32_t STR_FIRST_TEMP_INDEX = 1;
-extern uint32_t TempCount;
-// Told when a string bound to a record buffer is freed. NOTE: set by the FIELD facility, which
-// this program does not use; null until then.
-extern void (*StrFieldRelease)(BasicString* s);
-
-// Creates the pools and lists, then EmptyString and SpaceString. ConventionalMemory must exist.
+// Creates the pools and lists, then EmptyString and the space string. ConventionalMemory must
+// exist.
 void Str_Init();
 // Gives every pool, list and chunk back (tests and process end); Str_Init may follow.
-void Str_Shutdown();
+void Str_Reset();
 
 // A record with room for length bytes of uninitialised text in the text pool. A length of 0 takes
 // no pool entry and no pool bytes: the string enters the pool when it first gets text.
@@ -162,6 +164,6 @@ int32_t Str_FreeTempsAfter(uint32_t mark, int32_t value);
 // Frees every temporary made after TempCount had the value mark; returns value. Inline, since
 // most statements leave none.
 inline int32_t Str_FreeTemps(uint32_t mark, int32_t value) {
-  if (TempCount <= mark || TempCount <= STR_FIRST_TEMP_INDEX) return value;
+  if (Strings.TempCount <= mark || Strings.TempCount <= STR_FIRST_TEMP_INDEX) return value;
   return Str_FreeTempsAfter(mark, value);
 }

@@ -16,11 +16,11 @@ bool in_range(int32_t value, int32_t low, int32_t high) { return value >= low &&
 // runs before every PRINT of the scatter loop): with cells of h pixels, row r is the last row when
 // r * h <= height < (r + 1) * h, and column c exists when 1 <= c and c * w <= width; an image
 // smaller than a cell has its one cut-off row and column 1.
-int64_t cell_height(const ImageRecord* image) { return image->isText ? 1 : FontCellHeight[image->font]; }
+int64_t cell_height(const ImageRecord* image) { return image->isText ? 1 : Font.FontCellHeight[image->font]; }
 
 int64_t cell_width(const ImageRecord* image) {
   if (image->isText) return 1;
-  const int32_t width = FontCellWidth[image->font];
+  const int32_t width = Font.FontCellWidth[image->font];
   return width != 0 ? width : 1;
 }
 
@@ -37,26 +37,26 @@ bool column_exists(const ImageRecord* image, int32_t column) {
 // WIDTH 80, 50 on the start-up screen, keeping its first 25 rows of text and its colours.
 void grow_start_up_screen() {
   uint8_t kept[TEXT_AUTO_KEPT_BYTES];
-  std::memcpy(kept, TextVideoMemory, sizeof kept);
-  const uint32_t fore = WriteImage.record->foreColor;
-  const uint32_t back = WriteImage.record->backColor;
-  PendingTextColumns = TEXT_AUTO_COLUMNS;
-  PendingTextRows = TEXT_AUTO_ROWS;
-  PendingTextFont = TEXT_AUTO_FONT;
+  std::memcpy(kept, Screen.TextVideoMemory, sizeof kept);
+  const uint32_t fore = Image.WriteImage.record->foreColor;
+  const uint32_t back = Image.WriteImage.record->backColor;
+  Screen.PendingTextColumns = TEXT_AUTO_COLUMNS;
+  Screen.PendingTextRows = TEXT_AUTO_ROWS;
+  Screen.PendingTextFont = TEXT_AUTO_FONT;
   Screen_SetMode(0, 0, 0, 0, 0, SCREEN_HAS_MODE);
   if (Error_IsPending()) return;
-  std::memcpy(TextVideoMemory, kept, sizeof kept);
-  WriteImage.record->foreColor = fore;
-  WriteImage.record->backColor = back;
+  std::memcpy(Screen.TextVideoMemory, kept, sizeof kept);
+  Image.WriteImage.record->foreColor = fore;
+  Image.WriteImage.record->backColor = back;
 }
 
 // Writes the cursor visibility or shape of WriteImage into every page of the screen.
 void share_cursor_with_pages(bool visibility, bool shape) {
-  const ImageRecord* source = WriteImage.record;
-  for (int32_t page = 0; page < PageTableSize; ++page) {
-    const int32_t index = PageTable[page];
+  const ImageRecord* source = Image.WriteImage.record;
+  for (int32_t page = 0; page < Image.PageTableSize; ++page) {
+    const int32_t index = Image.PageTable[page];
     if (index == 0) continue;
-    ImageRecord& target = ImageTable[index];
+    ImageRecord& target = Image.ImageTable[index];
     if (visibility) target.cursorVisible = source->cursorVisible;
     if (shape) {
       target.cursorStart = source->cursorStart;
@@ -68,27 +68,27 @@ void share_cursor_with_pages(bool visibility, bool shape) {
 // A row outside the text window that is not the page's last row: an error, except that the
 // start-up screen may first grow to 80 x 50. The record to go on with, or null after an error.
 [[gnu::noinline]] ImageRecord* locate_outside_window(int32_t row, int32_t column, bool hasColumn) {
-  ImageRecord* image = WriteImage.record;
-  if (row < image->textTop || TextAutoResizeAllowed == 0) {
+  ImageRecord* image = Image.WriteImage.record;
+  if (row < image->textTop || Screen.TextAutoResizeAllowed == 0) {
     Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
     return nullptr;
   }
   // NOTE: the flag goes even when the row or column then turns out to be bad.
-  TextAutoResizeAllowed = 0;
+  Screen.TextAutoResizeAllowed = 0;
   if (row > TEXT_AUTO_ROWS || (hasColumn && !column_exists(image, column))) {
     Error_Raise(ERROR_ILLEGAL_FUNCTION_CALL);
     return nullptr;
   }
   grow_start_up_screen();
   if (Error_IsPending()) return nullptr;
-  return WriteImage.record;
+  return Image.WriteImage.record;
 }
 
 }  // namespace
 
 void Text_Locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int32_t stop, int32_t present) {
   if (Error_IsPending()) return;
-  ImageRecord* image = WriteImage.record;
+  ImageRecord* image = Image.WriteImage.record;
   const bool hasRow = (present & LOCATE_ROW) != 0;
   const bool hasColumn = (present & LOCATE_COLUMN) != 0;
   if (hasRow && (row < image->textTop || row > image->textBottom) && !is_last_row(image, row)) {
@@ -123,7 +123,7 @@ void Text_Locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int
 
 void Text_ViewPrint(int32_t top, int32_t bottom, int32_t present) {
   if (Error_IsPending()) return;
-  ImageRecord* image = WriteImage.record;
+  ImageRecord* image = Image.WriteImage.record;
   const int32_t rows = Image_TextRows(image);
   if (present == 0) {
     top = 1;
@@ -140,12 +140,12 @@ void Text_ViewPrint(int32_t top, int32_t bottom, int32_t present) {
 }
 
 int32_t Text_CursorRow() {
-  const ImageRecord* image = WriteImage.record;
+  const ImageRecord* image = Image.WriteImage.record;
   if (image->pendingWrap == TEXT_WRAP_NONE) return image->cursorRow;
   return image->cursorRow >= image->textBottom ? image->textBottom : image->cursorRow + 1;
 }
 
 int32_t Text_CursorColumn() {
-  const ImageRecord* image = WriteImage.record;
+  const ImageRecord* image = Image.WriteImage.record;
   return image->pendingWrap != TEXT_WRAP_NONE ? 1 : static_cast<int32_t>(image->cursorColumn);
 }

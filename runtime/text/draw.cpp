@@ -110,8 +110,8 @@ void draw_cell(ImageRecord* image, int32_t code, int32_t column) {
   const uint8_t* glyph = Font_BuiltinGlyph(font, static_cast<uint32_t>(code) & 0xFF);
   if (glyph == nullptr) return;
   if (mode < PRINT_MODE_KEEP_BACKGROUND || mode > PRINT_MODE_FILL_BACKGROUND) return;
-  const int32_t height = FontCellHeight[font];
-  const int32_t cellWidth = FontCellWidth[font];
+  const int32_t height = Font.FontCellHeight[font];
+  const int32_t cellWidth = Font.FontCellWidth[font];
   const int32_t x0 = (column - 1) * cellWidth;
   const int32_t y0 = (image->cursorRow - 1) * height;
   if (image->bytesPerPixel == 1 && cellWidth == GLYPH_WIDTH && cells_fit(image, x0, y0, cellWidth, height, 1)) {
@@ -198,7 +198,7 @@ inline FillKey fill_key(const ImageRecord* image) {
   std::memcpy(&key.colours, &image->foreColor, sizeof key.colours);
   key.pixels = image->pixels;
   key.font = image->font;
-  key.glyphsVersion = FontGlyphsVersion;
+  key.glyphsVersion = Font.glyphsVersion;
   key.printMode = image->printMode;
   return key;
 }
@@ -229,20 +229,20 @@ FillForm CurrentFillForm;
   form.key = fill_key(image);
   const uint32_t font = image->font;
   if (image->isText || image->printMode != PRINT_MODE_FILL_BACKGROUND || image->bytesPerPixel != 1 ||
-      font >= static_cast<uint32_t>(FONT_FIRST_LOADED) || FontCellWidth[font] != GLYPH_WIDTH) {
+      font >= static_cast<uint32_t>(FONT_FIRST_LOADED) || Font.FontCellWidth[font] != GLYPH_WIDTH) {
     return;
   }
-  const FontGlyphSource& source = FontGlyphSources[font];
-  const int32_t height = FontCellHeight[font];
+  const FontGlyphSource& source = Font.glyphSources[font];
+  const int32_t height = Font.FontCellHeight[font];
   if (source.first == nullptr || height <= 0 || height > COLORED_MAX_ROWS) return;
   ColoredCells& cache = ColoredCellCache;
   const uint64_t colours = colored_form(static_cast<uint32_t>(source.stride), height,
                                         static_cast<uint8_t>(image->foreColor & image->colorMask),
                                         static_cast<uint8_t>(image->backColor & image->colorMask));
-  if (cache.firstGlyph != source.first || cache.form != colours || cache.glyphsVersion != FontGlyphsVersion) {
+  if (cache.firstGlyph != source.first || cache.form != colours || cache.glyphsVersion != Font.glyphsVersion) {
     cache.firstGlyph = source.first;
     cache.form = colours;
-    cache.glyphsVersion = FontGlyphsVersion;
+    cache.glyphsVersion = Font.glyphsVersion;
     std::memset(cache.colored, 0, sizeof cache.colored);
   }
   form.height = height;
@@ -375,14 +375,14 @@ template <typename Code>
 }  // namespace
 
 void Text_DrawChar(int32_t code) {
-  ImageRecord* image = WriteImage.record;
+  ImageRecord* image = Image.WriteImage.record;
   const int32_t column = image->cursorColumn;
   if (fill_char(image, code, column)) return;
   draw_char_afresh(image, code, column);
 }
 
 void Text_DrawRun(const uint8_t* codes, int32_t count) {
-  ImageRecord* image = WriteImage.record;
+  ImageRecord* image = Image.WriteImage.record;
   const int32_t column = image->cursorColumn;
   if (fill_codes(image, codes, count, column)) return;
   draw_run_afresh(image, codes, count, column);

@@ -14,13 +14,15 @@
 #include "platform/platform.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
+#include "runtime/shared/fonts.h"
+#include "runtime/shared/state.h"
 #include "runtime/strings/string.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/draw.h"
-#include "runtime/shared/fonts.h"
 
-int32_t TextControlCharsOff = 0;
-int32_t TextKeyLinePrinting = 0;
+TextState Text;
+
+void Text_Reset() { State_Reset(Text); }
 
 namespace {
 
@@ -156,7 +158,7 @@ void blank_elements(ImageRecord* image, size_t first, size_t count) {
 // Elements (cells or pixels) in one text row of the page.
 size_t row_elements(const ImageRecord* image) {
   if (image->isText) return image->width;
-  return static_cast<size_t>(image->width) * static_cast<size_t>(FontCellHeight[image->font]);
+  return static_cast<size_t>(image->width) * static_cast<size_t>(Font.FontCellHeight[image->font]);
 }
 
 size_t element_bytes(const ImageRecord* image) { return image->isText ? 2 : image->bytesPerPixel; }
@@ -263,7 +265,7 @@ bool run_control(const PrintContext& print, ControlAction action, bool last) {
     case ControlAction::TAB:
       // Fonts without a fixed cell width fill to 64-pixel stops; they are the loaded-font
       // facility's, so only fixed-width fonts tab here.
-      if (image->isText || (FontFlags[image->font] & FONT_FIXED_WIDTH) != 0) return put_tab(print, last);
+      if (image->isText || (Font.FontFlags[image->font] & FONT_FIXED_WIDTH) != 0) return put_tab(print, last);
       return false;
     case ControlAction::NEW_LINE:
       Text_NewLine();
@@ -314,7 +316,7 @@ int32_t cells_before_edge(const PrintContext& print) {
 
 bool item_fits(const ImageRecord* image, int32_t length) {
   if (image->isText) return image->cursorColumn + length - 1 <= image->width;
-  const int32_t cellWidth = FontCellWidth[image->font] != 0 ? FontCellWidth[image->font] : 1;
+  const int32_t cellWidth = Font.FontCellWidth[image->font] != 0 ? Font.FontCellWidth[image->font] : 1;
   // Every byte of an item counts 8 pixels with a built-in font, whatever the font.
   const int64_t needed =
       static_cast<int64_t>(image->cursorColumn - 1) * cellWidth + static_cast<int64_t>(length) * TEXT_BUILTIN_ADVANCE;
@@ -325,7 +327,7 @@ bool item_fits(const ImageRecord* image, int32_t length) {
 
 void Text_NewLineIfNoRoom(const BasicString* item) {
   if (Error_IsPending()) return;
-  const ImageRecord* image = WriteImage.record;
+  const ImageRecord* image = Image.WriteImage.record;
   // The console has no cursor; PRINT writes it to standard output as it comes.
   if (image->isConsole) return;
   if (image->pendingWrap != TEXT_WRAP_NONE || image->cursorColumn == 1) return;
@@ -334,7 +336,7 @@ void Text_NewLineIfNoRoom(const BasicString* item) {
 
 void Text_Print(const BasicString* text, int32_t lineEnd) {
   if (Error_IsPending()) return;
-  ImageRecord* image = WriteImage.record;
+  ImageRecord* image = Image.WriteImage.record;
   if (image->isConsole) {
     if (text->length > 0) std::fwrite(text->text, 1, static_cast<size_t>(text->length), stdout);
     if (lineEnd != 0) std::fputc('\n', stdout);
@@ -352,12 +354,12 @@ void Text_Print(const BasicString* text, int32_t lineEnd) {
     image->pendingWrap = TEXT_WRAP_NONE;
     Text_NewLine();
   }
-  const int32_t cellWidth = image->isText ? 1 : FontCellWidth[image->font];
+  const int32_t cellWidth = image->isText ? 1 : Font.FontCellWidth[image->font];
   const PrintContext print{image, cellWidth != 0 ? cellWidth : 1, lineEnd};
   const ControlTable& controls =
-      TextControlCharsOff == 0 && TextKeyLinePrinting == 0 ? CONTROL_TABLE : NO_CONTROL_TABLE;
+      Text.controlCharsOff == 0 && Text.keyLinePrinting == 0 ? CONTROL_TABLE : NO_CONTROL_TABLE;
   // A Unicode font takes four bytes a character; an incomplete group at the end is ignored.
-  const bool unicode = !image->isText && (FontFlags[image->font] & FONT_UNICODE) != 0;
+  const bool unicode = !image->isText && (Font.FontFlags[image->font] & FONT_UNICODE) != 0;
   const int32_t step = unicode ? UNICODE_CHAR_BYTES : 1;
   const int32_t count = text->length / step;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text->text);
@@ -397,7 +399,7 @@ void Text_Print(const BasicString* text, int32_t lineEnd) {
 }
 
 void Text_NewLine() {
-  ImageRecord* image = WriteImage.record;
+  ImageRecord* image = Image.WriteImage.record;
   ++image->cursorRow;
   image->cursorColumn = 1;
   if (image->cursorRow <= image->textBottom) return;

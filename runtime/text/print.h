@@ -6,12 +6,18 @@
 
 struct BasicString;
 
-// While either is non-zero every code prints as a glyph, none as a control code: the first is
-// set by the statement that turns control-character handling off, the second is held by the
-// function-key line while it prints its labels. NOTE: neither the statement nor the key line
-// (KEY ON) is here, so both stay 0.
-extern int32_t TextControlCharsOff;
-extern int32_t TextKeyLinePrinting;
+struct TextState {
+  // While either is non-zero every code prints as a glyph, none as a control code: the first is
+  // set by the statement that turns control-character handling off, the second is held by the
+  // function-key line while it prints its labels. NOTE: neither the statement nor the key line
+  // (KEY ON) is here, so both stay 0.
+  int32_t controlCharsOff = 0;
+  int32_t keyLinePrinting = 0;
+};
+extern TextState Text;
+
+// Control codes print as control codes again (tests).
+void Text_Reset();
 
 // Control codes that PRINT interprets instead of drawing.
 constexpr uint8_t TEXT_BELL = 7;

@@ -113,9 +113,9 @@ TEST_F(WholeScaleFullScreenRenderTest, AltEnterShowsThePageAtAWholeScaleCentred)
     EXPECT_EQ(TestVideo.calls.back().width, 640);  // the window is the page; the layer enlarges it
     EXPECT_EQ(TestVideo.calls.back().height, 350);
 
-    FullScreenToggles.store(1);
+    DisplayState.FullScreenToggles.store(1);
     Display_Render();
-    EXPECT_EQ(FullScreenMode.load(), DISPLAY_FULL_NEAREST);
+    EXPECT_EQ(DisplayState.FullScreenMode.load(), DISPLAY_FULL_NEAREST);
     EXPECT_EQ(TestVideo.calls.back().width, c.width);
     EXPECT_EQ(TestVideo.calls.back().height, c.height);
     EXPECT_NE(TestVideo.calls.back().flags & SDL_FULLSCREEN, 0u);
@@ -126,9 +126,9 @@ TEST_F(WholeScaleFullScreenRenderTest, AltEnterShowsThePageAtAWholeScaleCentred)
     EXPECT_EQ(WindowPixel(c.offsetX + 639, c.offsetY + 349), 0xFF5555u);
     EXPECT_EQ(WindowPixel(c.width - 1, c.height - 1), 0u);
 
-    FullScreenToggles.store(1);
+    DisplayState.FullScreenToggles.store(1);
     Display_Render();
-    EXPECT_EQ(FullScreenMode.load(), DISPLAY_WINDOWED);
+    EXPECT_EQ(DisplayState.FullScreenMode.load(), DISPLAY_WINDOWED);
     EXPECT_EQ(TestVideo.calls.back().width, 640);
     EXPECT_EQ(TestVideo.calls.back().height, 350);
     EXPECT_EQ(TestVideo.calls.back().flags & SDL_FULLSCREEN, 0u);
@@ -144,7 +144,7 @@ TEST_F(WholeScaleFullScreenRenderTest, SmallPageIsDoubledThenScaledWhole) {
   ImageRecord& page = Screen(13);
   ASSERT_EQ(page.width, 320);
   ASSERT_EQ(page.height, 200);
-  FullScreenToggles.store(1);
+  DisplayState.FullScreenToggles.store(1);
   Display_Render();
   // Doubled to 640 x 400, which 1080 rows hold twice: 960 x 540, the picture at (160, 70).
   EXPECT_EQ(TestVideo.calls.back().width, 960);
@@ -159,9 +159,9 @@ TEST_F(WholeScaleFullScreenRenderTest, APageLargerThanTheDesktopStaysInTheWindow
   VideoMode.FullScreenModes = {{1024, 768}};
   ScreenNine();
   Display_Render();
-  FullScreenToggles.store(1);
+  DisplayState.FullScreenToggles.store(1);
   Display_Render();
-  EXPECT_EQ(FullScreenMode.load(), DISPLAY_WINDOWED);
+  EXPECT_EQ(DisplayState.FullScreenMode.load(), DISPLAY_WINDOWED);
   EXPECT_EQ(TestVideo.calls.back().flags & SDL_FULLSCREEN, 0u);
 }
 

@@ -59,10 +59,10 @@ TEST_F(FullScreenTest, SmallPageIsDoubledAndCentred) {
   EXPECT_EQ(VideoMode.WindowSurface->h, 200);
   EXPECT_EQ(VideoMode.ViewScaleX.load(), 1);
 
-  FullScreenToggles.store(1);
+  DisplayState.FullScreenToggles.store(1);
   Display_Render();
-  EXPECT_EQ(FullScreenToggles.load(), 0);
-  EXPECT_EQ(FullScreenMode.load(), DISPLAY_FULL_NEAREST);
+  EXPECT_EQ(DisplayState.FullScreenToggles.load(), 0);
+  EXPECT_EQ(DisplayState.FullScreenMode.load(), DISPLAY_FULL_NEAREST);
   ASSERT_EQ(TestVideo.calls.size(), 2u);
   EXPECT_EQ(TestVideo.calls[1].width, 640);
   EXPECT_EQ(TestVideo.calls[1].height, 480);
@@ -85,9 +85,9 @@ TEST_F(FullScreenTest, SmallPageIsDoubledAndCentred) {
 TEST_F(FullScreenTest, CentredWithTruncatedOffsets) {
   VideoMode.FullScreenModes = {{801, 603}};
   ScreenNine();
-  FullScreenRequest.store(DISPLAY_FULL_NEAREST);
+  DisplayState.FullScreenRequest.store(DISPLAY_FULL_NEAREST);
   Display_Render();
-  EXPECT_EQ(FullScreenRequest.load(), DISPLAY_NO_REQUEST);
+  EXPECT_EQ(DisplayState.FullScreenRequest.load(), DISPLAY_NO_REQUEST);
   EXPECT_EQ(VideoMode.ViewOffsetX.load(), 80);   // (801 - 640) / 2
   EXPECT_EQ(VideoMode.ViewOffsetY.load(), 126);  // (603 - 350) / 2
   EXPECT_EQ(VideoMode.ViewScaleX.load(), 1);
@@ -107,9 +107,9 @@ TEST_F(FullScreenTest, TogglesCycleThroughBothModes) {
                         {DISPLAY_WINDOWED, 640, 350},
                         {DISPLAY_FULL_NEAREST, 640, 400}};
   for (const Step& s : steps) {
-    FullScreenToggles.fetch_add(1);
+    DisplayState.FullScreenToggles.fetch_add(1);
     Display_Render();
-    EXPECT_EQ(FullScreenMode.load(), s.mode);
+    EXPECT_EQ(DisplayState.FullScreenMode.load(), s.mode);
     EXPECT_EQ(TestVideo.calls.back().width, s.width);
     EXPECT_EQ(TestVideo.calls.back().height, s.height);
     EXPECT_EQ((TestVideo.calls.back().flags & SDL_FULLSCREEN) != 0, s.mode != DISPLAY_WINDOWED);
@@ -120,12 +120,12 @@ TEST_F(FullScreenTest, NearestFourByThreeIsTheNearest) {
   VideoMode.FullScreenModes = {{800, 600}, {640, 480}};
   ScreenNine();
   Display_Render();
-  FullScreenToggles.store(1);
+  DisplayState.FullScreenToggles.store(1);
   Display_Render();
-  EXPECT_EQ(FullScreenMode.load(), DISPLAY_FULL_NEAREST);
-  FullScreenToggles.store(1);
+  EXPECT_EQ(DisplayState.FullScreenMode.load(), DISPLAY_FULL_NEAREST);
+  DisplayState.FullScreenToggles.store(1);
   Display_Render();
-  EXPECT_EQ(FullScreenMode.load(), DISPLAY_WINDOWED);
+  EXPECT_EQ(DisplayState.FullScreenMode.load(), DISPLAY_WINDOWED);
   EXPECT_EQ(TestVideo.calls.back().width, 640);
   EXPECT_EQ(TestVideo.calls.back().height, 350);
   EXPECT_EQ(TestVideo.calls.back().flags, 0u);
@@ -135,17 +135,17 @@ TEST_F(FullScreenTest, RequestsThatNoModeServes) {
   ScreenNine();
   Display_Render();
   // No listed mode: request 1 leaves the window as it is, request 2 goes (stays) windowed.
-  FullScreenRequest.store(DISPLAY_FULL_NEAREST);
+  DisplayState.FullScreenRequest.store(DISPLAY_FULL_NEAREST);
   Display_Render();
-  EXPECT_EQ(FullScreenMode.load(), DISPLAY_WINDOWED);
+  EXPECT_EQ(DisplayState.FullScreenMode.load(), DISPLAY_WINDOWED);
   EXPECT_EQ(TestVideo.calls.size(), 1u);
   VideoMode.FullScreenModes = {{1280, 720}};
-  FullScreenRequest.store(DISPLAY_FULL_NEAREST);
+  DisplayState.FullScreenRequest.store(DISPLAY_FULL_NEAREST);
   Display_Render();
-  EXPECT_EQ(FullScreenMode.load(), DISPLAY_FULL_NEAREST);
-  FullScreenRequest.store(DISPLAY_FULL_NEAREST_4_3);
+  EXPECT_EQ(DisplayState.FullScreenMode.load(), DISPLAY_FULL_NEAREST);
+  DisplayState.FullScreenRequest.store(DISPLAY_FULL_NEAREST_4_3);
   Display_Render();
-  EXPECT_EQ(FullScreenMode.load(), DISPLAY_WINDOWED);
+  EXPECT_EQ(DisplayState.FullScreenMode.load(), DISPLAY_WINDOWED);
   EXPECT_EQ(TestVideo.calls.back().width, 640);
   EXPECT_EQ(TestVideo.calls.back().flags, 0u);
 }
@@ -155,7 +155,7 @@ TEST_F(FullScreenTest, EveryTransitionRedrawsInFull) {
   ImageRecord& page = ScreenNine();
   SetPagePixel(page, 5, 5, 7);
   Display_Render();
-  FullScreenToggles.store(1);
+  DisplayState.FullScreenToggles.store(1);
   Display_Render();
   EXPECT_EQ(Display.presentCount, 2u);
   EXPECT_EQ(WindowPixel(5, 5 + 65), 0xAAAAAAu);  // (480 - 350) / 2 = 65
@@ -165,12 +165,12 @@ TEST_F(FullScreenTest, EveryTransitionRedrawsInFull) {
 TEST_F(FullScreenTest, PageThatOutgrowsTheModeGoesBackToAWindow) {
   VideoMode.FullScreenModes = {{640, 400}};
   ScreenNine();
-  FullScreenRequest.store(DISPLAY_FULL_NEAREST);
+  DisplayState.FullScreenRequest.store(DISPLAY_FULL_NEAREST);
   Display_Render();
-  ASSERT_EQ(FullScreenMode.load(), DISPLAY_FULL_NEAREST);
+  ASSERT_EQ(DisplayState.FullScreenMode.load(), DISPLAY_FULL_NEAREST);
   Screen(12);  // 640 x 480: no listed mode holds it
   Display_Render();
-  EXPECT_EQ(FullScreenMode.load(), DISPLAY_WINDOWED);
+  EXPECT_EQ(DisplayState.FullScreenMode.load(), DISPLAY_WINDOWED);
   EXPECT_EQ(TestVideo.calls.back().width, 640);
   EXPECT_EQ(TestVideo.calls.back().height, 480);
   EXPECT_EQ(TestVideo.calls.back().flags, 0u);
@@ -184,10 +184,10 @@ TEST_F(FullScreenTest, RestoreAfterDialogIsHarmlessWithoutAWindowManager) {
   const size_t calls = TestVideo.calls.size();
   const uint32_t shown = WindowPixel(5, 5);
   WindowRestore_AfterDialog();
-  EXPECT_EQ(FullScreenMode.load(), DISPLAY_WINDOWED);
-  FullScreenMode.store(DISPLAY_FULL_NEAREST);
+  EXPECT_EQ(DisplayState.FullScreenMode.load(), DISPLAY_WINDOWED);
+  DisplayState.FullScreenMode.store(DISPLAY_FULL_NEAREST);
   WindowRestore_AfterDialog();
-  EXPECT_EQ(FullScreenMode.load(), DISPLAY_FULL_NEAREST);
+  EXPECT_EQ(DisplayState.FullScreenMode.load(), DISPLAY_FULL_NEAREST);
   EXPECT_EQ(TestVideo.calls.size(), calls);
   EXPECT_EQ(WindowPixel(5, 5), shown);
 }

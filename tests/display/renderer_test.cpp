@@ -105,11 +105,11 @@ TEST_F(PaletteRenderTest, ClearedFrameValidForcesARedraw) {
   ScreenNine();
   Display_Render();
   ScribbleWindow(0x00123456);
-  FrameValid.store(0);
+  DisplayState.FrameValid.store(0);
   Display_Render();
   EXPECT_EQ(Display.presentCount, 2u);
   EXPECT_EQ(CountWindowNot(0x00123456), 640 * 350);
-  EXPECT_EQ(FrameValid.load(), 1);
+  EXPECT_EQ(DisplayState.FrameValid.load(), 1);
 }
 
 TEST_F(PaletteRenderTest, ModeTenShowsPseudoColoursByTheClock) {
@@ -225,7 +225,7 @@ TEST_F(PaletteRenderTest, ThirtyTwoBitPageIsCopiedEveryPass) {
   const int32_t index = Image_New(64, 32, 32);
   ASSERT_NE(index, 0);
   Image_SetCurrent(index);
-  ImageRecord& page = ImageTable[index];
+  ImageRecord& page = Image.ImageTable[index];
   auto* pixels = reinterpret_cast<uint32_t*>(page.pixels);
   pixels[0] = 0xFF102030;
   pixels[64 * 31 + 63] = 0xFF405060;
@@ -254,36 +254,36 @@ using PassRenderTest = RenderTest;
 
 TEST_F(PassRenderTest, PendingRenderLockIsGrantedAndNothingIsDrawn) {
   ScreenNine();
-  RenderLock.store(RENDER_LOCK_REQUESTED);
+  DisplayState.RenderLock.store(RENDER_LOCK_REQUESTED);
   Display_Render();
-  EXPECT_EQ(RenderLock.load(), RENDER_LOCK_GRANTED);
+  EXPECT_EQ(DisplayState.RenderLock.load(), RENDER_LOCK_GRANTED);
   EXPECT_EQ(VideoMode.WindowSurface, nullptr);
   EXPECT_EQ(Display.presentCount, 0u);
   Display_Render();  // still held: nothing
   EXPECT_EQ(Display.presentCount, 0u);
-  RenderLock.store(RENDER_LOCK_FREE);
+  DisplayState.RenderLock.store(RENDER_LOCK_FREE);
   Display_Render();
   EXPECT_EQ(Display.presentCount, 1u);
 }
 
 TEST_F(PassRenderTest, RequestDuringThePassIsGrantedAtItsEnd) {
-  TestVideo.during = [] { RenderLock.store(RENDER_LOCK_REQUESTED); };
+  TestVideo.during = [] { DisplayState.RenderLock.store(RENDER_LOCK_REQUESTED); };
   ScreenNine();
   Display_Render();
-  EXPECT_EQ(RenderLock.load(), RENDER_LOCK_GRANTED);
+  EXPECT_EQ(DisplayState.RenderLock.load(), RENDER_LOCK_GRANTED);
 }
 
 TEST_F(PassRenderTest, HiddenScreenOrNoPageDrawsNothing) {
   ScreenNine();
-  ScreenHidden.store(1);
+  DisplayState.ScreenHidden.store(1);
   Display_Render();
   EXPECT_EQ(VideoMode.WindowSurface, nullptr);
-  ScreenHidden.store(0);
-  const ImageRef shown = DisplayImage;
-  DisplayImage = ImageRef{0, nullptr};
+  DisplayState.ScreenHidden.store(0);
+  const ImageRef shown = Image.DisplayImage;
+  Image.DisplayImage = ImageRef{0, nullptr};
   Display_Render();
   EXPECT_EQ(VideoMode.WindowSurface, nullptr);
-  DisplayImage = shown;
+  Image.DisplayImage = shown;
   Display_Render();
   EXPECT_NE(VideoMode.WindowSurface, nullptr);
   EXPECT_EQ(Display.FrameCount, 3u);
@@ -298,10 +298,10 @@ TEST_F(PassRenderTest, AutoDisplaySwitchCompletesAtTheEndOfAPass) {
   };
   const Case cases[] = {{-1, 0, 0}, {-1, 1, 0}, {1, 0, 1}, {0, 0, 0}};
   for (const Case& c : cases) {
-    AutoDisplay.store(c.before);
-    ScreenHidden.store(c.hidden);
+    DisplayState.AutoDisplay.store(c.before);
+    DisplayState.ScreenHidden.store(c.hidden);
     Display_Render();
-    EXPECT_EQ(AutoDisplay.load(), c.after) << c.before << " hidden " << int{c.hidden};
+    EXPECT_EQ(DisplayState.AutoDisplay.load(), c.after) << c.before << " hidden " << int{c.hidden};
   }
 }
 
@@ -340,9 +340,9 @@ TEST_F(PassRenderTest, RefusedFullScreenModeReturnsToAWindow) {
   ImageRecord& page = ScreenNine();
   SetPagePixel(page, 0, 0, 7);
   Display_Render();
-  FullScreenToggles.store(1);
+  DisplayState.FullScreenToggles.store(1);
   Display_Render();
-  EXPECT_EQ(FullScreenMode.load(), DISPLAY_WINDOWED);
+  EXPECT_EQ(DisplayState.FullScreenMode.load(), DISPLAY_WINDOWED);
   ASSERT_NE(VideoMode.WindowSurface, nullptr);
   EXPECT_EQ(VideoMode.WindowSurface->w, 640);
   EXPECT_EQ(VideoMode.WindowSurface->h, 350);

@@ -53,7 +53,7 @@ TEST(CursorRowsTest, TableOfShapes) {
 
 class TextRenderTest : public RenderTest {
  protected:
-  static ImageRecord& TextPage() { return *DisplayImage.record; }
+  static ImageRecord& TextPage() { return *Image.DisplayImage.record; }
   static void SetCell(int32_t column, int32_t row, uint8_t code, uint8_t attribute) {
     ImageRecord& page = TextPage();
     const size_t at = (static_cast<size_t>(row) * page.width + column) * 2;
@@ -251,7 +251,7 @@ TEST_F(TextRenderTest, DoubleWidthFontShowsEachColumnTwice) {
   Image_SetFont(17, &page);
   page.width = 40;
   page.cursorColumn = 1;
-  FrameValid.store(0);
+  DisplayState.FrameValid.store(0);
   SetCell(0, 0, 'W', 0x07);
   Display_Render();
   ASSERT_NE(VideoMode.WindowSurface, nullptr);
@@ -277,7 +277,7 @@ TEST_F(TextRenderTest, SmallTextPageInFullScreenIsDoubledAndCentred) {
   page.height = 25;
   SetCell(0, 0, 'A', 0x07);
   SetCell(39, 24, 219, 0x0E);  // full block, yellow
-  FullScreenToggles.store(1);
+  DisplayState.FullScreenToggles.store(1);
   Display_Render();
   ASSERT_NE(VideoMode.WindowSurface, nullptr);
   ASSERT_EQ(VideoMode.WindowSurface->w, 640);
@@ -303,7 +303,7 @@ TEST_F(TextRenderTest, EightRowFontUsesTheSmallGlyphs) {
   ImageRecord& page = TextPage();
   Image_SetFont(8, &page);
   page.height = 25;
-  FrameValid.store(0);
+  DisplayState.FrameValid.store(0);
   SetCell(0, 0, 'g', 0x07);
   Display_Render();
   ASSERT_NE(VideoMode.WindowSurface, nullptr);

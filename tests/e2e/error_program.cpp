@@ -49,7 +49,7 @@ void create_marker(const std::string& path) {
 }
 
 int TestProgram(void*) {
-  std::istringstream command(CommandString);
+  std::istringstream command(CommandString.CommandString);
   std::string verb;
   command >> verb;
   // The first statement, so that a check runs before anything is raised.

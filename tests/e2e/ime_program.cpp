@@ -133,7 +133,7 @@ void run_step(int32_t step, const std::string& trigger, const std::string& marke
 }
 
 int TestProgram(void*) {
-  std::istringstream command(CommandString);
+  std::istringstream command(CommandString.CommandString);
   std::string verb;
   command >> verb;
   Screen_SetMode(9, 0, 0, 0, 0, SCREEN_HAS_MODE);

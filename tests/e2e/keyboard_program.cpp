@@ -46,7 +46,7 @@ void append_number(std::string* list, int32_t value) {
 }
 
 uint8_t bios_byte(uint32_t offset) {
-  return std::atomic_ref<uint8_t>(ConventionalMemory[offset]).load(std::memory_order_relaxed);
+  return std::atomic_ref<uint8_t>(ConventionalMemory.ConventionalMemory[offset]).load(std::memory_order_relaxed);
 }
 
 // Drops the first release of left Ctrl; every other event passes.
@@ -73,7 +73,7 @@ void write_report(const std::string& marker, int64_t snapshot, const std::string
 }
 
 int KeyboardProgram(void*) {
-  std::istringstream command(CommandString);
+  std::istringstream command(CommandString.CommandString);
   std::string verb;
   std::string marker;
   std::string seam;
@@ -86,14 +86,14 @@ int KeyboardProgram(void*) {
     for (int32_t value = Keyboard_ReadHit(); value != 0; value = Keyboard_ReadHit()) append_number(&hits, value);
     statement_end(REPORT_LINE);
     for (;;) {
-      const uint32_t mark = TempCount;
+      const uint32_t mark = Strings.TempCount;
       // The entry INKEY$ is about to take, whole (it gives only the character of a character key).
       const uint8_t head = bios_byte(BIOS_KEYBOARD_HEAD);
       const uint8_t tail =
-          std::atomic_ref<uint8_t>(ConventionalMemory[BIOS_KEYBOARD_TAIL]).load(std::memory_order_acquire);
+          std::atomic_ref<uint8_t>(ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_TAIL]).load(std::memory_order_acquire);
       if (head == tail) break;
-      const uint8_t character = ConventionalMemory[BIOS_DATA_AREA + head];
-      const uint8_t scan = ConventionalMemory[BIOS_DATA_AREA + head + 1];
+      const uint8_t character = ConventionalMemory.ConventionalMemory[BIOS_DATA_AREA + head];
+      const uint8_t scan = ConventionalMemory.ConventionalMemory[BIOS_DATA_AREA + head + 1];
       const BasicString* key = Keyboard_Inkey();
       const int32_t length = key->length;
       for (int32_t i = 0; i < length; ++i) append_number(&typed, static_cast<uint8_t>(key->text[i]));

@@ -41,7 +41,7 @@ void write_report(const std::string& marker) {
 }
 
 int MouseProgram(void*) {
-  std::istringstream command(CommandString);
+  std::istringstream command(CommandString.CommandString);
   std::string verb;
   std::string marker;
   command >> verb >> marker;

@@ -35,7 +35,7 @@ class ChainTest : public ::testing::Test {
   void TearDown() override {
     ASSERT_EQ(chdir(previous_.c_str()), 0);
     std::system(("rm -rf '" + folder_ + "'").c_str());
-    CommandString.clear();
+    CommandString.CommandString.clear();
   }
 
   static void write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -76,9 +76,9 @@ TEST_F(ChainTest, CommandStringsWithoutTheFullMarkerAreLeftAlone) {
   };
   write_file(name, hand_over(folder_, static_cast<int32_t>(folder_.size())));
   for (const std::string& command : cases) {
-    CommandString = command;
+    CommandString.CommandString = command;
     Chain_TakeHandOver();
-    EXPECT_EQ(CommandString, command);
+    EXPECT_EQ(CommandString.CommandString, command);
   }
   EXPECT_TRUE(exists(name));
 }
@@ -87,19 +87,19 @@ TEST_F(ChainTest, HandOverChangesDirectoryDeletesFileAndCutsMarkerAndSpace) {
   const std::string target = folder_ + "/target";
   ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
   write_file("chainABC.tmp", hand_over(target, static_cast<int32_t>(target.size())));
-  CommandString = "alpha beta " + TAG + "ABC.tmp";
+  CommandString.CommandString = "alpha beta " + TAG + "ABC.tmp";
   Chain_TakeHandOver();
-  EXPECT_EQ(CommandString, "alpha beta");
+  EXPECT_EQ(CommandString.CommandString, "alpha beta");
   EXPECT_EQ(cwd(), target);
   EXPECT_FALSE(exists(folder_ + "/chainABC.tmp"));
 }
 
 TEST_F(ChainTest, WholeMarkerAloneLeavesAnEmptyCommandString) {
   write_file("chain777.tmp", hand_over(folder_, static_cast<int32_t>(folder_.size())));
-  CommandString = TAG + "777.tmp";
-  ASSERT_EQ(CommandString.size(), 32u);
+  CommandString.CommandString = TAG + "777.tmp";
+  ASSERT_EQ(CommandString.CommandString.size(), 32u);
   Chain_TakeHandOver();
-  EXPECT_EQ(CommandString, "");
+  EXPECT_EQ(CommandString.CommandString, "");
 }
 
 struct DamagedCase {
@@ -129,9 +129,9 @@ TEST_F(ChainTest, DamagedHandOverFilesNeverOverrunAndLeaveTheDirectory) {
     EXPECT_EQ(path[0], 0) << c.what;
     for (size_t i = CHAIN_PATH_BUFFER; i < sizeof path; ++i) ASSERT_EQ(path[i], 0x5A) << c.what;
 
-    CommandString = "run " + TAG + "BAD.tmp";
+    CommandString.CommandString = "run " + TAG + "BAD.tmp";
     Chain_TakeHandOver();
-    EXPECT_EQ(CommandString, "run") << c.what;
+    EXPECT_EQ(CommandString.CommandString, "run") << c.what;
     EXPECT_EQ(cwd(), folder_) << c.what;
     EXPECT_FALSE(exists("chainBAD.tmp")) << c.what;
   }
@@ -146,9 +146,9 @@ TEST_F(ChainTest, LongestPathThatFitsIsRead) {
 }
 
 TEST_F(ChainTest, MissingFileStillCutsTheMarker) {
-  CommandString = "go " + TAG + "NOF.tmp";
+  CommandString.CommandString = "go " + TAG + "NOF.tmp";
   Chain_TakeHandOver();
-  EXPECT_EQ(CommandString, "go");
+  EXPECT_EQ(CommandString.CommandString, "go");
   EXPECT_EQ(cwd(), folder_);
   EXPECT_FALSE(exists("chainNOF.tmp"));
 }
@@ -179,7 +179,7 @@ TEST_F(ChainTest, OnlyARegularFileIsReadAndOnlyItOrALinkIsDeleted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(chdir(folder_.c_str()), 0);
-    CommandString = "run " + TAG + c.marker + ".tmp";
+    CommandString.CommandString = "run " + TAG + c.marker + ".tmp";
     auto taken = std::async(std::launch::async, [] { Chain_TakeHandOver(); });
     if (taken.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
       ADD_FAILURE() << "the hand-over waited on a " << c.what;
@@ -188,7 +188,7 @@ TEST_F(ChainTest, OnlyARegularFileIsReadAndOnlyItOrALinkIsDeleted) {
       if (writer >= 0) close(writer);
       taken.wait();
     }
-    EXPECT_EQ(CommandString, "run");
+    EXPECT_EQ(CommandString.CommandString, "run");
     EXPECT_EQ(cwd(), c.read ? target : folder_);
     const std::string name = folder_ + "/chain" + c.marker + ".tmp";
     struct stat info {};

@@ -24,15 +24,15 @@ class ErrorsTest : public ::testing::Test {
 TEST_F(ErrorsTest, FirstErrorOfAStatementWins) {
   Error_Raise(13);
   Error_Raise(6);
-  EXPECT_EQ(PendingError.load(), 13u);
-  EXPECT_EQ(EventPending.load(), 1);
+  EXPECT_EQ(Error.PendingError.load(), 13u);
+  EXPECT_EQ(Flags.EventPending.load(), 1);
 }
 
 TEST_F(ErrorsTest, ZeroAndNegativeNumbersBecomeIllegalFunctionCall) {
   for (int32_t number : {0, -1, -2147483647 - 1}) {
     TestRuntime_ResetFrame();
     Error_Raise(number);
-    EXPECT_EQ(PendingError.load(), 5u) << number;
+    EXPECT_EQ(Error.PendingError.load(), 5u) << number;
   }
 }
 
@@ -151,7 +151,7 @@ TEST_F(ErrorsTest, CriticalMemoryBlockErrorIsReportedWithOkAndEnds) {
       {
         PlatformMessageBoxHook = print_box;
         Error_Raise(305);
-        ErrorLine = 20;
+        Error.ErrorLine = 20;
         Error_Report();
       },
       ::testing::ExitedWithCode(0), "\\[Critical Error #305\\|Line:20\nSource memory has been freed\\|0\\]");
@@ -160,10 +160,10 @@ TEST_F(ErrorsTest, CriticalMemoryBlockErrorIsReportedWithOkAndEnds) {
 TEST_F(ErrorsTest, YesGoesOnAndClearsTheError) {
   TestRuntime_AnswerMessageBoxes(MESSAGE_BOX_YES);
   Error_Raise(5);
-  ErrorLine = 46;
+  Error.ErrorLine = 46;
   Error_Report();
-  EXPECT_EQ(PendingError.load(), 0u);
-  EXPECT_EQ(ProgramEnded.load(), 0);
+  EXPECT_EQ(Error.PendingError.load(), 0u);
+  EXPECT_EQ(Flags.ProgramEnded.load(), 0);
   EXPECT_EQ(LastMessageBox.caption, "Unhandled Error #5");
   EXPECT_EQ(LastMessageBox.text, "Line:46\nIllegal function call\nContinue?");
   EXPECT_EQ(LastMessageBox.buttons, MESSAGE_BOX_BUTTONS_YES_NO);
@@ -173,8 +173,8 @@ TEST_F(ErrorsTest, FailedDialogLetsTheProgramGoOn) {
   TestRuntime_AnswerMessageBoxes(MESSAGE_BOX_FAILED);
   Error_Raise(52);
   Error_Report();
-  EXPECT_EQ(PendingError.load(), 0u);
-  EXPECT_EQ(ProgramEnded.load(), 0);
+  EXPECT_EQ(Error.PendingError.load(), 0u);
+  EXPECT_EQ(Flags.ProgramEnded.load(), 0);
 }
 
 }  // namespace

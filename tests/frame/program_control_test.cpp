@@ -24,14 +24,14 @@ TEST_F(ProgramControlTest, BreakEndsTheProgramUnlessTheExitTrapTakesIt) {
   EXPECT_EQ(ProgramControl.ExitTrapEnabled, 0);
   EXPECT_EQ(ProgramControl.ExitTrapFlags.load(), 0);
   ProgramControl_Break();
-  EXPECT_EQ(ProgramEnded.load(), 1);
+  EXPECT_EQ(Flags.ProgramEnded.load(), 1);
   EXPECT_EQ(ProgramControl.ExitTrapFlags.load(), 0);
 
   TestRuntime_ResetFrame();
   ProgramControl.ExitTrapEnabled = 1;
   ProgramControl.ExitTrapFlags.store(EXIT_TRAP_CLOSED);
   ProgramControl_Break();
-  EXPECT_EQ(ProgramEnded.load(), 0);
+  EXPECT_EQ(Flags.ProgramEnded.load(), 0);
   // Bit 1 joins the closing's bit 0.
   EXPECT_EQ(ProgramControl.ExitTrapFlags.load(), 3);
 
@@ -43,21 +43,21 @@ TEST_F(ProgramControlTest, BreakEndsTheProgramUnlessTheExitTrapTakesIt) {
 TEST_F(ProgramControlTest, PauseHoldsUntilEndedAndLeavesTheToneBitAlone) {
   EXPECT_FALSE(ProgramControl_EndPause());
   ProgramControl_Pause();
-  EXPECT_EQ(PauseFlags.load(), 1);
-  EXPECT_EQ(EventPending.load(), 1);
+  EXPECT_EQ(Flags.PauseFlags.load(), 1);
+  EXPECT_EQ(Flags.EventPending.load(), 1);
   ProgramControl_Pause();
-  EXPECT_EQ(PauseFlags.load(), 1);
+  EXPECT_EQ(Flags.PauseFlags.load(), 1);
   EXPECT_TRUE(ProgramControl_EndPause());
-  EXPECT_EQ(PauseFlags.load(), 0);
+  EXPECT_EQ(Flags.PauseFlags.load(), 0);
   EXPECT_FALSE(ProgramControl_EndPause());
 
   // Bit 1, waiting for a tone, is not the keyboard's: it neither ends nor counts as a pause here.
-  PauseFlags.store(2);
+  Flags.PauseFlags.store(2);
   EXPECT_FALSE(ProgramControl_EndPause());
   ProgramControl_Pause();
-  EXPECT_EQ(PauseFlags.load(), 3);
+  EXPECT_EQ(Flags.PauseFlags.load(), 3);
   EXPECT_TRUE(ProgramControl_EndPause());
-  EXPECT_EQ(PauseFlags.load(), 2);
+  EXPECT_EQ(Flags.PauseFlags.load(), 2);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class LineTest : public ScreenTest {
   // Every pixel of the page that is not 0, in row order.
   std::vector<Point> DrawnPixels() const {
     std::vector<Point> drawn;
-    const ImageRecord& page = *WriteImage.record;
+    const ImageRecord& page = *Image.WriteImage.record;
     for (int32_t y = 0; y < page.height; ++y) {
       for (int32_t x = 0; x < page.width; ++x) {
         if (PixelAt(x, y) != 0) drawn.push_back({x, y});
@@ -60,13 +60,13 @@ TEST_F(LineTest, OnePointLineWritesOneByteOfTheForeground) {
   Color_Set(7, 0, 0, COLOR_HAS_FORE);
   line(10, 20, 10, 20);
   EXPECT_EQ(TakeError(), 0u);
-  EXPECT_EQ(WriteImage.record->pixels[10 + 20 * 640], 7);
+  EXPECT_EQ(Image.WriteImage.record->pixels[10 + 20 * 640], 7);
   ExpectDrawn({{10, 20}}, 7);
-  EXPECT_EQ(WriteImage.record->drawColor, 7u);
-  EXPECT_EQ(WriteImage.record->lastX, 10.0f);
-  EXPECT_EQ(WriteImage.record->lastY, 20.0f);
+  EXPECT_EQ(Image.WriteImage.record->drawColor, 7u);
+  EXPECT_EQ(Image.WriteImage.record->lastX, 10.0f);
+  EXPECT_EQ(Image.WriteImage.record->lastY, 20.0f);
   // The renderer's SCREEN 9 palette shows it as light grey.
-  EXPECT_EQ(WriteImage.record->palette[7], 0xFFAAAAAAu);
+  EXPECT_EQ(Image.WriteImage.record->palette[7], 0xFFAAAAAAu);
 }
 
 TEST_F(LineTest, BottomRowIsDrawnAndPointsBelowAreNotButMoveTheCursor) {
@@ -76,8 +76,8 @@ TEST_F(LineTest, BottomRowIsDrawnAndPointsBelowAreNotButMoveTheCursor) {
   for (float y : below) {
     line(100, y, 100, y);
     EXPECT_EQ(TakeError(), 0u);
-    EXPECT_EQ(WriteImage.record->lastX, 100.0f);
-    EXPECT_EQ(WriteImage.record->lastY, y);
+    EXPECT_EQ(Image.WriteImage.record->lastX, 100.0f);
+    EXPECT_EQ(Image.WriteImage.record->lastY, y);
   }
   ExpectDrawn({{100, 349}}, 15);
 }
@@ -85,11 +85,11 @@ TEST_F(LineTest, BottomRowIsDrawnAndPointsBelowAreNotButMoveTheCursor) {
 TEST_F(LineTest, StyleTopBitBelongsToTheFirstPixel) {
   styled(0, 0, 15, 0, 0x8000);
   ExpectDrawn({{0, 0}}, 15);
-  std::memset(WriteImage.record->pixels, 0, 640 * 350);
+  std::memset(Image.WriteImage.record->pixels, 0, 640 * 350);
   styled(0, 0, 15, 0, 0xAAAA);
   ExpectDrawn({{0, 0}, {2, 0}, {4, 0}, {6, 0}, {8, 0}, {10, 0}, {12, 0}, {14, 0}}, 15);
   // A style without its top bit leaves a single point undrawn.
-  std::memset(WriteImage.record->pixels, 0, 640 * 350);
+  std::memset(Image.WriteImage.record->pixels, 0, 640 * 350);
   styled(3, 3, 3, 3, 0x7FFF);
   EXPECT_TRUE(DrawnPixels().empty());
 }
@@ -117,31 +117,31 @@ TEST_F(LineTest, HalfwayCoordinatesRoundToEven) {
 TEST_F(LineTest, MinorAxisRoundsHalfAwayFromZero) {
   line(0, 0, 3, 1);
   ExpectDrawn({{0, 0}, {1, 0}, {2, 1}, {3, 1}}, 15);
-  std::memset(WriteImage.record->pixels, 0, 640 * 350);
+  std::memset(Image.WriteImage.record->pixels, 0, 640 * 350);
   line(0, 0, 1, 3);
   ExpectDrawn({{0, 0}, {0, 1}, {1, 2}, {1, 3}}, 15);
   // Drawn backwards the same pixels appear for this segment.
-  std::memset(WriteImage.record->pixels, 0, 640 * 350);
+  std::memset(Image.WriteImage.record->pixels, 0, 640 * 350);
   line(3, 1, 0, 0);
   ExpectDrawn({{0, 0}, {1, 0}, {2, 1}, {3, 1}}, 15);
 }
 
 TEST_F(LineTest, StepPointsAreRelativeToTheCursor) {
-  WriteImage.record->lastX = 100;
-  WriteImage.record->lastY = 100;
+  Image.WriteImage.record->lastX = 100;
+  Image.WriteImage.record->lastY = 100;
   Graphics_Line(5, 5, 10, 0, 0, 0, 0, LINE_HAS_FIRST | LINE_STEP_FIRST | LINE_STEP_SECOND);
   std::vector<Point> expected;
   for (int32_t x = 105; x <= 115; ++x) expected.push_back({x, 105});
   ExpectDrawn(expected, 15);
-  EXPECT_EQ(WriteImage.record->lastX, 115.0f);
-  EXPECT_EQ(WriteImage.record->lastY, 105.0f);
+  EXPECT_EQ(Image.WriteImage.record->lastX, 115.0f);
+  EXPECT_EQ(Image.WriteImage.record->lastY, 105.0f);
 }
 
 TEST_F(LineTest, WithoutAFirstPointTheLineStartsAtTheCursor) {
   // The page starts with the cursor at its centre (320, 175).
   Graphics_Line(0, 0, 322, 175, 0, 0, 0, 0);
   ExpectDrawn({{320, 175}, {321, 175}, {322, 175}}, 15);
-  EXPECT_EQ(WriteImage.record->lastX, 322.0f);
+  EXPECT_EQ(Image.WriteImage.record->lastX, 322.0f);
 }
 
 TEST_F(LineTest, BoxOutlineAndFilledBox) {
@@ -153,8 +153,8 @@ TEST_F(LineTest, BoxOutlineAndFilledBox) {
     }
   }
   ExpectDrawn(outline, 4);
-  EXPECT_EQ(WriteImage.record->drawColor, 4u);
-  std::memset(WriteImage.record->pixels, 0, 640 * 350);
+  EXPECT_EQ(Image.WriteImage.record->drawColor, 4u);
+  std::memset(Image.WriteImage.record->pixels, 0, 640 * 350);
   Graphics_Line(9, 9, 0, 0, 4, LINE_BOX_FILLED, 0x8000, LINE_HAS_FIRST | LINE_HAS_COLOR | LINE_HAS_STYLE);
   std::vector<Point> filled;
   for (int32_t y = 0; y <= 9; ++y) {
@@ -170,7 +170,7 @@ TEST_F(LineTest, BoxSidesEachStartTheStyleAfresh) {
 }
 
 TEST_F(LineTest, FilledBoxIsClampedToTheViewPort) {
-  ImageRecord& page = *WriteImage.record;
+  ImageRecord& page = *Image.WriteImage.record;
   page.viewLeft = 10;
   page.viewTop = 10;
   page.viewRight = 12;
@@ -185,36 +185,36 @@ TEST_F(LineTest, FilledBoxIsClampedToTheViewPort) {
 TEST_F(LineTest, ColourIsMaskedToThePageDepth) {
   Graphics_Line(1, 1, 1, 1, 0x17, 0, 0, LINE_HAS_FIRST | LINE_HAS_COLOR);
   ExpectDrawn({{1, 1}}, 7);
-  EXPECT_EQ(WriteImage.record->drawColor, 0x17u);
+  EXPECT_EQ(Image.WriteImage.record->drawColor, 0x17u);
 }
 
 TEST_F(LineTest, UnknownBoxTypeDrawsNothingButMovesTheCursor) {
-  WriteImage.record->drawColor = 9;
+  Image.WriteImage.record->drawColor = 9;
   Graphics_Line(1, 1, 5, 5, 3, 3, 0, LINE_HAS_FIRST | LINE_HAS_COLOR);
   EXPECT_TRUE(DrawnPixels().empty());
-  EXPECT_EQ(WriteImage.record->drawColor, 9u);
-  EXPECT_EQ(WriteImage.record->lastX, 5.0f);
+  EXPECT_EQ(Image.WriteImage.record->drawColor, 9u);
+  EXPECT_EQ(Image.WriteImage.record->lastX, 5.0f);
 }
 
 TEST_F(LineTest, LineOnATextPageIsAnError) {
   Screen_SetMode(0, 0, 0, 0, 0, SCREEN_HAS_MODE);
-  const float lastX = WriteImage.record->lastX;
+  const float lastX = Image.WriteImage.record->lastX;
   line(1, 1, 2, 2);
   EXPECT_EQ(TakeError(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL));
-  EXPECT_EQ(WriteImage.record->lastX, lastX);
-  for (int32_t i = 0; i < 80 * 25; ++i) ASSERT_EQ(WriteImage.record->pixels[2 * i], 32);
+  EXPECT_EQ(Image.WriteImage.record->lastX, lastX);
+  for (int32_t i = 0; i < 80 * 25; ++i) ASSERT_EQ(Image.WriteImage.record->pixels[2 * i], 32);
 }
 
 TEST_F(LineTest, NothingHappensWhileAnErrorIsPending) {
   Error_Raise(ERROR_OVERFLOW);
   line(1, 1, 1, 1);
   EXPECT_TRUE(DrawnPixels().empty());
-  EXPECT_EQ(WriteImage.record->lastX, 320.0f);
+  EXPECT_EQ(Image.WriteImage.record->lastX, 320.0f);
   EXPECT_EQ(TakeError(), static_cast<uint32_t>(ERROR_OVERFLOW));
 }
 
 TEST_F(LineTest, MappingModesMoveThePoint) {
-  ImageRecord& page = *WriteImage.record;
+  ImageRecord& page = *Image.WriteImage.record;
   page.mapping = MAPPING_OFFSET;
   page.viewOriginX = 100;
   page.viewOriginY = 50;
@@ -283,14 +283,14 @@ TEST(ClipLine, Cases) {
 }
 
 TEST_F(LineTest, PlainLineDrawsEveryPixelInPhysicalCoordinates) {
-  WriteImage.record->mapping = MAPPING_OFFSET;
-  WriteImage.record->viewOriginX = 300;
+  Image.WriteImage.record->mapping = MAPPING_OFFSET;
+  Image.WriteImage.record->viewOriginX = 300;
   Graphics_PlainLine(-3, 2, 2, 2, 5);
   ExpectDrawn({{0, 2}, {1, 2}, {2, 2}}, 5);
 }
 
 TEST_F(LineTest, PutPixelClippedIgnoresPositionsOutsideTheViewPort) {
-  ImageRecord& page = *WriteImage.record;
+  ImageRecord& page = *Image.WriteImage.record;
   page.viewLeft = 5;
   page.viewRight = 6;
   Image_PutPixelClipped(4, 0, 3);

@@ -33,19 +33,17 @@ class RandomTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TestRuntime_ResetFrame();
-    RandomState = RANDOM_START_STATE;
-    RandomResetState = RANDOM_START_STATE;
-    RandomSeedReaderHook = nullptr;
+    Random_Reset();
   }
   void TearDown() override {
-    RandomSeedReaderHook = nullptr;
+    Random_Reset();
     TestRuntime_ResetFrame();
   }
 };
 
 TEST_F(RandomTest, FirstDrawAfterStartIsTheDocumentedValue) {
   const float value = Random_Next(0.0f, 0);
-  EXPECT_EQ(RandomState, 11837123u);
+  EXPECT_EQ(Random.RandomState, 11837123u);
   EXPECT_EQ(value, 11837123.0f / 16777216.0f);
   EXPECT_NEAR(value, 0.7055475, 1e-7);
 }
@@ -65,10 +63,10 @@ TEST_F(RandomTest, EdgeCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RandomState = 0x123456;
+    Random.RandomState = 0x123456;
     const uint32_t expected = c.advances ? reference_advance(0x123456) : 0x123456;
     EXPECT_EQ(Random_Next(c.argument, c.given), static_cast<float>(reference_value(expected)));
-    EXPECT_EQ(RandomState, expected);
+    EXPECT_EQ(Random.RandomState, expected);
   }
 }
 
@@ -76,7 +74,7 @@ TEST_F(RandomTest, ZeroRepeatsThePreviousValue) {
   const float first = Random_Next(0.0f, 0);
   EXPECT_EQ(Random_Next(0.0f, 1), first);
   EXPECT_EQ(Random_Next(0.0f, 1), first);
-  EXPECT_EQ(RandomState, 11837123u);
+  EXPECT_EQ(Random.RandomState, 11837123u);
 }
 
 TEST_F(RandomTest, NegativeArgumentReseedsFromItsBits) {
@@ -96,7 +94,7 @@ TEST_F(RandomTest, ValuesAreExactMultiplesInTheUnitRange) {
     ASSERT_GE(value, 0.0f);
     ASSERT_LT(value, 1.0f);
     const double scaled = static_cast<double>(value) * 16777216.0;
-    ASSERT_EQ(scaled, static_cast<double>(RandomState));
+    ASSERT_EQ(scaled, static_cast<double>(Random.RandomState));
   }
 }
 
@@ -110,9 +108,9 @@ TEST_F(RandomTest, RandomizeWithTheSameValueTwiceGivesDifferentDraws) {
 
 TEST_F(RandomTest, RandomizeReplacesBitsEightToTwentyThree) {
   // 12345.0 is 0x40C81C80 00000000: 0x40C8 ^ 0x1C80 = 0x5C48.
-  RandomState = 0xABCDEF;
+  Random.RandomState = 0xABCDEF;
   Random_Seed(12345.0, RANDOM_SEED_VALUE);
-  EXPECT_EQ(RandomState, 0x5C48EFu);
+  EXPECT_EQ(Random.RandomState, 0x5C48EFu);
 }
 
 TEST_F(RandomTest, RandomizeUsingRestartsTheSameSequence) {
@@ -134,9 +132,9 @@ TEST_F(RandomTest, SeedsDifferingOnlyInTheLowWordGiveTheSameState) {
   const double a = std::bit_cast<double>(uint64_t{0x40C81C8000000000});
   const double b = std::bit_cast<double>(uint64_t{0x40C81C80DEADBEEF});
   Random_Seed(a, RANDOM_SEED_USING);
-  const uint32_t fromA = RandomState;
+  const uint32_t fromA = Random.RandomState;
   Random_Seed(b, RANDOM_SEED_USING);
-  EXPECT_EQ(RandomState, fromA);
+  EXPECT_EQ(Random.RandomState, fromA);
 }
 
 TEST_F(RandomTest, DrawsWithinOneTimerStepRepeatWithPeriod256) {
@@ -160,7 +158,7 @@ TEST_F(RandomTest, PendingErrorMakesBothInert) {
   EXPECT_EQ(Random_Next(0.0f, 0), 0.0f);
   Random_Seed(1.0, RANDOM_SEED_USING);
   Random_Seed(1.0, 0);
-  EXPECT_EQ(RandomState, RANDOM_START_STATE);
+  EXPECT_EQ(Random.RandomState, RANDOM_START_STATE);
 }
 
 // Answers of the seed prompt, one line at a time.
@@ -178,20 +176,18 @@ class SeedPromptTest : public RandomTest {
   void SetUp() override {
     RandomTest::SetUp();
     TestScreen_Start();
-    if (ConventionalMemory == nullptr) {
-      ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
-    }
+    if (ConventionalMemory.ConventionalMemory == nullptr) ConventionalMemory_Start();
     Str_Init();
-    RandomSeedReaderHook = next_seed_line;
+    Random.seedReaderHook = next_seed_line;
   }
   void TearDown() override {
-    Str_Shutdown();
+    Str_Reset();
     TestScreen_Stop();
     RandomTest::TearDown();
   }
   // The characters of a text-page row from column 1.
   static std::string RowText(int32_t row, int32_t length) {
-    const ImageRecord& page = *WriteImage.record;
+    const ImageRecord& page = *Image.WriteImage.record;
     std::string text;
     for (int32_t column = 0; column < length; ++column) {
       text += static_cast<char>(page.pixels[(static_cast<size_t>(row - 1) * page.width + column) * 2]);
@@ -216,9 +212,9 @@ TEST_F(SeedPromptTest, RandomizeWithoutValueTakesTheTypedSeed) {
   for (const Case& c : cases) {
     SeedLines = c.lines;
     SeedLineNext = 0;
-    RandomState = 0xABCD34;
+    Random.RandomState = 0xABCD34;
     Random_Seed(0.0, 0);
-    EXPECT_EQ(RandomState, c.expected) << (c.lines.empty() ? "(none)" : c.lines.back());
+    EXPECT_EQ(Random.RandomState, c.expected) << (c.lines.empty() ? "(none)" : c.lines.back());
   }
 }
 
@@ -228,8 +224,8 @@ TEST_F(SeedPromptTest, PromptStaysOnItsLine) {
   SeedLineNext = 0;
   Random_Seed(0.0, 0);
   EXPECT_EQ(RowText(1, static_cast<int32_t>(prompt.size())), prompt);
-  EXPECT_EQ(WriteImage.record->cursorRow, 1);
-  EXPECT_EQ(WriteImage.record->cursorColumn, static_cast<int16_t>(prompt.size() + 1));
+  EXPECT_EQ(Image.WriteImage.record->cursorRow, 1);
+  EXPECT_EQ(Image.WriteImage.record->cursorColumn, static_cast<int16_t>(prompt.size() + 1));
 }
 
 }  // namespace

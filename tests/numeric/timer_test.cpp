@@ -26,7 +26,7 @@ class TimerTest : public ::testing::Test {
     Timer_SetBase(0, 0);
   }
   void TearDown() override {
-    TimerTickReaderHook = nullptr;
+    Timer_Reset();
     TestRuntime_ResetFrame();
   }
 };
@@ -99,7 +99,7 @@ TEST_F(TimerTest, AccuracyOfZeroOrLessIsAnIllegalCall) {
   for (double accuracy : {0.0, -1.0, -0.0}) {
     TestRuntime_ResetFrame();
     EXPECT_EQ(Timer_SecondsAt(5000, accuracy, 1), 0.0);
-    EXPECT_EQ(PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL)) << accuracy;
+    EXPECT_EQ(Error.PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL)) << accuracy;
   }
 }
 
@@ -107,7 +107,7 @@ TEST_F(TimerTest, PendingErrorReturnsZero) {
   Error_Raise(ERROR_OVERFLOW);
   EXPECT_EQ(Timer_Seconds(0.0, 0), 0.0);
   EXPECT_EQ(Timer_Seconds(0.001, 1), 0.0);
-  EXPECT_EQ(PendingError.load(), static_cast<uint32_t>(ERROR_OVERFLOW));
+  EXPECT_EQ(Error.PendingError.load(), static_cast<uint32_t>(ERROR_OVERFLOW));
 }
 
 TEST_F(TimerTest, ANewBaseCountsFromTheNextCallOnThisThread) {
@@ -157,7 +157,7 @@ TEST_F(TimerTest, TimeBaseTakenAtAnyMillisecondGivesTheTimeOfDayOfTheBase) {
   Timer_TakeBase();
   const int64_t wallAfter = wall_ms_of_day();
   const uint32_t sdlAfter = SDL_GetTicks();
-  EXPECT_LT(sdlAfter - TimerStartTicks, 1000u) << "the base waited";
+  EXPECT_LT(sdlAfter - Timer.TimerStartTicks, 1000u) << "the base waited";
   // The calendar clock less SDL's count at the base; a millisecond more either side, as the two
   // step at different instants.
   const int64_t lagLow = wallBefore - sdlAfter - 1;
@@ -182,7 +182,7 @@ TEST_F(TimerTest, TimeBaseTakenAtAnyMillisecondGivesTheTimeOfDayOfTheBase) {
   }
 }
 
-uint32_t ms_of_day_at(uint32_t ticks) { return (ticks - TimerStartTicks + TimerStartOfDay) % 86400000u; }
+uint32_t ms_of_day_at(uint32_t ticks) { return (ticks - Timer.TimerStartTicks + Timer.TimerStartOfDay) % 86400000u; }
 
 // How calls of one thread compared with SDL's tick count read just before and just after each.
 struct ClockCheck {
@@ -249,7 +249,7 @@ TEST_F(TimerTest, EveryCallGivesTheTickCountOfThatInstant) {
 }
 
 TEST_F(TimerTest, EveryCallAfterAPauseGivesTheTickCountOfThatInstant) {
-  Timer_SetBase(SDL_GetTicks(), TimerStartOfDay);
+  Timer_SetBase(SDL_GetTicks(), Timer.TimerStartOfDay);
   const ClockCheck check = check_against_sdl(two_whole_seconds, true);
   EXPECT_EQ(check.wrong, 0) << check.first << " (" << check.calls << " calls)";
 }

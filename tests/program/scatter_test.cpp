@@ -22,7 +22,7 @@ class ScatterProgramTest : public ::testing::Test {
   void SetUp() override {
     ProgramRuntime_Start();
     // A fresh variable store, as in a new process: the program takes new cells.
-    ScatterVariables = {};
+    Scatter_Reset();
   }
   void TearDown() override { ProgramRuntime_Stop(); }
 
@@ -30,24 +30,24 @@ class ScatterProgramTest : public ::testing::Test {
   // gone by, then stops it as shutdown does. Within one TIMER step (1/18.2 s) every reseed is
   // the same, so new points need time as well as passes.
   static void run_passes(uint64_t passes, uint32_t minimumMs = 0) {
-    const uint64_t start = ScatterPasses.load();
+    const uint64_t start = Scatter.passes.load();
     const uint32_t started = SDL_GetTicks();
     ProgramRuntime_Launch(ScatterProgram);
     ASSERT_TRUE(Poll_Until(
-        [&] { return ScatterPasses.load() >= start + passes && SDL_GetTicks() - started >= minimumMs; }, 60000));
+        [&] { return Scatter.passes.load() >= start + passes && SDL_GetTicks() - started >= minimumMs; }, 60000));
     ProgramRuntime_StopProgram();
   }
 
   static uint8_t pixel(int32_t x, int32_t y) {
-    const ImageRecord* page = WriteImage.record;
+    const ImageRecord* page = Image.WriteImage.record;
     return page->pixels[x + y * page->width];
   }
 };
 
 TEST_F(ScatterProgramTest, SwitchesToScreenNineAndPlotsOnlyLeftOfFourHundred) {
   run_passes(2000, 1500);
-  ASSERT_EQ(ThreadsEnded.load() & THREADS_ENDED_PROGRAM, THREADS_ENDED_PROGRAM);
-  const ImageRecord* page = WriteImage.record;
+  ASSERT_EQ(Flags.ThreadsEnded.load() & THREADS_ENDED_PROGRAM, THREADS_ENDED_PROGRAM);
+  const ImageRecord* page = Image.WriteImage.record;
   ASSERT_EQ(page->compatMode, 9);
   ASSERT_EQ(page->width, 640);
   ASSERT_EQ(page->height, 350);
@@ -70,7 +70,7 @@ TEST_F(ScatterProgramTest, SwitchesToScreenNineAndPlotsOnlyLeftOfFourHundred) {
 
 TEST_F(ScatterProgramTest, VariablesHoldDigitsAndTheLastPointIsPlotted) {
   run_passes(500);
-  const ScatterVariableCells& v = ScatterVariables;
+  const ScatterVariableCells& v = Scatter.variables;
   // The program stopped at a statement check somewhere in a pass; the digits are always whole.
   for (const float* cell : {v.digitHundreds, v.digitTens, v.digitUnits, v.countdown}) {
     EXPECT_EQ(*cell, std::floor(*cell));
@@ -90,7 +90,7 @@ TEST_F(ScatterProgramTest, StringPoolStaysBoundedAndTemporariesAreFreed) {
   const int32_t used = Strings.pool.used;
   const int32_t count = Strings.pool.count;
   run_passes(5000);
-  EXPECT_EQ(TempCount, 1u);
+  EXPECT_EQ(Strings.TempCount, 1u);
   // Each pass frees what it made; a stop can fall inside a PRINT, which holds a few strings.
   EXPECT_LE(Strings.pool.used, used + 256);
   EXPECT_LE(Strings.pool.count, count + 4);

@@ -49,7 +49,7 @@ TEST_F(ImageTest, EveryModeGetsItsDefaults) {
     SCOPED_TRACE(c.mode);
     const int32_t index = Image_New(c.width, c.height, c.mode);
     ASSERT_NE(index, 0);
-    const ImageRecord& image = ImageTable[index];
+    const ImageRecord& image = Image.ImageTable[index];
     EXPECT_EQ(image.valid, 1);
     EXPECT_EQ(image.compatMode, c.mode);
     EXPECT_EQ(image.width, c.width);
@@ -106,12 +106,12 @@ TEST_F(ImageTest, EveryModeGetsItsDefaults) {
 }
 
 TEST_F(ImageTest, BadSizesMakeNoRecord) {
-  const int32_t count = ImageCount;
+  const int32_t count = Image.ImageCount;
   EXPECT_EQ(Image_CreateRecord(nullptr, 0, 10, 9), 0);
   EXPECT_EQ(Image_CreateRecord(nullptr, 10, 0, 9), 0);
   EXPECT_EQ(Image_New(-1, 10, 9), 0);
   EXPECT_EQ(Image_New(65536, 1, 13), 0);
-  EXPECT_EQ(ImageCount, count);
+  EXPECT_EQ(Image.ImageCount, count);
 }
 
 TEST_F(ImageTest, GraphicsStateBlockIsContiguousFromViewLeftToDrawScale) {
@@ -122,12 +122,12 @@ TEST_F(ImageTest, GraphicsStateBlockIsContiguousFromViewLeftToDrawScale) {
 TEST(ImageTableStart, FirstImageGetsIndexTwoAndReservedSlotsStayDead) {
   TestScreen_Stop();
   Image_InitTable();
-  EXPECT_EQ(ImageCount, 2);
-  EXPECT_EQ(ImageTableCapacity, IMAGE_TABLE_STEP);
-  EXPECT_EQ(PageTableSize, 1);
-  EXPECT_EQ(PageTable[0], 0);
-  EXPECT_EQ(ImageTable[0].valid, 0);
-  EXPECT_EQ(ImageTable[1].valid, 0);
+  EXPECT_EQ(Image.ImageCount, 2);
+  EXPECT_EQ(Image.ImageTableCapacity, IMAGE_TABLE_STEP);
+  EXPECT_EQ(Image.PageTableSize, 1);
+  EXPECT_EQ(Image.PageTable[0], 0);
+  EXPECT_EQ(Image.ImageTable[0].valid, 0);
+  EXPECT_EQ(Image.ImageTable[1].valid, 0);
   const int32_t index = Image_New(8, 8, 13);
   EXPECT_EQ(index, 2);
   EXPECT_EQ(Image_Resolve(-2), 2);
@@ -140,44 +140,44 @@ TEST_F(ImageTest, ReleasedIndexIsReusedBeforeAnyNewOne) {
   int32_t indices[6] = {};
   for (int32_t& index : indices) index = Image_New(4, 4, 13);
   const int32_t five = indices[3];
-  ASSERT_EQ(ImageTable[five].valid, 1);
-  const int32_t count = ImageCount;
+  ASSERT_EQ(Image.ImageTable[five].valid, 1);
+  const int32_t count = Image.ImageCount;
   Image_Free(-five, 1);
-  EXPECT_EQ(ImageTable[five].valid, 0);
+  EXPECT_EQ(Image.ImageTable[five].valid, 0);
   const ImageRecord zero{};
-  EXPECT_EQ(std::memcmp(&ImageTable[five], &zero, sizeof(ImageRecord)), 0);
+  EXPECT_EQ(std::memcmp(&Image.ImageTable[five], &zero, sizeof(ImageRecord)), 0);
   EXPECT_EQ(Image_New(4, 4, 13), five);
-  EXPECT_EQ(ImageCount, count);
-  EXPECT_EQ(Image_Release(ImageTableCapacity), 0);
+  EXPECT_EQ(Image.ImageCount, count);
+  EXPECT_EQ(Image_Release(Image.ImageTableCapacity), 0);
   EXPECT_EQ(Image_Release(-3), 0);
 }
 
 TEST_F(ImageTest, TableGrowsTo8192AndWriteImageStaysTheSameSurface) {
   ImageRecord& page = ScreenNine();
   page.pixels[123] = 9;
-  const int32_t writeIndex = WriteImage.index;
+  const int32_t writeIndex = Image.WriteImage.index;
   uint8_t* const pixels = page.pixels;
-  while (ImageCount < IMAGE_TABLE_STEP) ASSERT_NE(Image_New(1, 1, 13), 0);
-  EXPECT_EQ(ImageTableCapacity, IMAGE_TABLE_STEP);
+  while (Image.ImageCount < IMAGE_TABLE_STEP) ASSERT_NE(Image_New(1, 1, 13), 0);
+  EXPECT_EQ(Image.ImageTableCapacity, IMAGE_TABLE_STEP);
   const int32_t next = Image_New(1, 1, 13);
   EXPECT_EQ(next, IMAGE_TABLE_STEP);
-  EXPECT_EQ(ImageTableCapacity, 2 * IMAGE_TABLE_STEP);
-  EXPECT_EQ(WriteImage.index, writeIndex);
-  EXPECT_EQ(WriteImage.record, &ImageTable[writeIndex]);
-  EXPECT_EQ(DisplayImage.record, &ImageTable[writeIndex]);
-  EXPECT_EQ(SourceImage.record, &ImageTable[writeIndex]);
-  EXPECT_EQ(WriteImage.record->pixels, pixels);
-  EXPECT_EQ(WriteImage.record->pixels[123], 9);
-  EXPECT_EQ(WriteImage.record->width, 640);
+  EXPECT_EQ(Image.ImageTableCapacity, 2 * IMAGE_TABLE_STEP);
+  EXPECT_EQ(Image.WriteImage.index, writeIndex);
+  EXPECT_EQ(Image.WriteImage.record, &Image.ImageTable[writeIndex]);
+  EXPECT_EQ(Image.DisplayImage.record, &Image.ImageTable[writeIndex]);
+  EXPECT_EQ(Image.SourceImage.record, &Image.ImageTable[writeIndex]);
+  EXPECT_EQ(Image.WriteImage.record->pixels, pixels);
+  EXPECT_EQ(Image.WriteImage.record->pixels[123], 9);
+  EXPECT_EQ(Image.WriteImage.record->width, 640);
   // Slots of the new block start out empty.
-  EXPECT_EQ(ImageTable[next + 1].valid, 0);
-  EXPECT_EQ(ImageTable[2 * IMAGE_TABLE_STEP - 1].pixels, nullptr);
+  EXPECT_EQ(Image.ImageTable[next + 1].valid, 0);
+  EXPECT_EQ(Image.ImageTable[2 * IMAGE_TABLE_STEP - 1].pixels, nullptr);
 }
 
 TEST_F(ImageTest, ResolveRejectsReservedUnusedAndReleasedHandles) {
   const int32_t released = Image_New(2, 2, 13);
   Image_Free(-released, 1);
-  const int32_t handles[] = {-1, -ImageCount, -(ImageCount + 100), -released, INT32_MIN};
+  const int32_t handles[] = {-1, -Image.ImageCount, -(Image.ImageCount + 100), -released, INT32_MIN};
   for (int32_t handle : handles) {
     SCOPED_TRACE(handle);
     EXPECT_EQ(Image_Resolve(handle), 0);
@@ -189,11 +189,11 @@ TEST_F(ImageTest, ResolveOfAMissingPageCreatesItLikePageZero) {
   ImageRecord& first = ScreenNine();
   const int32_t index = Image_Resolve(3);
   ASSERT_NE(index, 0);
-  EXPECT_EQ(PageTableSize, 4);
-  EXPECT_EQ(PageTable[1], 0);
-  EXPECT_EQ(PageTable[2], 0);
-  EXPECT_EQ(PageTable[3], index);
-  const ImageRecord& page = ImageTable[index];
+  EXPECT_EQ(Image.PageTableSize, 4);
+  EXPECT_EQ(Image.PageTable[1], 0);
+  EXPECT_EQ(Image.PageTable[2], 0);
+  EXPECT_EQ(Image.PageTable[3], index);
+  const ImageRecord& page = Image.ImageTable[index];
   EXPECT_EQ(page.width, 640);
   EXPECT_EQ(page.height, 350);
   EXPECT_EQ(page.compatMode, 9);
@@ -210,45 +210,45 @@ TEST_F(ImageTest, PagesFromPageGetSeePageZerosPaletteChanges) {
   const int32_t index = Page_Get(2);
   ASSERT_NE(index, 0);
   first.palette[1] = 0xFF123456;
-  EXPECT_EQ(ImageTable[index].palette[1], 0xFF123456u);
+  EXPECT_EQ(Image.ImageTable[index].palette[1], 0xFF123456u);
 }
 
 TEST_F(ImageTest, FreeRejectsPagesAndPageNumbers) {
   ScreenNine();
   Image_Free(0, 0);  // WriteImage is page 0
   EXPECT_EQ(TakeError(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL));
-  Image_Free(-PageTable[0], 1);
+  Image_Free(-Image.PageTable[0], 1);
   EXPECT_EQ(TakeError(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL));
   Image_Free(0, 1);
   EXPECT_EQ(TakeError(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL));
   Image_Free(-1, 1);
   EXPECT_EQ(TakeError(), static_cast<uint32_t>(ERROR_INVALID_HANDLE));
-  EXPECT_EQ(ImageTable[PageTable[0]].valid, 1);
+  EXPECT_EQ(Image.ImageTable[Image.PageTable[0]].valid, 1);
 }
 
 TEST_F(ImageTest, FreeingTheWriteImageSendsDrawingToTheDisplayImage) {
   ScreenNine();
   const int32_t index = Image_New(10, 10, 9);
-  WriteImage = {index, &ImageTable[index]};
-  SourceImage = WriteImage;
+  Image.WriteImage = {index, &Image.ImageTable[index]};
+  Image.SourceImage = Image.WriteImage;
   Image_Free(0, 0);
   EXPECT_EQ(TakeError(), 0u);
-  EXPECT_EQ(ImageTable[index].valid, 0);
-  EXPECT_EQ(WriteImage.index, DisplayImage.index);
-  EXPECT_EQ(WriteImage.record, DisplayImage.record);
-  EXPECT_EQ(SourceImage.index, DisplayImage.index);
+  EXPECT_EQ(Image.ImageTable[index].valid, 0);
+  EXPECT_EQ(Image.WriteImage.index, Image.DisplayImage.index);
+  EXPECT_EQ(Image.WriteImage.record, Image.DisplayImage.record);
+  EXPECT_EQ(Image.SourceImage.index, Image.DisplayImage.index);
 }
 
 TEST_F(ImageTest, FreeDoesNothingWhileAnErrorIsPending) {
   const int32_t index = Image_New(2, 2, 13);
   Error_Raise(ERROR_OVERFLOW);
   Image_Free(-index, 1);
-  EXPECT_EQ(ImageTable[index].valid, 1);
+  EXPECT_EQ(Image.ImageTable[index].valid, 1);
   EXPECT_EQ(TakeError(), static_cast<uint32_t>(ERROR_OVERFLOW));
 }
 
 TEST_F(ImageTest, Mode9RecordHasTheNamedFields) {
-  const ImageRecord& page = ImageTable[Image_New(640, 350, 9)];
+  const ImageRecord& page = Image.ImageTable[Image_New(640, 350, 9)];
   EXPECT_EQ(page.colorMask, 15u);
   EXPECT_EQ(page.font, 14u);
   EXPECT_EQ(page.textBottom, 24);
@@ -261,7 +261,7 @@ TEST_F(ImageTest, Mode9RecordHasTheNamedFields) {
 }
 
 TEST_F(ImageTest, TextRecordHoldsBlankCells) {
-  const ImageRecord& page = ImageTable[Image_New(80, 25, 0)];
+  const ImageRecord& page = Image.ImageTable[Image_New(80, 25, 0)];
   EXPECT_EQ(page.colorMask, 0xFFFFu);
   EXPECT_EQ(page.textBottom, 24);
   for (int32_t cell = 0; cell < 80 * 25; ++cell) {
@@ -271,7 +271,7 @@ TEST_F(ImageTest, TextRecordHoldsBlankCells) {
 }
 
 TEST_F(ImageTest, SetFontResetsCursorAndTextWindow) {
-  ImageRecord& page = ImageTable[Image_New(640, 350, 9)];
+  ImageRecord& page = Image.ImageTable[Image_New(640, 350, 9)];
   page.cursorRow = 10;
   page.cursorColumn = 12;
   page.textTop = 3;
@@ -295,20 +295,20 @@ TEST_F(ImageTest, ResetColorsFollowsTheMode) {
   for (const Case& c : CASES) {
     SCOPED_TRACE(c.mode);
     const int32_t index = Image_New(16, 16, c.mode);
-    WriteImage = {index, &ImageTable[index]};
-    WriteImage.record->foreColor = 5;
-    WriteImage.record->backColor = 6;
-    WriteImage.record->drawColor = 2;
+    Image.WriteImage = {index, &Image.ImageTable[index]};
+    Image.WriteImage.record->foreColor = 5;
+    Image.WriteImage.record->backColor = 6;
+    Image.WriteImage.record->drawColor = 2;
     Image_ResetColors();
-    EXPECT_EQ(WriteImage.record->foreColor, c.fore);
-    EXPECT_EQ(WriteImage.record->backColor, c.back);
-    EXPECT_EQ(WriteImage.record->drawColor, c.fore);
+    EXPECT_EQ(Image.WriteImage.record->foreColor, c.fore);
+    EXPECT_EQ(Image.WriteImage.record->backColor, c.back);
+    EXPECT_EQ(Image.WriteImage.record->drawColor, c.fore);
   }
 }
 
 TEST_F(ImageTest, ResetRestoresDefaultsAndClearsTheBuffer) {
   const int32_t index = Image_New(64, 28, 9);
-  ImageRecord& image = ImageTable[index];
+  ImageRecord& image = Image.ImageTable[index];
   uint8_t* const pixels = image.pixels;
   uint32_t* const palette = image.palette;
   std::memset(image.pixels, 3, 64 * 28);
@@ -333,11 +333,11 @@ TEST_F(ImageTest, ResetRestoresDefaultsAndClearsTheBuffer) {
   for (int32_t i = 0; i < 64 * 28; ++i) ASSERT_EQ(image.pixels[i], 0);
 
   const int32_t text = Image_New(40, 25, 0);
-  ImageTable[text].pixels[0] = 'A';
-  ImageTable[text].pixels[1] = 0x1F;
+  Image.ImageTable[text].pixels[0] = 'A';
+  Image.ImageTable[text].pixels[1] = 0x1F;
   Image_Reset(text);
-  EXPECT_EQ(ImageTable[text].pixels[0], 32);
-  EXPECT_EQ(ImageTable[text].pixels[1], 7);
+  EXPECT_EQ(Image.ImageTable[text].pixels[0], 32);
+  EXPECT_EQ(Image.ImageTable[text].pixels[1], 7);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(PaletteTest, DefaultPaletteOfEveryMode) {
   };
   for (const Case& c : CASES) {
     SCOPED_TRACE(c.mode);
-    const ImageRecord& image = ImageTable[Image_New(8, 8, c.mode)];
+    const ImageRecord& image = Image.ImageTable[Image_New(8, 8, c.mode)];
     for (const Entry& e : c.entries) EXPECT_EQ(image.palette[e.index], e.color) << e.index;
   }
 }
@@ -124,7 +124,7 @@ TEST_F(PaletteTest, EveryEntryOfEachModesDefaultPalette) {
     } else {
       for (int32_t i = 0; i < 16; ++i) expected[i] = reference_vga(i);
     }
-    const ImageRecord& image = ImageTable[Image_New(8, 8, mode)];
+    const ImageRecord& image = Image.ImageTable[Image_New(8, 8, mode)];
     ASSERT_NE(image.palette, nullptr);
     for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(image.palette[i], expected[i]) << i;
   }
@@ -190,8 +190,8 @@ TEST_F(PaletteTest, ColorAcceptsAndRejectsPerMode) {
   for (const ColorCase& c : COLOR_CASES) {
     SCOPED_TRACE(c.name);
     const int32_t index = Image_New(16, 16, c.mode);
-    WriteImage = {index, &ImageTable[index]};
-    ImageRecord& image = ImageTable[index];
+    Image.WriteImage = {index, &Image.ImageTable[index]};
+    ImageRecord& image = Image.ImageTable[index];
     image.drawColor = 0x42;
     Color_Set(c.fore, c.back, 3, c.flags);
     EXPECT_EQ(TakeError(), c.error);
@@ -217,7 +217,7 @@ TEST_F(PaletteTest, ColorLimitsOfEveryMode) {
     SCOPED_TRACE(rule.mode);
     const int32_t index = Image_New(8, 8, rule.mode);
     ASSERT_NE(index, 0);
-    WriteImage = {index, &ImageTable[index]};
+    Image.WriteImage = {index, &Image.ImageTable[index]};
     // One past REFERENCE_ANY wraps to 0, which every mode accepts.
     const Call calls[] = {
         {rule.foreMax, 0, F, true},
@@ -237,7 +237,7 @@ TEST_F(PaletteTest, ColorDoesNothingWhileAnErrorIsPending) {
   ScreenNine();
   Error_Raise(ERROR_OVERFLOW);
   Color_Set(7, 0, 0, COLOR_HAS_FORE);
-  EXPECT_EQ(WriteImage.record->foreColor, 15u);
+  EXPECT_EQ(Image.WriteImage.record->foreColor, 15u);
   EXPECT_EQ(TakeError(), static_cast<uint32_t>(ERROR_OVERFLOW));
 }
 
@@ -245,7 +245,7 @@ TEST_F(PaletteTest, BackgroundOnAGraphicsScreenShowsOnEveryPage) {
   ScreenNine();
   const int32_t other = Page_Get(1);
   Color_Set(0, 1, 0, COLOR_HAS_BACK);
-  EXPECT_EQ(ImageTable[other].palette[0], 0xFF0000AAu);
+  EXPECT_EQ(Image.ImageTable[other].palette[0], 0xFF0000AAu);
 }
 
 // The 6-bit to 8-bit widening worked in double precision, away from single rounding.
@@ -295,8 +295,8 @@ TEST_F(PaletteTest, PaletteAcceptsAndRejectsPerMode) {
   for (const PaletteCase& c : PALETTE_CASES) {
     SCOPED_TRACE(c.name);
     const int32_t index = Image_New(4, 4, c.mode);
-    WriteImage = {index, &ImageTable[index]};
-    const ImageRecord& image = ImageTable[index];
+    Image.WriteImage = {index, &Image.ImageTable[index]};
+    const ImageRecord& image = Image.ImageTable[index];
     uint32_t before[256] = {};
     if (image.palette != nullptr) std::copy(image.palette, image.palette + 256, before);
     Palette_Set(c.attribute, c.color, 1);
@@ -320,7 +320,7 @@ TEST_F(PaletteTest, PaletteLimitsOfEveryMode) {
     SCOPED_TRACE(rule.mode);
     const int32_t index = Image_New(4, 4, rule.mode);
     ASSERT_NE(index, 0);
-    WriteImage = {index, &ImageTable[index]};
+    Image.WriteImage = {index, &Image.ImageTable[index]};
     const auto attributeMax = static_cast<int32_t>(rule.attributeMax);
     std::vector<Call> calls = {
         {attributeMax, rule.colorMax, true},
@@ -347,9 +347,9 @@ TEST_F(PaletteTest, VgaComponentsWidenAsNamed) {
   EXPECT_EQ(widened(16), 65u);
   for (uint32_t v = 0; v < 64; ++v) {
     Palette_Set(7, v, 1);
-    EXPECT_EQ(WriteImage.record->palette[7], widened(v) << 16) << v;
+    EXPECT_EQ(Image.WriteImage.record->palette[7], widened(v) << 16) << v;
     Palette_Set(7, v << 8, 1);
-    EXPECT_EQ(WriteImage.record->palette[7], widened(v) << 8) << v;
+    EXPECT_EQ(Image.WriteImage.record->palette[7], widened(v) << 8) << v;
   }
   EXPECT_EQ(TakeError(), 0u);
 }
@@ -358,14 +358,14 @@ TEST_F(PaletteTest, PaletteWithoutArgumentsRestoresTheDefaults) {
   Screen_SetMode(13, 0, 0, 0, 0, SCREEN_HAS_MODE);
   for (int32_t i = 0; i < 256; ++i) Palette_Set(i, 0x3F, 1);
   Palette_Set(0, 0, 0);
-  for (int32_t i = 0; i < 256; ++i) ASSERT_EQ(WriteImage.record->palette[i], DefaultPalette256[i]) << i;
+  for (int32_t i = 0; i < 256; ++i) ASSERT_EQ(Image.WriteImage.record->palette[i], DefaultPalette256[i]) << i;
   EXPECT_EQ(TakeError(), 0u);
 }
 
 TEST_F(PaletteTest, PaletteOnTextScreenChangesOnlyTheActivePage) {
   Palette_Set(1, 4, 1);
-  EXPECT_EQ(ImageTable[PageTable[0]].palette[1], EgaPalette64[4]);
-  EXPECT_EQ(ImageTable[PageTable[1]].palette[1], DefaultPalette256[1]);
+  EXPECT_EQ(Image.ImageTable[Image.PageTable[0]].palette[1], EgaPalette64[4]);
+  EXPECT_EQ(Image.ImageTable[Image.PageTable[1]].palette[1], DefaultPalette256[1]);
 }
 
 }  // namespace

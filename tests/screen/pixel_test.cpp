@@ -61,22 +61,22 @@ class BlendTest : public ScreenTest {
     ScreenTest::SetUp();
     index_ = Image_New(8, 8, 32);
     ASSERT_NE(index_, 0);
-    WriteImage = {index_, &ImageTable[index_]};
+    Image.WriteImage = {index_, &Image.ImageTable[index_]};
   }
   uint32_t Pixel(int32_t x, int32_t y) const {
     uint32_t value = 0;
-    std::memcpy(&value, ImageTable[index_].pixels + 4 * (x + 8 * y), 4);
+    std::memcpy(&value, Image.ImageTable[index_].pixels + 4 * (x + 8 * y), 4);
     return value;
   }
   void SetPixel(int32_t x, int32_t y, uint32_t value) {
-    std::memcpy(ImageTable[index_].pixels + 4 * (x + 8 * y), &value, 4);
+    std::memcpy(Image.ImageTable[index_].pixels + 4 * (x + 8 * y), &value, 4);
   }
   int32_t index_ = 0;
 };
 
 TEST_F(BlendTest, TablesAreBuiltWithTheFirst32BitImage) {
-  ASSERT_NE(BlendTable, nullptr);
-  ASSERT_NE(AlphaTable, nullptr);
+  ASSERT_NE(Blend.BlendTable, nullptr);
+  ASSERT_NE(Blend.AlphaTable, nullptr);
   // Independent form of each entry, in double precision; the tables use singles, so allow
   // for values next to a tie.
   std::mt19937 random(7);
@@ -85,18 +85,18 @@ TEST_F(BlendTest, TablesAreBuiltWithTheFirst32BitImage) {
     const uint32_t s = random() & 255;
     const uint32_t d = random() & 255;
     const double ideal = (a * static_cast<double>(s) + (255.0 - a) * d) / 255.0;
-    ASSERT_LE(std::fabs(BlendTable[(a << 16) | (s << 8) | d] - ideal), 0.5 + 1e-3) << a << " " << s << " " << d;
+    ASSERT_LE(std::fabs(Blend.BlendTable[(a << 16) | (s << 8) | d] - ideal), 0.5 + 1e-3) << a << " " << s << " " << d;
   }
   for (uint32_t i = 0; i < 256; ++i) {
     for (uint32_t j = 0; j < 256; ++j) {
       const double ideal = (1.0 - (1.0 - i / 255.0) * (1.0 - j / 255.0)) * 255.0;
-      ASSERT_LE(std::fabs(AlphaTable[i * 256 + j] - ideal), 0.5 + 1e-3) << i << " " << j;
-      ASSERT_EQ(AlphaTable[i * 256 + j], AlphaTable[j * 256 + i]);
+      ASSERT_LE(std::fabs(Blend.AlphaTable[i * 256 + j] - ideal), 0.5 + 1e-3) << i << " " << j;
+      ASSERT_EQ(Blend.AlphaTable[i * 256 + j], Blend.AlphaTable[j * 256 + i]);
     }
-    EXPECT_EQ(AlphaTable[i], i);
-    EXPECT_EQ(AlphaTable[255 * 256 + i], 255);
+    EXPECT_EQ(Blend.AlphaTable[i], i);
+    EXPECT_EQ(Blend.AlphaTable[255 * 256 + i], 255);
   }
-  EXPECT_EQ(BlendTable[(64u << 16) | (200u << 8) | 100u], 125);
+  EXPECT_EQ(Blend.BlendTable[(64u << 16) | (200u << 8) | 100u], 125);
 }
 
 TEST_F(BlendTest, AlphaZeroKeepsAndAlpha255Replaces) {
@@ -133,7 +133,7 @@ TEST_F(BlendTest, OtherAlphasBlendEachComponent) {
 }
 
 TEST_F(BlendTest, BlendOffWritesColoursAsTheyAre) {
-  ImageTable[index_].blendOff = 1;
+  Image.ImageTable[index_].blendOff = 1;
   SetPixel(4, 4, 0xFF102030);
   Image_PutPixel(4, 4, 0x00ABCDEF);
   EXPECT_EQ(Pixel(4, 4), 0x00ABCDEFu);

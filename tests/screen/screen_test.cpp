@@ -27,52 +27,52 @@ bool all_blank(const ImageRecord& page) {
 
 // SCREEN 0 with a pending WIDTH size, as WIDTH columns, rows leaves it.
 void text_screen_of(int32_t columns, int32_t rows, int32_t font) {
-  PendingTextColumns = columns;
-  PendingTextRows = rows;
-  PendingTextFont = font;
+  Screen.PendingTextColumns = columns;
+  Screen.PendingTextRows = rows;
+  Screen.PendingTextFont = font;
   set_mode(0);
 }
 
 TEST_F(ScreenModeTest, StartUpBuildsEightBlankTextPagesInTextMemory) {
-  EXPECT_EQ(PageTableSize, 8);
-  EXPECT_EQ(TextAutoResizeAllowed, 1);
+  EXPECT_EQ(Image.PageTableSize, 8);
+  EXPECT_EQ(Screen.TextAutoResizeAllowed, 1);
   for (int32_t page = 0; page < 8; ++page) {
     SCOPED_TRACE(page);
-    ASSERT_NE(PageTable[page], 0);
-    const ImageRecord& image = ImageTable[PageTable[page]];
+    ASSERT_NE(Image.PageTable[page], 0);
+    const ImageRecord& image = Image.ImageTable[Image.PageTable[page]];
     EXPECT_EQ(image.width, 80);
     EXPECT_EQ(image.height, 25);
     EXPECT_EQ(image.font, 16u);
     EXPECT_EQ(image.isText, 1);
-    EXPECT_EQ(image.pixels, TextVideoMemory + page * 4096);
+    EXPECT_EQ(image.pixels, Screen.TextVideoMemory + page * 4096);
     EXPECT_EQ(image.flags & (IMAGE_IS_PAGE | IMAGE_OWNS_PIXELS), IMAGE_IS_PAGE);
     EXPECT_NE(image.palette, nullptr);
     EXPECT_TRUE(all_blank(image));
   }
   // Each text page has a palette of its own.
-  EXPECT_NE(ImageTable[PageTable[0]].palette, ImageTable[PageTable[1]].palette);
-  EXPECT_EQ(DisplayImage.index, PageTable[0]);
-  EXPECT_EQ(WriteImage.index, PageTable[0]);
-  EXPECT_EQ(SourceImage.index, PageTable[0]);
-  EXPECT_EQ(WriteImage.record, &ImageTable[PageTable[0]]);
+  EXPECT_NE(Image.ImageTable[Image.PageTable[0]].palette, Image.ImageTable[Image.PageTable[1]].palette);
+  EXPECT_EQ(Image.DisplayImage.index, Image.PageTable[0]);
+  EXPECT_EQ(Image.WriteImage.index, Image.PageTable[0]);
+  EXPECT_EQ(Image.SourceImage.index, Image.PageTable[0]);
+  EXPECT_EQ(Image.WriteImage.record, &Image.ImageTable[Image.PageTable[0]]);
 }
 
 TEST_F(ScreenModeTest, Screen9AfterStartUpLeavesExactlyOnePage) {
   int32_t oldPages[8] = {};
-  std::memcpy(oldPages, PageTable, sizeof oldPages);
-  FrameValid.store(1);
+  std::memcpy(oldPages, Image.PageTable, sizeof oldPages);
+  DisplayState.FrameValid.store(1);
   set_mode(9);
   EXPECT_EQ(TakeError(), 0u);
-  EXPECT_EQ(PageTableSize, 1);
-  EXPECT_EQ(TextAutoResizeAllowed, 0);
-  EXPECT_EQ(FrameValid.load(), 0);
-  const int32_t index = PageTable[0];
+  EXPECT_EQ(Image.PageTableSize, 1);
+  EXPECT_EQ(Screen.TextAutoResizeAllowed, 0);
+  EXPECT_EQ(DisplayState.FrameValid.load(), 0);
+  const int32_t index = Image.PageTable[0];
   ASSERT_NE(index, 0);
-  EXPECT_EQ(DisplayImage.index, index);
-  EXPECT_EQ(WriteImage.index, index);
-  EXPECT_EQ(SourceImage.index, index);
-  EXPECT_EQ(WriteImage.record, &ImageTable[index]);
-  const ImageRecord& page = ImageTable[index];
+  EXPECT_EQ(Image.DisplayImage.index, index);
+  EXPECT_EQ(Image.WriteImage.index, index);
+  EXPECT_EQ(Image.SourceImage.index, index);
+  EXPECT_EQ(Image.WriteImage.record, &Image.ImageTable[index]);
+  const ImageRecord& page = Image.ImageTable[index];
   EXPECT_EQ(page.width, 640);
   EXPECT_EQ(page.height, 350);
   EXPECT_EQ(page.compatMode, 9);
@@ -93,36 +93,35 @@ TEST_F(ScreenModeTest, Screen9AfterStartUpLeavesExactlyOnePage) {
   // The eight text pages are gone (their slots may have been reused by the new page).
   for (int32_t old : oldPages) {
     if (old != index) {
-      EXPECT_EQ(ImageTable[old].valid, 0);
+      EXPECT_EQ(Image.ImageTable[old].valid, 0);
     }
   }
-  EXPECT_EQ(LastActivePage, 0);
+  EXPECT_EQ(Screen.LastActivePage, 0);
 }
 
 TEST_F(ScreenModeTest, Screen9TwiceChangesNothingAndLeavesTheRenderLockAlone) {
   ImageRecord& page = ScreenNine();
-  const int32_t index = WriteImage.index;
+  const int32_t index = Image.WriteImage.index;
   page.pixels[10 + 20 * 640] = 7;
-  ProgramThreadStarted.store(1);
-  RenderLock.store(RENDER_LOCK_GRANTED);
-  FrameValid.store(1);
+  Flags.ProgramThreadStarted.store(1);
+  DisplayState.RenderLock.store(RENDER_LOCK_GRANTED);
+  DisplayState.FrameValid.store(1);
   set_mode(9);
-  EXPECT_EQ(RenderLock.load(), RENDER_LOCK_GRANTED);
-  EXPECT_EQ(FrameValid.load(), 1);
-  EXPECT_EQ(WriteImage.index, index);
+  EXPECT_EQ(DisplayState.RenderLock.load(), RENDER_LOCK_GRANTED);
+  EXPECT_EQ(DisplayState.FrameValid.load(), 1);
+  EXPECT_EQ(Image.WriteImage.index, index);
   EXPECT_EQ(page.pixels[10 + 20 * 640], 7);
-  ProgramThreadStarted.store(0);
 }
 
 TEST_F(ScreenModeTest, ModeChangeWaitsForTheRendererToGrantTheLock) {
-  ProgramThreadStarted.store(1);
+  Flags.ProgramThreadStarted.store(1);
   std::atomic<int32_t> granted{0};
   std::atomic<bool> done{false};
   // Stands in for the renderer: grants a request (1 -> 2), as its pass does.
   std::thread renderer([&] {
     while (!done.load()) {
       int32_t expected = RENDER_LOCK_REQUESTED;
-      if (RenderLock.compare_exchange_strong(expected, RENDER_LOCK_GRANTED)) granted.fetch_add(1);
+      if (DisplayState.RenderLock.compare_exchange_strong(expected, RENDER_LOCK_GRANTED)) granted.fetch_add(1);
       std::this_thread::yield();
     }
   });
@@ -130,33 +129,28 @@ TEST_F(ScreenModeTest, ModeChangeWaitsForTheRendererToGrantTheLock) {
   done.store(true);
   renderer.join();
   EXPECT_EQ(granted.load(), 1);
-  EXPECT_EQ(RenderLock.load(), RENDER_LOCK_FREE);
-  EXPECT_EQ(WriteImage.record->compatMode, 9);
-  ProgramThreadStarted.store(0);
+  EXPECT_EQ(DisplayState.RenderLock.load(), RENDER_LOCK_FREE);
+  EXPECT_EQ(Image.WriteImage.record->compatMode, 9);
 }
 
 TEST_F(ScreenModeTest, NoHandshakeWithoutAutoDisplayOrBeforeTheProgramThread) {
   // Neither condition holding, the lock word is neither taken nor cleared.
-  RenderLock.store(RENDER_LOCK_GRANTED);
+  DisplayState.RenderLock.store(RENDER_LOCK_GRANTED);
   set_mode(9);
-  EXPECT_EQ(RenderLock.load(), RENDER_LOCK_GRANTED);
-  ProgramThreadStarted.store(1);
-  AutoDisplay.store(0);
+  EXPECT_EQ(DisplayState.RenderLock.load(), RENDER_LOCK_GRANTED);
+  Flags.ProgramThreadStarted.store(1);
+  DisplayState.AutoDisplay.store(0);
   set_mode(12);
-  EXPECT_EQ(RenderLock.load(), RENDER_LOCK_GRANTED);
-  EXPECT_EQ(WriteImage.record->compatMode, 12);
-  ProgramThreadStarted.store(0);
-  AutoDisplay.store(1);
+  EXPECT_EQ(DisplayState.RenderLock.load(), RENDER_LOCK_GRANTED);
+  EXPECT_EQ(Image.WriteImage.record->compatMode, 12);
 }
 
 TEST_F(ScreenModeTest, ShutdownDuringTheHandshakeDoesNotHang) {
-  ProgramThreadStarted.store(1);
-  StopRequested.store(1);
+  Flags.ProgramThreadStarted.store(1);
+  Flags.StopRequested.store(1);
   set_mode(9);
-  EXPECT_EQ(WriteImage.record->compatMode, 9);
-  EXPECT_EQ(RenderLock.load(), RENDER_LOCK_FREE);
-  ProgramThreadStarted.store(0);
-  StopRequested.store(0);
+  EXPECT_EQ(Image.WriteImage.record->compatMode, 9);
+  EXPECT_EQ(DisplayState.RenderLock.load(), RENDER_LOCK_FREE);
 }
 
 TEST_F(ScreenModeTest, EveryGraphicsModeBuildsItsPage) {
@@ -166,8 +160,8 @@ TEST_F(ScreenModeTest, EveryGraphicsModeBuildsItsPage) {
     SCOPED_TRACE(c.mode);
     set_mode(c.mode);
     ASSERT_EQ(TakeError(), 0u);
-    EXPECT_EQ(PageTableSize, 1);
-    const ImageRecord& page = *WriteImage.record;
+    EXPECT_EQ(Image.PageTableSize, 1);
+    const ImageRecord& page = *Image.WriteImage.record;
     EXPECT_EQ(page.compatMode, c.mode);
     EXPECT_EQ(page.width, c.width);
     EXPECT_EQ(page.height, c.height);
@@ -176,10 +170,10 @@ TEST_F(ScreenModeTest, EveryGraphicsModeBuildsItsPage) {
     EXPECT_EQ(page.textBottom, c.rows - 1);
     EXPECT_EQ(page.foreColor, c.foreColor);
     EXPECT_EQ(page.backColor, c.backColor);
-    EXPECT_EQ(PageTableSize, c.pages);
+    EXPECT_EQ(Image.PageTableSize, c.pages);
     EXPECT_EQ(page.flags & IMAGE_IS_PAGE, IMAGE_IS_PAGE);
     if (c.mode == 13) {
-      EXPECT_EQ(page.pixels, GraphicsVideoMemory);
+      EXPECT_EQ(page.pixels, Screen.GraphicsVideoMemory);
       EXPECT_EQ(page.flags & IMAGE_OWNS_PIXELS, 0u);
     } else {
       EXPECT_EQ(page.flags & IMAGE_OWNS_PIXELS, IMAGE_OWNS_PIXELS);
@@ -188,60 +182,60 @@ TEST_F(ScreenModeTest, EveryGraphicsModeBuildsItsPage) {
 }
 
 TEST_F(ScreenModeTest, Screen13ClearsItsStore) {
-  std::memset(GraphicsVideoMemory, 0x5A, SCREEN_GRAPHICS_MEMORY_SIZE);
+  std::memset(Screen.GraphicsVideoMemory, 0x5A, SCREEN_GRAPHICS_MEMORY_SIZE);
   set_mode(13);
-  for (int32_t i = 0; i < SCREEN_MODE_13_BYTES; ++i) ASSERT_EQ(GraphicsVideoMemory[i], 0);
-  EXPECT_EQ(WriteImage.record->palette[33], 0xFF4100FFu);
+  for (int32_t i = 0; i < SCREEN_MODE_13_BYTES; ++i) ASSERT_EQ(Screen.GraphicsVideoMemory[i], 0);
+  EXPECT_EQ(Image.WriteImage.record->palette[33], 0xFF4100FFu);
 }
 
 TEST_F(ScreenModeTest, Screen9After80x43TextUsesFont8) {
   text_screen_of(80, 43, 8);
-  ASSERT_EQ(WriteImage.record->height, 43);
+  ASSERT_EQ(Image.WriteImage.record->height, 43);
   set_mode(9);
-  EXPECT_EQ(WriteImage.record->font, 8u);
-  EXPECT_EQ(WriteImage.record->textBottom, 42);
+  EXPECT_EQ(Image.WriteImage.record->font, 8u);
+  EXPECT_EQ(Image.WriteImage.record->textBottom, 42);
 }
 
 TEST_F(ScreenModeTest, Screen12After80x60TextUsesFont8) {
   text_screen_of(80, 60, 8);
   set_mode(12);
-  EXPECT_EQ(WriteImage.record->font, 8u);
-  EXPECT_EQ(WriteImage.record->textBottom, 59);
+  EXPECT_EQ(Image.WriteImage.record->font, 8u);
+  EXPECT_EQ(Image.WriteImage.record->textBottom, 59);
 }
 
 TEST_F(ScreenModeTest, Screen0AfterScreen9GivesEightBlank80x25Pages) {
   ImageRecord& graphics = ScreenNine();
   graphics.pixels[5] = 3;
-  const int32_t graphicsIndex = WriteImage.index;
-  std::memset(TextVideoMemory, 'x', SCREEN_TEXT_MEMORY_SIZE);
+  const int32_t graphicsIndex = Image.WriteImage.index;
+  std::memset(Screen.TextVideoMemory, 'x', SCREEN_TEXT_MEMORY_SIZE);
   set_mode(0);
-  EXPECT_EQ(PageTableSize, 8);
+  EXPECT_EQ(Image.PageTableSize, 8);
   bool graphicsLives = false;
   for (int32_t page = 0; page < 8; ++page) {
-    const ImageRecord& image = ImageTable[PageTable[page]];
+    const ImageRecord& image = Image.ImageTable[Image.PageTable[page]];
     EXPECT_EQ(image.width, 80);
     EXPECT_EQ(image.height, 25);
     EXPECT_EQ(image.font, 16u);
     EXPECT_TRUE(all_blank(image));
-    if (PageTable[page] == graphicsIndex) graphicsLives = image.compatMode == 9;
+    if (Image.PageTable[page] == graphicsIndex) graphicsLives = image.compatMode == 9;
   }
   EXPECT_FALSE(graphicsLives);
-  EXPECT_TRUE(ImageTable[graphicsIndex].valid == 0 || ImageTable[graphicsIndex].compatMode == 0);
-  EXPECT_EQ(TextAutoResizeAllowed, 0);
+  EXPECT_TRUE(Image.ImageTable[graphicsIndex].valid == 0 || Image.ImageTable[graphicsIndex].compatMode == 0);
+  EXPECT_EQ(Screen.TextAutoResizeAllowed, 0);
 }
 
 TEST_F(ScreenModeTest, Screen0AfterAFont8Screen9Gives80x43WithAllPagesInTextMemory) {
   ImageRecord& graphics = ScreenNine();
   Image_SetFont(8, &graphics);
   set_mode(0);
-  ASSERT_EQ(PageTableSize, 8);
+  ASSERT_EQ(Image.PageTableSize, 8);
   for (int32_t page = 0; page < 8; ++page) {
     SCOPED_TRACE(page);
-    const ImageRecord& image = ImageTable[PageTable[page]];
+    const ImageRecord& image = Image.ImageTable[Image.PageTable[page]];
     EXPECT_EQ(image.width, 80);
     EXPECT_EQ(image.height, 43);
     EXPECT_EQ(image.font, 8u);
-    EXPECT_EQ(image.pixels, TextVideoMemory + page * 6880);
+    EXPECT_EQ(image.pixels, Screen.TextVideoMemory + page * 6880);
     EXPECT_EQ(image.flags & IMAGE_OWNS_PIXELS, 0u);
   }
 }
@@ -287,22 +281,22 @@ TEST_F(ScreenModeTest, TextSizeRules) {
       text_screen_of(c.oldColumns, c.oldRows, c.oldFont);
     } else {
       const int32_t image = Image_New(c.oldColumns, c.oldRows, 13);
-      Image_SetFont(8, &ImageTable[image]);
+      Image_SetFont(8, &Image.ImageTable[image]);
       set_mode(-image);
     }
-    ASSERT_EQ(WriteImage.record->width, c.oldColumns);
-    ASSERT_EQ(WriteImage.record->height, c.oldRows);
-    PendingTextColumns = c.pendingColumns;
-    PendingTextRows = c.pendingRows;
-    PendingTextFont = c.pendingFont;
+    ASSERT_EQ(Image.WriteImage.record->width, c.oldColumns);
+    ASSERT_EQ(Image.WriteImage.record->height, c.oldRows);
+    Screen.PendingTextColumns = c.pendingColumns;
+    Screen.PendingTextRows = c.pendingRows;
+    Screen.PendingTextFont = c.pendingFont;
     set_mode(0);
     ASSERT_EQ(TakeError(), 0u);
-    EXPECT_EQ(PendingTextColumns, -1);
-    EXPECT_EQ(PendingTextRows, -1);
-    EXPECT_EQ(PendingTextFont, -1);
+    EXPECT_EQ(Screen.PendingTextColumns, -1);
+    EXPECT_EQ(Screen.PendingTextRows, -1);
+    EXPECT_EQ(Screen.PendingTextFont, -1);
     const int32_t pageBytes = c.columns * c.rows * 2;
     for (int32_t page = 0; page < 8; ++page) {
-      const ImageRecord& image = ImageTable[PageTable[page]];
+      const ImageRecord& image = Image.ImageTable[Image.PageTable[page]];
       EXPECT_EQ(image.width, c.columns);
       EXPECT_EQ(image.height, c.rows);
       EXPECT_EQ(image.font, c.font);
@@ -311,7 +305,7 @@ TEST_F(ScreenModeTest, TextSizeRules) {
         const int32_t stride = c.columns == 80 && c.rows == 25   ? 4096
                                : c.columns == 40 && c.rows == 25 ? 2048
                                                                  : pageBytes;
-        EXPECT_EQ(image.pixels, TextVideoMemory + page * stride);
+        EXPECT_EQ(image.pixels, Screen.TextVideoMemory + page * stride);
       } else {
         EXPECT_EQ(image.flags & IMAGE_OWNS_PIXELS, IMAGE_OWNS_PIXELS);
         EXPECT_TRUE(all_blank(image));
@@ -352,20 +346,20 @@ constexpr ErrorCase ERROR_CASES[] = {
 TEST_F(ScreenModeTest, ErrorsAreRaisedBeforeAnythingChanges) {
   ImageRecord& page = ScreenNine();
   page.pixels[0] = 4;
-  const int32_t imagesBefore = ImageCount;
+  const int32_t imagesBefore = Image.ImageCount;
   for (const ErrorCase& c : ERROR_CASES) {
     SCOPED_TRACE(c.name);
-    const int32_t index = PageTable[0];
-    FrameValid.store(1);
+    const int32_t index = Image.PageTable[0];
+    DisplayState.FrameValid.store(1);
     Screen_SetMode(c.mode, 0, c.activePage, c.visualPage, 0, c.flags);
     EXPECT_EQ(TakeError(), c.error);
-    EXPECT_EQ(PageTableSize, 1);
-    EXPECT_EQ(PageTable[0], index);
-    EXPECT_EQ(WriteImage.index, index);
-    EXPECT_EQ(DisplayImage.index, index);
-    EXPECT_EQ(FrameValid.load(), 1);
+    EXPECT_EQ(Image.PageTableSize, 1);
+    EXPECT_EQ(Image.PageTable[0], index);
+    EXPECT_EQ(Image.WriteImage.index, index);
+    EXPECT_EQ(Image.DisplayImage.index, index);
+    EXPECT_EQ(DisplayState.FrameValid.load(), 1);
     EXPECT_EQ(page.pixels[0], 4);
-    EXPECT_EQ(ImageCount, imagesBefore);
+    EXPECT_EQ(Image.ImageCount, imagesBefore);
   }
 }
 
@@ -375,38 +369,38 @@ TEST_F(ScreenModeTest, PageNumbersUpTo65535AreHeldAndNoneBeyond) {
   ScreenNine();
   Screen_SetMode(0, 0, 0, 65535, 0, SCREEN_HAS_VISUAL_PAGE);
   ASSERT_EQ(TakeError(), 0u);
-  EXPECT_EQ(PageTableSize, 65536);
-  EXPECT_EQ(DisplayImage.index, PageTable[65535]);
-  for (int32_t page = 1; page < 65535; ++page) ASSERT_EQ(PageTable[page], 0) << page;
-  const int32_t images = ImageCount;
+  EXPECT_EQ(Image.PageTableSize, 65536);
+  EXPECT_EQ(Image.DisplayImage.index, Image.PageTable[65535]);
+  for (int32_t page = 1; page < 65535; ++page) ASSERT_EQ(Image.PageTable[page], 0) << page;
+  const int32_t images = Image.ImageCount;
   for (const int32_t page : {65536, 2147483647}) {
     SCOPED_TRACE(page);
     EXPECT_EQ(Page_Get(page), 0);
     EXPECT_EQ(TakeError(), 0u);
     EXPECT_EQ(Image_Resolve(page), 0);
     EXPECT_EQ(TakeError(), 5u);
-    EXPECT_EQ(PageTableSize, 65536);
-    EXPECT_EQ(ImageCount, images);
+    EXPECT_EQ(Image.PageTableSize, 65536);
+    EXPECT_EQ(Image.ImageCount, images);
   }
   // A table of 65537 entries or more is never made.
   EXPECT_EQ(Page_GrowTable(65537), 0);
   EXPECT_EQ(Page_GrowTable(2147483647), 0);
-  EXPECT_EQ(PageTableSize, 65536);
+  EXPECT_EQ(Image.PageTableSize, 65536);
 }
 
 TEST_F(ScreenModeTest, NothingHappensWhileAnErrorIsPending) {
   Error_Raise(ERROR_OVERFLOW);
   set_mode(9);
-  EXPECT_EQ(WriteImage.record->compatMode, 0);
-  EXPECT_EQ(TextAutoResizeAllowed, 1);
+  EXPECT_EQ(Image.WriteImage.record->compatMode, 0);
+  EXPECT_EQ(Screen.TextAutoResizeAllowed, 1);
   EXPECT_EQ(TakeError(), static_cast<uint32_t>(ERROR_OVERFLOW));
 }
 
 TEST_F(ScreenModeTest, PlainScreen0KeepsAutoResizeAndOtherCallsClearIt) {
   set_mode(0);
-  EXPECT_EQ(TextAutoResizeAllowed, 1);
+  EXPECT_EQ(Screen.TextAutoResizeAllowed, 1);
   Screen_SetMode(0, 0, 0, 0, 0, SCREEN_HAS_MODE | SCREEN_HAS_ACTIVE_PAGE);
-  EXPECT_EQ(TextAutoResizeAllowed, 0);
+  EXPECT_EQ(Screen.TextAutoResizeAllowed, 0);
 }
 
 TEST_F(ScreenModeTest, ActivePageOnScreen9CreatesPage1WithPage0sGraphicsState) {
@@ -424,13 +418,13 @@ TEST_F(ScreenModeTest, ActivePageOnScreen9CreatesPage1WithPage0sGraphicsState) {
   first.foreColor = 4;
   Screen_SetMode(0, 0, 1, 0, 0, SCREEN_HAS_ACTIVE_PAGE);
   ASSERT_EQ(TakeError(), 0u);
-  ASSERT_EQ(PageTableSize, 2);
-  const int32_t index = PageTable[1];
+  ASSERT_EQ(Image.PageTableSize, 2);
+  const int32_t index = Image.PageTable[1];
   ASSERT_NE(index, 0);
-  const ImageRecord& page = ImageTable[index];
-  EXPECT_EQ(WriteImage.index, index);
-  EXPECT_EQ(SourceImage.index, index);
-  EXPECT_EQ(DisplayImage.index, index);
+  const ImageRecord& page = Image.ImageTable[index];
+  EXPECT_EQ(Image.WriteImage.index, index);
+  EXPECT_EQ(Image.SourceImage.index, index);
+  EXPECT_EQ(Image.DisplayImage.index, index);
   EXPECT_EQ(page.width, 640);
   EXPECT_EQ(page.height, 350);
   EXPECT_EQ(page.palette, first.palette);
@@ -446,44 +440,44 @@ TEST_F(ScreenModeTest, ActivePageOnScreen9CreatesPage1WithPage0sGraphicsState) {
   EXPECT_EQ(page.lastX, 17.0f);
   EXPECT_EQ(page.lastY, 19.0f);
   EXPECT_EQ(page.drawAngle, 90.0);
-  EXPECT_EQ(LastActivePage, 1);
+  EXPECT_EQ(Screen.LastActivePage, 1);
   // Page 0 keeps its own colours.
   EXPECT_EQ(first.foreColor, 4u);
 }
 
 TEST_F(ScreenModeTest, VisualPageAloneChangesOnlyTheDisplay) {
   ScreenNine();
-  const int32_t first = PageTable[0];
-  WriteImage.record->cursorRow = 30;
+  const int32_t first = Image.PageTable[0];
+  Image.WriteImage.record->cursorRow = 30;
   Screen_SetMode(0, 0, 0, 1, 0, SCREEN_HAS_VISUAL_PAGE);
   ASSERT_EQ(TakeError(), 0u);
-  ASSERT_NE(PageTable[1], 0);
-  EXPECT_EQ(DisplayImage.index, PageTable[1]);
-  EXPECT_EQ(WriteImage.index, first);
+  ASSERT_NE(Image.PageTable[1], 0);
+  EXPECT_EQ(Image.DisplayImage.index, Image.PageTable[1]);
+  EXPECT_EQ(Image.WriteImage.index, first);
   // The text window of WriteImage is set again; a cursor below it goes back to row 1.
-  EXPECT_EQ(WriteImage.record->cursorRow, 1);
-  EXPECT_EQ(WriteImage.record->textBottom, 24);
+  EXPECT_EQ(Image.WriteImage.record->cursorRow, 1);
+  EXPECT_EQ(Image.WriteImage.record->textBottom, 24);
 }
 
 TEST_F(ScreenModeTest, ActivePageOnTheTextScreenUsesTheExistingPage) {
-  const int32_t two = PageTable[2];
+  const int32_t two = Image.PageTable[2];
   Screen_SetMode(0, 0, 2, 0, 0, SCREEN_HAS_ACTIVE_PAGE);
-  EXPECT_EQ(WriteImage.index, two);
-  EXPECT_EQ(DisplayImage.index, two);
-  EXPECT_EQ(PageTableSize, 8);
+  EXPECT_EQ(Image.WriteImage.index, two);
+  EXPECT_EQ(Image.DisplayImage.index, two);
+  EXPECT_EQ(Image.PageTableSize, 8);
   // Showing page 0 again while drawing on page 2.
   Screen_SetMode(0, 0, 2, 0, 0, SCREEN_HAS_ACTIVE_PAGE | SCREEN_HAS_VISUAL_PAGE);
-  EXPECT_EQ(WriteImage.index, two);
-  EXPECT_EQ(DisplayImage.index, PageTable[0]);
+  EXPECT_EQ(Image.WriteImage.index, two);
+  EXPECT_EQ(Image.DisplayImage.index, Image.PageTable[0]);
 }
 
 TEST_F(ScreenModeTest, ModeChangeWithActivePageBuildsThenActivates) {
   Screen_SetMode(7, 0, 1, 0, 0, SCREEN_HAS_MODE | SCREEN_HAS_ACTIVE_PAGE);
   ASSERT_EQ(TakeError(), 0u);
-  ASSERT_EQ(PageTableSize, 2);
-  EXPECT_EQ(WriteImage.index, PageTable[1]);
-  EXPECT_EQ(DisplayImage.index, PageTable[1]);
-  EXPECT_EQ(WriteImage.record->compatMode, 7);
+  ASSERT_EQ(Image.PageTableSize, 2);
+  EXPECT_EQ(Image.WriteImage.index, Image.PageTable[1]);
+  EXPECT_EQ(Image.DisplayImage.index, Image.PageTable[1]);
+  EXPECT_EQ(Image.WriteImage.record->compatMode, 7);
 }
 
 TEST_F(ScreenModeTest, UserImageBecomesTheScreenAndOutlivesIt) {
@@ -491,39 +485,39 @@ TEST_F(ScreenModeTest, UserImageBecomesTheScreenAndOutlivesIt) {
   const int32_t image = Image_New(100, 60, 13);
   set_mode(-image);
   ASSERT_EQ(TakeError(), 0u);
-  EXPECT_EQ(PageTable[0], image);
-  EXPECT_EQ(WriteImage.index, image);
-  EXPECT_EQ(ScreenIsUserImage, 1);
-  EXPECT_EQ(ImageTable[image].flags & IMAGE_IS_PAGE, IMAGE_IS_PAGE);
+  EXPECT_EQ(Image.PageTable[0], image);
+  EXPECT_EQ(Image.WriteImage.index, image);
+  EXPECT_EQ(Screen.ScreenIsUserImage, 1);
+  EXPECT_EQ(Image.ImageTable[image].flags & IMAGE_IS_PAGE, IMAGE_IS_PAGE);
   // The same handle again changes nothing.
-  FrameValid.store(1);
+  DisplayState.FrameValid.store(1);
   set_mode(-image);
-  EXPECT_EQ(FrameValid.load(), 1);
+  EXPECT_EQ(DisplayState.FrameValid.load(), 1);
   set_mode(12);
-  EXPECT_EQ(ScreenIsUserImage, 0);
-  EXPECT_EQ(ImageTable[image].valid, 1);
-  EXPECT_EQ(ImageTable[image].flags & IMAGE_IS_PAGE, 0u);
-  EXPECT_NE(PageTable[0], image);
+  EXPECT_EQ(Screen.ScreenIsUserImage, 0);
+  EXPECT_EQ(Image.ImageTable[image].valid, 1);
+  EXPECT_EQ(Image.ImageTable[image].flags & IMAGE_IS_PAGE, 0u);
+  EXPECT_NE(Image.PageTable[0], image);
 }
 
 TEST_F(ScreenModeTest, HandleOfAnotherPageIsRefused) {
-  const int32_t two = PageTable[2];
+  const int32_t two = Image.PageTable[2];
   set_mode(-two);
   EXPECT_EQ(TakeError(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL));
-  EXPECT_EQ(ImageTable[two].valid, 1);
-  EXPECT_EQ(PageTableSize, 8);
+  EXPECT_EQ(Image.ImageTable[two].valid, 1);
+  EXPECT_EQ(Image.PageTableSize, 8);
 }
 
 TEST_F(ScreenModeTest, ModeChangeResetsDrawState) {
   ImageRecord& page = ScreenNine();
   page.drawAngle = 45.0;
   Screen_SetMode(0, 0, 3, 0, 0, SCREEN_HAS_ACTIVE_PAGE);
-  EXPECT_EQ(LastActivePage, 3);
+  EXPECT_EQ(Screen.LastActivePage, 3);
   set_mode(2);
-  EXPECT_EQ(LastActivePage, 0);
-  EXPECT_EQ(WriteImage.record->drawAngle, 0.0);
-  EXPECT_EQ(WriteImage.record->drawScale, 1.0);
-  EXPECT_EQ(KeyLineRefresh, 0);
+  EXPECT_EQ(Screen.LastActivePage, 0);
+  EXPECT_EQ(Image.WriteImage.record->drawAngle, 0.0);
+  EXPECT_EQ(Image.WriteImage.record->drawScale, 1.0);
+  EXPECT_EQ(Screen.KeyLineRefresh, 0);
 }
 
 }  // namespace

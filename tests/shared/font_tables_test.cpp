@@ -38,8 +38,8 @@ TEST_F(FontTablesTest, EveryGlyphOfBothSetsMatchesTheBitmapFiles) {
   EXPECT_EQ(table_mismatches(FONT_GLYPHS_8X8, Reference_Font().small, 8), 0);
   EXPECT_EQ(table_mismatches(FONT_GLYPHS_8X16, Reference_Font().tall, 16), 0);
   // Start-up's writable copies hold the same bytes.
-  EXPECT_EQ(table_mismatches(Glyphs8x8, Reference_Font().small, 8), 0);
-  EXPECT_EQ(table_mismatches(Glyphs8x16, Reference_Font().tall, 16), 0);
+  EXPECT_EQ(table_mismatches(Font.Glyphs8x8, Reference_Font().small, 8), 0);
+  EXPECT_EQ(table_mismatches(Font.Glyphs8x16, Reference_Font().tall, 16), 0);
 }
 
 TEST_F(FontTablesTest, FourteenRowFontIsRowsOneToFourteenOfTheSixteenRowGlyphs) {
@@ -86,7 +86,7 @@ TEST_F(FontTablesTest, SpotChecksOfTheBitmapNotes) {
       {16, 219, std::vector<uint8_t>(16, 0xff)},
   };
   for (const SpotCheck& check : checks) {
-    const uint8_t* table = check.rows == 8 ? Glyphs8x8 : Glyphs8x16;
+    const uint8_t* table = check.rows == 8 ? Font.Glyphs8x8 : Font.Glyphs8x16;
     for (int32_t r = 0; r < check.rows; ++r) {
       EXPECT_EQ(table_line(table, check.rows, check.code, r), check.lines[static_cast<size_t>(r)])
           << check.rows << "-row code " << check.code << " row " << r;
@@ -104,21 +104,21 @@ struct FontRow {
 
 TEST_F(FontTablesTest, BuiltInFontEntries) {
   const FontRow rows[] = {
-      {8, 8, 8, Glyphs8x8, 64},  {14, 8, 14, Glyphs8x16 + 8, 128},  {16, 8, 16, Glyphs8x16, 128},
-      {9, 16, 8, Glyphs8x8, 64}, {15, 16, 14, Glyphs8x16 + 8, 128}, {17, 16, 16, Glyphs8x16, 128},
+      {8, 8, 8, Font.Glyphs8x8, 64},  {14, 8, 14, Font.Glyphs8x16 + 8, 128},  {16, 8, 16, Font.Glyphs8x16, 128},
+      {9, 16, 8, Font.Glyphs8x8, 64}, {15, 16, 14, Font.Glyphs8x16 + 8, 128}, {17, 16, 16, Font.Glyphs8x16, 128},
   };
   for (const FontRow& row : rows) {
-    EXPECT_EQ(FontCellWidth[row.id], row.cellWidth) << row.id;
-    EXPECT_EQ(FontCellHeight[row.id], row.cellHeight) << row.id;
-    EXPECT_EQ(FontFlags[row.id], FONT_FIXED_WIDTH) << row.id;
+    EXPECT_EQ(Font.FontCellWidth[row.id], row.cellWidth) << row.id;
+    EXPECT_EQ(Font.FontCellHeight[row.id], row.cellHeight) << row.id;
+    EXPECT_EQ(Font.FontFlags[row.id], FONT_FIXED_WIDTH) << row.id;
     EXPECT_EQ(Font_BuiltinGlyph(static_cast<uint32_t>(row.id), 0), row.firstGlyph) << row.id;
     EXPECT_EQ(Font_BuiltinGlyph(static_cast<uint32_t>(row.id), 65), row.firstGlyph + 65 * row.stride) << row.id;
   }
   // Every other id below 32 does not exist, and loaded ids start empty.
   for (int32_t id : {0, 1, 7, 10, 13, 18, 31, 32, 100, 1023}) {
-    EXPECT_EQ(FontCellWidth[id], 0) << id;
-    EXPECT_EQ(FontCellHeight[id], 0) << id;
-    EXPECT_EQ(FontFlags[id], 0) << id;
+    EXPECT_EQ(Font.FontCellWidth[id], 0) << id;
+    EXPECT_EQ(Font.FontCellHeight[id], 0) << id;
+    EXPECT_EQ(Font.FontFlags[id], 0) << id;
     EXPECT_EQ(Font_BuiltinGlyph(static_cast<uint32_t>(id), 65), nullptr) << id;
   }
 }
@@ -144,11 +144,11 @@ uint32_t converted_from_cp437(uint8_t code) {
 TEST_F(FontTablesTest, CodePageHighHalfAsCodePage437MapsIt) {
   ASSERT_EQ(converted_from_cp437(128), 0x00C7u) << "no CP437 converter";
   for (int32_t code = 128; code <= 254; ++code) {
-    EXPECT_EQ(CodePageToUnicode[code], converted_from_cp437(static_cast<uint8_t>(code))) << code;
+    EXPECT_EQ(Font.CodePageToUnicode[code], converted_from_cp437(static_cast<uint8_t>(code))) << code;
   }
-  EXPECT_EQ(CodePageToUnicode[176], 0x2591);
-  EXPECT_EQ(CodePageToUnicode[219], 0x2588);
-  EXPECT_EQ(CodePageToUnicode[254], 0x25A0);
+  EXPECT_EQ(Font.CodePageToUnicode[176], 0x2591);
+  EXPECT_EQ(Font.CodePageToUnicode[219], 0x2588);
+  EXPECT_EQ(Font.CodePageToUnicode[254], 0x25A0);
 }
 
 TEST_F(FontTablesTest, CodePageLowCodesSymbolsAndBlanks) {
@@ -157,10 +157,10 @@ TEST_F(FontTablesTest, CodePageLowCodesSymbolsAndBlanks) {
       0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
       0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
   };
-  for (int32_t code = 0; code < 32; ++code) EXPECT_EQ(CodePageToUnicode[code], symbols[code]) << code;
-  for (int32_t code = 32; code <= 126; ++code) EXPECT_EQ(CodePageToUnicode[code], code) << code;
-  EXPECT_EQ(CodePageToUnicode[127], 0x2302);
-  EXPECT_EQ(CodePageToUnicode[255], 0x0020);
+  for (int32_t code = 0; code < 32; ++code) EXPECT_EQ(Font.CodePageToUnicode[code], symbols[code]) << code;
+  for (int32_t code = 32; code <= 126; ++code) EXPECT_EQ(Font.CodePageToUnicode[code], code) << code;
+  EXPECT_EQ(Font.CodePageToUnicode[127], 0x2302);
+  EXPECT_EQ(Font.CodePageToUnicode[255], 0x0020);
 }
 
 }  // namespace

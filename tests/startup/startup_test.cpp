@@ -124,13 +124,13 @@ class ModuleStartTest : public ::testing::Test {
     Composition_Reset();
     BringUp_Stop(MODULES);
   }
-  static uint32_t word_at(uint32_t offset) { return ConventionalMemory[offset] | ConventionalMemory[offset + 1] << 8; }
+  static uint32_t word_at(uint32_t offset) { return ConventionalMemory.ConventionalMemory[offset] | ConventionalMemory.ConventionalMemory[offset + 1] << 8; }
 };
 
 TEST_F(ModuleStartTest, KeyboardStartLeavesTheBiosKeyBufferEmpty) {
   // Head and tail anywhere else before; both words 0x001E after.
   const uint8_t stale[] = {0x20, 0x01, 0x2C, 0x00};
-  for (int i = 0; i < 4; ++i) ConventionalMemory[BIOS_KEYBOARD_HEAD + i] = stale[i];
+  for (int i = 0; i < 4; ++i) ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_HEAD + i] = stale[i];
   KeyLockState locks{};
   locks.toggles.capsLockOn = true;
   Keyboard_Start(locks);

@@ -100,12 +100,12 @@ const std::vector<TextCase>& text_cases() {
 
 TEST_F(NumberTextTest, DocumentedCasesGiveTheirTexts) {
   for (const TextCase& c : text_cases()) {
-    const uint32_t mark = TempCount;
+    const uint32_t mark = Strings.TempCount;
     const int32_t used = Strings.pool.used;
     BasicString* s = c.make();
     EXPECT_EQ(StrTest_Text(s), c.expected) << c.name;
     EXPECT_EQ(s->temporary, 1) << c.name;
-    EXPECT_EQ(TempCount, mark + 1) << c.name;
+    EXPECT_EQ(Strings.TempCount, mark + 1) << c.name;
     // Each result takes its type's room plus the spare bytes.
     EXPECT_EQ(Strings.pool.used, used + c.room + STR_SPARE_BYTES) << c.name;
     Str_FreeTemps(mark, 0);
@@ -242,7 +242,7 @@ TEST_F(NumberTextTest, IntegersMatchTheLibraryFormats) {
     const uint64_t bits = rng() >> (rng() % 64);
     const uint64_t u = i % 2 == 0 ? bits : ~bits;
     const auto v = static_cast<int64_t>(u);
-    const uint32_t mark = TempCount;
+    const uint32_t mark = Strings.TempCount;
     ASSERT_EQ(StrTest_Text(Str_FromInt64(v)), NumberTextLibrary("% " PRId64, v));
     ASSERT_EQ(StrTest_Text(Str_FromInt32(static_cast<int32_t>(v))), NumberTextLibrary("% d", static_cast<int32_t>(v)));
     ASSERT_EQ(StrTest_Text(Str_FromInt16(static_cast<int16_t>(v))), NumberTextLibrary("% d", static_cast<int16_t>(v)));
@@ -263,7 +263,7 @@ TEST_F(NumberTextTest, IntegersMatchTheLibraryFormats) {
 // standard library writes them.
 TEST_F(NumberTextTest, SmallWholeSinglesAreASpaceAndTheirDigits) {
   for (int32_t v = 0; v <= 10001; ++v) {
-    const uint32_t mark = TempCount;
+    const uint32_t mark = Strings.TempCount;
     BasicString* s = Str_FromSingle(static_cast<float>(v));
     std::string expected(1, ' ');
     expected += std::to_string(v);
@@ -275,7 +275,7 @@ TEST_F(NumberTextTest, SmallWholeSinglesAreASpaceAndTheirDigits) {
     const char* text;
   } neighbours[] = {{9999.5f, " 9999.5"}, {0.5f, " .5"}, {-1.0f, "-1"}, {1e7f, " 1E+07"}};
   for (const auto& c : neighbours) {
-    const uint32_t mark = TempCount;
+    const uint32_t mark = Strings.TempCount;
     EXPECT_EQ(StrTest_Text(Str_FromSingle(c.value)), c.text) << c.text;
     Str_FreeTemps(mark, 0);
   }

@@ -43,7 +43,7 @@ struct PoolSnapshot {
 };
 
 PoolSnapshot snapshot() {
-  return PoolSnapshot{Strings.pool.used,           Strings.pool.count,        Strings.pool.size, TempCount,
+  return PoolSnapshot{Strings.pool.used,           Strings.pool.count,        Strings.pool.size, Strings.TempCount,
                       Strings.records.nextInChunk, Strings.records.freeCount, heap_in_use()};
 }
 
@@ -58,7 +58,7 @@ TEST_F(SteadyStateTest, PrintPatternAMillionTimesLeavesPoolsListsAndHeapUnchange
     expected[static_cast<size_t>(x)] = text;
   }
   const std::string fifteen = FIFTEEN_SPACES;
-  const uint32_t mark = TempCount;
+  const uint32_t mark = Strings.TempCount;
   int64_t wrongTexts = 0;
   PoolSnapshot after1000{};
   constexpr int32_t CYCLES = 1000000;

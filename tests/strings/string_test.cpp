@@ -46,23 +46,23 @@ TEST(StringCopyText, MovesAsMemmoveDoes) {
 }
 
 TEST_F(StringEdgeTest, StartUpMakesEmptyStringInLowMemoryAndTheSharedSpace) {
-  uint8_t* area = ConventionalMemory + 1280;
-  ASSERT_NE(EmptyString, nullptr);
-  EXPECT_EQ(EmptyString->length, 0);
-  EXPECT_EQ(EmptyString->inLowMemory, 1);
-  EXPECT_EQ(EmptyString->temporary, 0);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(EmptyString->text), area + 256);
+  uint8_t* area = ConventionalMemory.ConventionalMemory + 1280;
+  ASSERT_NE(Strings.EmptyString, nullptr);
+  EXPECT_EQ(Strings.EmptyString->length, 0);
+  EXPECT_EQ(Strings.EmptyString->inLowMemory, 1);
+  EXPECT_EQ(Strings.EmptyString->temporary, 0);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(Strings.EmptyString->text), area + 256);
   // The first descriptor sits just under the 8 bytes start-up reserves at the top.
-  EXPECT_EQ(EmptyString->descriptor, area + 65536 - 8 - 4);
-  EXPECT_EQ(EmptyString->descriptorOffset, 65536 - 8 - 4);
-  EXPECT_EQ(read_u16(EmptyString->descriptor), 0);
-  EXPECT_EQ(read_u16(EmptyString->descriptor + 2), 256);
+  EXPECT_EQ(Strings.EmptyString->descriptor, area + 65536 - 8 - 4);
+  EXPECT_EQ(Strings.EmptyString->descriptorOffset, 65536 - 8 - 4);
+  EXPECT_EQ(read_u16(Strings.EmptyString->descriptor), 0);
+  EXPECT_EQ(read_u16(Strings.EmptyString->descriptor + 2), 256);
 
-  ASSERT_NE(SpaceString, nullptr);
-  EXPECT_EQ(StrTest_Text(SpaceString), " ");
-  EXPECT_EQ(SpaceString->temporary, 0);
-  EXPECT_EQ(SpaceString->inLowMemory, 0);
-  EXPECT_EQ(TempCount, 1u);
+  ASSERT_NE(Strings.spaceString, nullptr);
+  EXPECT_EQ(StrTest_Text(Strings.spaceString), " ");
+  EXPECT_EQ(Strings.spaceString->temporary, 0);
+  EXPECT_EQ(Strings.spaceString->inLowMemory, 0);
+  EXPECT_EQ(Strings.TempCount, 1u);
   EXPECT_EQ(Strings.temps[0], nullptr);
   EXPECT_TRUE(StrTest_PoolInvariants());
 }
@@ -71,11 +71,11 @@ TEST_F(StringEdgeTest, ConcatWithAnEmptyOperandReturnsTheOtherItself) {
   BasicString* text = Str_FromText("abc");
   BasicString* empty = Str_New(0, 1);
   const int64_t records = StrTest_RecordsInUse();
-  const uint32_t temps = TempCount;
+  const uint32_t temps = Strings.TempCount;
   EXPECT_EQ(Str_Concat(text, empty), text);
   EXPECT_EQ(Str_Concat(empty, text), text);
   EXPECT_EQ(StrTest_RecordsInUse(), records);
-  EXPECT_EQ(TempCount, temps);
+  EXPECT_EQ(Strings.TempCount, temps);
   // Neither operand was consumed: both are still in the temporary list.
   EXPECT_EQ(Strings.temps[text->tempIndex], text);
   EXPECT_EQ(Strings.temps[empty->tempIndex], empty);
@@ -91,7 +91,7 @@ TEST_F(StringEdgeTest, ConcatExtendsTheLastTemporaryInItsSpareBytes) {
   };
   const Case cases[] = {{"one byte", 1, true}, {"all the spare bytes", 32, true}, {"one byte past them", 33, false}};
   for (const Case& c : cases) {
-    const uint32_t mark = TempCount;
+    const uint32_t mark = Strings.TempCount;
     BasicString* a = Str_New(4, 1);
     std::memcpy(a->text, " 399", 4);
     char* const aText = a->text;
@@ -107,7 +107,7 @@ TEST_F(StringEdgeTest, ConcatExtendsTheLastTemporaryInItsSpareBytes) {
       EXPECT_EQ(r->text, aText) << c.name;
       EXPECT_EQ(Strings.pool.used, used) << c.name;
       EXPECT_EQ(StrTest_RecordsInUse(), records - 1) << c.name;  // only b went
-      EXPECT_EQ(TempCount, mark + 1) << c.name;                  // a stays, in its own slot
+      EXPECT_EQ(Strings.TempCount, mark + 1) << c.name;          // a stays, in its own slot
       EXPECT_EQ(Strings.temps[r->tempIndex], r) << c.name;
     } else {
       EXPECT_NE(r, a) << c.name;
@@ -115,7 +115,7 @@ TEST_F(StringEdgeTest, ConcatExtendsTheLastTemporaryInItsSpareBytes) {
     }
     EXPECT_TRUE(StrTest_PoolInvariants()) << c.name;
     Str_FreeTemps(mark, 0);
-    EXPECT_EQ(TempCount, mark) << c.name;
+    EXPECT_EQ(Strings.TempCount, mark) << c.name;
   }
 }
 
@@ -132,13 +132,13 @@ TEST_F(StringEdgeTest, ConcatCopiesWhenTheTemporaryIsNotTheLastText) {
 
 TEST_F(StringEdgeTest, ConcatJoinsAndConsumesTemporariesButNotPermanents) {
   BasicString* left = make_permanent("left");
-  const uint32_t mark = TempCount;
+  const uint32_t mark = Strings.TempCount;
   BasicString* r = Str_Concat(left, Str_FromText("-right"));
   EXPECT_EQ(StrTest_Text(r), "left-right");
   EXPECT_EQ(r->temporary, 1);
   EXPECT_EQ(StrTest_Text(left), "left");
   Str_FreeTemps(mark, 0);
-  EXPECT_EQ(TempCount, mark);
+  EXPECT_EQ(Strings.TempCount, mark);
   EXPECT_EQ(StrTest_Text(left), "left");
 }
 
@@ -159,7 +159,7 @@ TEST_F(StringEdgeTest, EmptyNewStringTakesNoEntryAndNoBytes) {
 }
 
 TEST_F(StringEdgeTest, FifteenByteLiteralGivesAnEmptyStringItsFirstTextAtTheTop) {
-  const uint32_t mark = TempCount;
+  const uint32_t mark = Strings.TempCount;
   const int32_t used = Strings.pool.used;
   const int32_t count = Strings.pool.count;
   BasicString* w = Str_New(0, 0);
@@ -170,7 +170,7 @@ TEST_F(StringEdgeTest, FifteenByteLiteralGivesAnEmptyStringItsFirstTextAtTheTop)
   EXPECT_EQ(Strings.pool.used, used + 15);
   EXPECT_EQ(w->listIndex, count);
   EXPECT_EQ(Strings.pool.count, count + 1);
-  EXPECT_EQ(TempCount, mark);
+  EXPECT_EQ(Strings.TempCount, mark);
   EXPECT_TRUE(StrTest_PoolInvariants());
 }
 
@@ -298,18 +298,18 @@ TEST_F(StringEdgeTest, GrowthUpToTheNextLiveStringStaysInPlace) {
 }
 
 TEST_F(StringEdgeTest, FreeTempsWithTheEntryMarkLeavesTempCountAtTheMark) {
-  const uint32_t mark = TempCount;
+  const uint32_t mark = Strings.TempCount;
   Str_FromText("one");
   Str_New(5, 1);
   Str_FromSingle(1.5f);
   Str_Concat(Str_FromText("a"), Str_FromText("b"));
   const int64_t records = StrTest_RecordsInUse();
   EXPECT_EQ(Str_FreeTemps(mark, 42), 42);
-  EXPECT_EQ(TempCount, mark);
+  EXPECT_EQ(Strings.TempCount, mark);
   EXPECT_EQ(StrTest_RecordsInUse(), records - 4);
   // Nothing to free: the count stays.
   EXPECT_EQ(Str_FreeTemps(mark, -7), -7);
-  EXPECT_EQ(TempCount, mark);
+  EXPECT_EQ(Strings.TempCount, mark);
   EXPECT_EQ(Strings.pool.used, 33);
 }
 
@@ -317,22 +317,22 @@ TEST_F(StringEdgeTest, FreeTempsNeverGoesBelowEntryZero) {
   Str_FromText("x");
   Str_FromText("y");
   Str_FreeTemps(0, 0);
-  EXPECT_EQ(TempCount, 1u);
+  EXPECT_EQ(Strings.TempCount, 1u);
   EXPECT_EQ(Strings.temps[0], nullptr);
   // The next temporary takes index 1: index 0 means "not in the list".
   BasicString* t = Str_FromText("z");
   EXPECT_EQ(t->tempIndex, 1);
   Str_Free(t);
-  EXPECT_EQ(TempCount, 1u);
+  EXPECT_EQ(Strings.TempCount, 1u);
 }
 
 TEST_F(StringEdgeTest, FreeTempsWithAnInnerMarkKeepsOuterTemporaries) {
   BasicString* outer = Str_FromText("outer");
-  const uint32_t inner = TempCount;
+  const uint32_t inner = Strings.TempCount;
   Str_FromText("inner1");
   Str_New(3, 1);
   Str_FreeTemps(inner, 0);
-  EXPECT_EQ(TempCount, inner);
+  EXPECT_EQ(Strings.TempCount, inner);
   EXPECT_EQ(Strings.temps[outer->tempIndex], outer);
   EXPECT_EQ(StrTest_Text(outer), "outer");
 }
@@ -344,8 +344,8 @@ TEST_F(StringEdgeTest, FreeingTheLastStringReturnsUsedToThePreviousPlusSpare) {
   EXPECT_EQ(Strings.pool.used, StrTest_Offset(a) + 5 + 32);
   Str_Free(a);
   EXPECT_EQ(Strings.pool.used, 1 + 32);  // SpaceString
-  Str_Free(SpaceString);
-  SpaceString = nullptr;
+  Str_Free(Strings.spaceString);
+  Strings.spaceString = nullptr;
   EXPECT_EQ(Strings.pool.used, 0);
   EXPECT_EQ(Strings.pool.count, 0);
 }
@@ -376,12 +376,12 @@ TEST_F(StringEdgeTest, FixedLengthDestinationKeepsItsLength) {
   for (const FixedCase& c : FIXED_CASES) {
     std::vector<char> buffer(static_cast<size_t>(c.fixedLength) + 1, '#');
     BasicString fixed = StrTest_FixedLength(buffer.data(), c.fixedLength);
-    const uint32_t mark = TempCount;
+    const uint32_t mark = Strings.TempCount;
     Str_Assign(&fixed, Str_FromText(c.value));
     EXPECT_EQ(fixed.length, c.fixedLength) << c.value;
     EXPECT_EQ(StrTest_Text(&fixed), c.expected) << c.value;
     EXPECT_EQ(buffer.back(), '#') << "wrote past the fixed length";
-    EXPECT_EQ(TempCount, mark);  // the temporary value was consumed
+    EXPECT_EQ(Strings.TempCount, mark);  // the temporary value was consumed
   }
 }
 
@@ -395,21 +395,21 @@ TEST_F(StringEdgeTest, AssigningAStringToItselfKeepsIt) {
 
 TEST_F(StringEdgeTest, ShorterValueToALowMemoryStringUpdatesItsDescriptor) {
   // EmptyString is the only low-memory string here: an empty value keeps it as it is.
-  Str_Assign(EmptyString, Str_FromText(""));
-  EXPECT_EQ(EmptyString->length, 0);
-  EXPECT_EQ(read_u16(EmptyString->descriptor), 0);
-  EXPECT_EQ(read_u16(EmptyString->descriptor + 2), 256);
+  Str_Assign(Strings.EmptyString, Str_FromText(""));
+  EXPECT_EQ(Strings.EmptyString->length, 0);
+  EXPECT_EQ(read_u16(Strings.EmptyString->descriptor), 0);
+  EXPECT_EQ(read_u16(Strings.EmptyString->descriptor + 2), 256);
 }
 
 TEST_F(StringEdgeTest, TemporaryListGrowsAndKeepsIndexes) {
-  const uint32_t mark = TempCount;
+  const uint32_t mark = Strings.TempCount;
   std::vector<BasicString*> temps;
   for (int32_t i = 0; i < 70000; ++i) temps.push_back(Str_FromText("t"));
-  EXPECT_EQ(TempCount, mark + 70000);
+  EXPECT_EQ(Strings.TempCount, mark + 70000);
   EXPECT_EQ(Strings.tempCapacity, 131070);
   for (size_t i = 0; i < temps.size(); ++i) ASSERT_EQ(Strings.temps[temps[i]->tempIndex], temps[i]);
   Str_FreeTemps(mark, 0);
-  EXPECT_EQ(TempCount, mark);
+  EXPECT_EQ(Strings.TempCount, mark);
 }
 
 TEST_F(StringEdgeTest, StringListGrowthSqueezesFreeEntriesAndRenumbers) {

@@ -22,7 +22,7 @@ namespace {
 
 void start_frame() {
   TestRuntime_ResetFrame();
-  ProgramThreadStarted.store(0);
+  Flags.ProgramThreadStarted.store(0);
   DisplayState_Reset();
 }
 
@@ -32,25 +32,23 @@ void stop_frame() {
 }
 
 void start_images() {
-  Screen_ResetState();
+  Screen_Reset();
   Image_InitTable();
 }
 
 void stop_images() {
-  Screen_ResetState();
-  Image_ShutdownTable();
+  Screen_Reset();
+  Image_Reset();
 }
 
 void start_variables() { Var_Init(STARTUP_VARIABLE_BLOCK_SIZE); }
 
 void start_conventional_memory() {
-  std::free(ConventionalMemory);
-  ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
+  ConventionalMemory_Start();
 }
 
 void stop_conventional_memory() {
-  std::free(ConventionalMemory);
-  ConventionalMemory = nullptr;
+  ConventionalMemory_Reset();
 }
 
 // The renderer, the video module (no window, no full-screen mode listed) and the shared display
@@ -60,7 +58,7 @@ void reset_renderer() {
   Display_Reset();
   VideoMode_Reset();
   DisplayState_Reset();
-  WindowHandle = DISPLAY_NO_WINDOW_HANDLE;
+  WindowRestore.WindowHandle = DISPLAY_NO_WINDOW_HANDLE;
 }
 
 struct BringUpStep {
@@ -78,7 +76,7 @@ constexpr BringUpStep STEPS[] = {
     {BRING_UP_IMAGES, start_images, stop_images},
     {BRING_UP_VARIABLES, start_variables, nullptr},
     {BRING_UP_CONVENTIONAL_MEMORY, start_conventional_memory, stop_conventional_memory},
-    {BRING_UP_STRINGS, Str_Init, Str_Shutdown},
+    {BRING_UP_STRINGS, Str_Init, Str_Reset},
     {BRING_UP_PALETTES, PaletteTables_InitDefaults, nullptr},
     {BRING_UP_GLYPHS, Font_LoadGlyphs, nullptr},
     {BRING_UP_SCREEN, Screen_Init, nullptr},
@@ -101,5 +99,5 @@ void BringUp_Stop(uint32_t modules) {
 
 ImageRecord* BringUp_ScreenNine() {
   Screen_SetMode(9, 0, 0, 0, 0, SCREEN_HAS_MODE);
-  return WriteImage.record;
+  return Image.WriteImage.record;
 }

@@ -39,10 +39,8 @@ void ProgramRuntime_Launch(int (*routine)(void*)) {
 
 void ProgramRuntime_StopProgram() {
   if (!ProgramRunning) return;
-  StopRequested.store(1);
-  EventPending.store(1);
+  Flags.StopRequested.store(1);
+  Flags.EventPending.store(1);
   pthread_join(ProgramThreadId, nullptr);
   ProgramRunning = false;
-  EventPending.store(0);
-  StopRequested.store(0);
 }

@@ -12,5 +12,6 @@ void ProgramRuntime_Stop();
 
 // Runs the routine on a new thread.
 void ProgramRuntime_Launch(int (*routine)(void*));
-// Asks the program thread to stop, as the shutdown does, and waits until it has ended.
+// Asks the program thread to stop, as the shutdown does, and waits until it has ended. The flags
+// stay as the stop left them, for the test to read; ProgramRuntime_Stop puts them back.
 void ProgramRuntime_StopProgram();

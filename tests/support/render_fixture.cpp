@@ -66,7 +66,7 @@ ImageRecord& RenderTest::ScreenNine() {
 ImageRecord& RenderTest::Screen(int32_t mode) {
   Screen_SetMode(mode, 0, 0, 0, 0, SCREEN_HAS_MODE);
   EXPECT_FALSE(Error_IsPending());
-  return *DisplayImage.record;
+  return *Image.DisplayImage.record;
 }
 
 uint32_t RenderTest::WindowPixel(int32_t x, int32_t y) {

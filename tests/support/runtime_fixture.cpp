@@ -26,14 +26,8 @@ int32_t record_message_box(const char* caption, const char* text, int32_t button
 }  // namespace
 
 void TestRuntime_ResetFrame() {
-  EventPending.store(0);
-  RetryStatement = 0;
-  PauseFlags.store(0);
-  StopRequested.store(0);
-  ThreadsEnded.store(0);
-  ProgramEnded.store(0);
-  PendingError.store(0);
-  ErrorLine = 0;
+  Flags_Reset();
+  Error_Reset();
   LastMessageBox = MessageBoxRecord{};
 }
 
@@ -57,9 +51,10 @@ std::vector<int32_t> TestRuntime_KeysDown() {
 
 std::vector<std::pair<int32_t, int32_t>> TestRuntime_BiosKeyBuffer() {
   std::vector<std::pair<int32_t, int32_t>> entries;
-  uint8_t at = ConventionalMemory[BIOS_KEYBOARD_HEAD];
-  while (at != ConventionalMemory[BIOS_KEYBOARD_TAIL]) {
-    entries.push_back({ConventionalMemory[BIOS_DATA_AREA + at], ConventionalMemory[BIOS_DATA_AREA + at + 1]});
+  uint8_t at = ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_HEAD];
+  while (at != ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_TAIL]) {
+    entries.push_back({ConventionalMemory.ConventionalMemory[BIOS_DATA_AREA + at],
+                       ConventionalMemory.ConventionalMemory[BIOS_DATA_AREA + at + 1]});
     at = static_cast<uint8_t>(at + 2 == BIOS_KEYBOARD_END ? BIOS_KEYBOARD_FIRST : at + 2);
   }
   return entries;

@@ -20,14 +20,14 @@ void TestScreen_Stop() { BringUp_Stop(SCREEN_TEST_MODULES); }
 ImageRecord& ScreenTest::ScreenNine() { return *BringUp_ScreenNine(); }
 
 uint8_t ScreenTest::PixelAt(int32_t x, int32_t y) const {
-  const ImageRecord& image = *WriteImage.record;
+  const ImageRecord& image = *Image.WriteImage.record;
   return image.pixels[static_cast<size_t>(x) + static_cast<size_t>(y) * image.width];
 }
 
 uint32_t ScreenTest::TakeError() {
-  const uint32_t number = PendingError.load();
-  PendingError.store(0);
-  EventPending.store(0);
+  const uint32_t number = Error.PendingError.load();
+  Error_Reset();
+  Flags_Reset();
   return number;
 }
 
@@ -36,12 +36,12 @@ GuardedPage::GuardedPage(int32_t width, int32_t height, int32_t mode)
                GUARD_VALUE) {
   std::fill(storage_.begin() + GUARD_BYTES, storage_.end() - GUARD_BYTES, 0);
   index_ = Image_CreateRecord(pixels(), width, height, mode);
-  previous_ = WriteImage;
-  WriteImage = {index_, &ImageTable[index_]};
+  previous_ = Image.WriteImage;
+  Image.WriteImage = {index_, &Image.ImageTable[index_]};
 }
 
 GuardedPage::~GuardedPage() {
-  WriteImage = previous_;
+  Image.WriteImage = previous_;
   if (index_ != 0) Image_Destroy(index_);
 }
 

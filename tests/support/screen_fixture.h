@@ -40,7 +40,7 @@ class GuardedPage {
   GuardedPage(const GuardedPage&) = delete;
   GuardedPage& operator=(const GuardedPage&) = delete;
 
-  ImageRecord& record() const { return ImageTable[index_]; }
+  ImageRecord& record() const { return Image.ImageTable[index_]; }
   // Every guard byte still holds GUARD_VALUE.
   bool GuardsIntact() const;
   uint8_t* pixels() { return storage_.data() + GUARD_BYTES; }

@@ -43,7 +43,7 @@ class StringModel {
       live_[&fixed_[i]] = ModelString{fixedBuffers_[i], false, false, true, 0};
     }
     slots_.assign(1, Slot::Unused);
-    tempCount_ = TempCount;
+    tempCount_ = Strings.TempCount;
     slots_.resize(tempCount_, Slot::Unused);
   }
 
@@ -295,7 +295,7 @@ class StringModel {
   void op_routine() {
     lastOp_ = "routine";
     if (marks_.empty() || (marks_.size() < 6 && rng_() % 2 == 0)) {
-      marks_.push_back(TempCount);
+      marks_.push_back(Strings.TempCount);
       return;
     }
     const uint32_t mark = marks_.back();
@@ -317,8 +317,8 @@ class StringModel {
       fail(pool.message());
       return false;
     }
-    if (TempCount != tempCount_) {
-      fail("TempCount " + std::to_string(TempCount) + ", model " + std::to_string(tempCount_));
+    if (Strings.TempCount != tempCount_) {
+      fail("TempCount " + std::to_string(Strings.TempCount) + ", model " + std::to_string(tempCount_));
       return false;
     }
     int64_t poolStrings = 1;  // SpaceString

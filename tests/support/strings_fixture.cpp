@@ -10,13 +10,11 @@
 void StringsTest::SetUp() {
   TestRuntime_ResetFrame();
   // Start-up zeroes this block before it makes the strings; a test makes it once per process.
-  if (ConventionalMemory == nullptr) {
-    ConventionalMemory = static_cast<uint8_t*>(std::calloc(CONVENTIONAL_MEMORY_SIZE, 1));
-  }
+  if (ConventionalMemory.ConventionalMemory == nullptr) ConventionalMemory_Start();
   Str_Init();
 }
 
-void StringsTest::TearDown() { Str_Shutdown(); }
+void StringsTest::TearDown() { Str_Reset(); }
 
 std::string StrTest_Text(const BasicString* s) {
   if (s->length == 0) return std::string();

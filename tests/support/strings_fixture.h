@@ -9,7 +9,7 @@
 
 #include "runtime/strings/string.h"
 
-// Makes ConventionalMemory when no other fixture has, then Str_Init; Str_Shutdown after.
+// Makes ConventionalMemory when no other fixture has, then Str_Init; Str_Reset after.
 class StringsTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -7,6 +7,7 @@
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
+#include "runtime/shared/fonts.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/print.h"
 #include "tests/support/bring_up.h"
@@ -50,9 +51,10 @@ TestText::TestText(std::string text) : bytes(std::move(text)) {
 }
 
 void TextTest::SetUp() {
+  // Fonts a test loaded are gone: the bring-up sets the built-in ones again.
+  Font_Reset();
+  Text_Reset();
   BringUp_Start(TEXT_TEST_MODULES);
-  TextControlCharsOff = 0;
-  TextKeyLinePrinting = 0;
   ASSERT_EQ(Reference_Font().small.size(), 2048u);
   ASSERT_EQ(Reference_Font().tall.size(), 4096u);
 }
@@ -63,17 +65,17 @@ void TextTest::ScreenNine() {
   Screen_Init();
   BringUp_ScreenNine();
   ASSERT_FALSE(Error_IsPending());
-  ASSERT_NE(WriteImage.record, nullptr);
-  ASSERT_EQ(WriteImage.record->width, 640);
-  ASSERT_EQ(WriteImage.record->height, 350);
-  ASSERT_EQ(WriteImage.record->font, 14u);
+  ASSERT_NE(Image.WriteImage.record, nullptr);
+  ASSERT_EQ(Image.WriteImage.record->width, 640);
+  ASSERT_EQ(Image.WriteImage.record->height, 350);
+  ASSERT_EQ(Image.WriteImage.record->font, 14u);
 }
 
 void TextTest::StartUpScreen() {
   Screen_Init();
   ASSERT_FALSE(Error_IsPending());
-  ASSERT_EQ(WriteImage.record->isText, 1);
-  ASSERT_EQ(TextAutoResizeAllowed, 1);
+  ASSERT_EQ(Image.WriteImage.record->isText, 1);
+  ASSERT_EQ(Screen.TextAutoResizeAllowed, 1);
 }
 
 void TextTest::LocateAndPrint(int32_t row, int32_t column, const std::string& text, int32_t lineEnd) {
@@ -87,12 +89,12 @@ void TextTest::Print(const std::string& text, int32_t lineEnd) {
 }
 
 uint8_t TextTest::Pixel(int32_t x, int32_t y) {
-  const ImageRecord* image = WriteImage.record;
+  const ImageRecord* image = Image.WriteImage.record;
   return image->pixels[static_cast<size_t>(x) + static_cast<size_t>(y) * image->width];
 }
 
 void TextTest::FillPage(uint8_t value) {
-  const ImageRecord* image = WriteImage.record;
+  const ImageRecord* image = Image.WriteImage.record;
   std::fill_n(image->pixels, static_cast<size_t>(image->width) * image->height * image->bytesPerPixel, value);
 }
 
@@ -118,11 +120,11 @@ int32_t TextTest::CountNot(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8
 }
 
 uint8_t TextTest::CellChar(int32_t row, int32_t column) {
-  const ImageRecord* image = WriteImage.record;
+  const ImageRecord* image = Image.WriteImage.record;
   return image->pixels[(static_cast<size_t>(row - 1) * image->width + (column - 1)) * 2];
 }
 
 uint8_t TextTest::CellAttribute(int32_t row, int32_t column) {
-  const ImageRecord* image = WriteImage.record;
+  const ImageRecord* image = Image.WriteImage.record;
   return image->pixels[(static_cast<size_t>(row - 1) * image->width + (column - 1)) * 2 + 1];
 }

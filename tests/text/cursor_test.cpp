@@ -26,7 +26,7 @@ class CursorTest : public TextTest {
   void SetUp() override {
     TextTest::SetUp();
     ScreenNine();
-    WriteImage.record->foreColor = 7;
+    Image.WriteImage.record->foreColor = 7;
   }
   // Where the next character goes: prints one and checks its cell.
   static void ExpectNextCharAt(int32_t row, int32_t column, const std::string& label) {
@@ -47,8 +47,8 @@ class CursorTest : public TextTest {
         EXPECT_FALSE(Error_IsPending()) << label;
         ExpectNextCharAt(c.row, c.column, label);
       } else {
-        EXPECT_EQ(PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL)) << label;
-        PendingError.store(0);
+        EXPECT_EQ(Error.PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL)) << label;
+        Error_Reset();
         ExpectNextCharAt(parkRow, 7, label);
       }
     }
@@ -94,7 +94,7 @@ TEST_F(CursorTest, LocateChecksTheOtherArgumentsAndChangesNothingOnFailure) {
       {0, 0, 32, LOCATE_STOP, false},  {0, 0, 5, LOCATE_START | LOCATE_STOP, true},
   };
   for (const Case& c : cases) {
-    ImageRecord* image = WriteImage.record;
+    ImageRecord* image = Image.WriteImage.record;
     image->cursorVisible = 0;
     image->cursorStart = 4;
     image->cursorStop = 4;
@@ -111,8 +111,8 @@ TEST_F(CursorTest, LocateChecksTheOtherArgumentsAndChangesNothingOnFailure) {
       EXPECT_EQ(image->cursorStop, (c.present & LOCATE_STOP) != 0 ? c.stop : 4) << label;
       ExpectNextCharAt(9, 9, label);
     } else {
-      EXPECT_EQ(PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL)) << label;
-      PendingError.store(0);
+      EXPECT_EQ(Error.PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL)) << label;
+      Error_Reset();
       EXPECT_EQ(image->cursorVisible, 0) << label;
       EXPECT_EQ(image->cursorStart, 4) << label;
       EXPECT_EQ(image->cursorStop, 4) << label;
@@ -123,14 +123,14 @@ TEST_F(CursorTest, LocateChecksTheOtherArgumentsAndChangesNothingOnFailure) {
 
 TEST_F(CursorTest, NothingHappensWhileAnErrorIsPending) {
   Text_Locate(3, 7, 0, 0, 0, ROW_COLUMN);
-  PendingError.store(6);
+  Error.PendingError.store(6);
   Text_Locate(9, 9, 1, 0, 0, ROW_COLUMN | LOCATE_CURSOR);
   Text_ViewPrint(5, 10, 1);
-  EXPECT_EQ(PendingError.load(), 6u);
-  PendingError.store(0);
-  EXPECT_EQ(WriteImage.record->cursorVisible, 0);
-  EXPECT_EQ(WriteImage.record->textTop, 1);
-  EXPECT_EQ(WriteImage.record->textBottom, 24);
+  EXPECT_EQ(Error.PendingError.load(), 6u);
+  Error_Reset();
+  EXPECT_EQ(Image.WriteImage.record->cursorVisible, 0);
+  EXPECT_EQ(Image.WriteImage.record->textTop, 1);
+  EXPECT_EQ(Image.WriteImage.record->textBottom, 24);
   ExpectNextCharAt(3, 7, "pending error");
 }
 
@@ -138,7 +138,7 @@ TEST_F(CursorTest, VisibilityAloneChangesNothingElse) {
   Text_Locate(4, 6, 0, 0, 0, ROW_COLUMN);
   Text_Locate(0, 0, 1, 0, 0, LOCATE_CURSOR);
   EXPECT_FALSE(Error_IsPending());
-  EXPECT_EQ(WriteImage.record->cursorVisible, 1);
+  EXPECT_EQ(Image.WriteImage.record->cursorVisible, 1);
   EXPECT_EQ(CountNot(0, 0, 639, 349, 0), 0);
   ExpectNextCharAt(4, 6, "LOCATE ,,1");
 }
@@ -146,24 +146,24 @@ TEST_F(CursorTest, VisibilityAloneChangesNothingElse) {
 TEST_F(CursorTest, LocateWithoutArgumentsOnlyMarksAnOwedLineAdvance) {
   Text_Locate(2, 1, 0, 0, 0, ROW_COLUMN);
   Print(std::string(80, 'a'), 0);
-  ASSERT_EQ(WriteImage.record->pendingWrap, TEXT_WRAP_PENDING);
+  ASSERT_EQ(Image.WriteImage.record->pendingWrap, TEXT_WRAP_PENDING);
   Text_Locate(0, 0, 0, 0, 0, 0);
-  EXPECT_EQ(WriteImage.record->pendingWrap, TEXT_WRAP_PENDING_LOCATED);
-  EXPECT_EQ(WriteImage.record->cursorRow, 2);
-  EXPECT_EQ(WriteImage.record->cursorColumn, 80);
+  EXPECT_EQ(Image.WriteImage.record->pendingWrap, TEXT_WRAP_PENDING_LOCATED);
+  EXPECT_EQ(Image.WriteImage.record->cursorRow, 2);
+  EXPECT_EQ(Image.WriteImage.record->cursorColumn, 80);
   ExpectNextCharAt(3, 1, "owed advance after bare LOCATE");
   // With nothing owed a bare LOCATE changes nothing.
   Text_Locate(0, 0, 0, 0, 0, 0);
-  EXPECT_EQ(WriteImage.record->pendingWrap, TEXT_WRAP_NONE);
+  EXPECT_EQ(Image.WriteImage.record->pendingWrap, TEXT_WRAP_NONE);
   ExpectNextCharAt(3, 2, "bare LOCATE, nothing owed");
 }
 
 TEST_F(CursorTest, LocateDropsTheOwedLineAdvance) {
   Text_Locate(1, 1, 0, 0, 0, ROW_COLUMN);
   Print(std::string(80, 'a'), 0);
-  ASSERT_EQ(WriteImage.record->pendingWrap, TEXT_WRAP_PENDING);
+  ASSERT_EQ(Image.WriteImage.record->pendingWrap, TEXT_WRAP_PENDING);
   Text_Locate(1, 5, 0, 0, 0, ROW_COLUMN);
-  EXPECT_EQ(WriteImage.record->pendingWrap, TEXT_WRAP_NONE);
+  EXPECT_EQ(Image.WriteImage.record->pendingWrap, TEXT_WRAP_NONE);
   ExpectNextCharAt(1, 5, "LOCATE 1,5 after a full row");
   EXPECT_EQ(CellMismatches(2, 1, ' ', 7, 0), 0);
   // A column alone drops it too.
@@ -187,15 +187,15 @@ TEST_F(CursorTest, ViewPrintRulesAndEffects) {
     Text_Locate(2, 7, 0, 0, 0, ROW_COLUMN);
     FillPage(0);
     Text_ViewPrint(c.top, c.bottom, 1);
-    ImageRecord* image = WriteImage.record;
+    ImageRecord* image = Image.WriteImage.record;
     if (c.accepted) {
       EXPECT_FALSE(Error_IsPending()) << label;
       EXPECT_EQ(image->textTop, c.top) << label;
       EXPECT_EQ(image->textBottom, c.bottom) << label;
       ExpectNextCharAt(c.top, 1, label);
     } else {
-      EXPECT_EQ(PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL)) << label;
-      PendingError.store(0);
+      EXPECT_EQ(Error.PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL)) << label;
+      Error_Reset();
       EXPECT_EQ(image->textTop, 1) << label;
       EXPECT_EQ(image->textBottom, 25) << label;
       ExpectNextCharAt(2, 7, label);
@@ -208,10 +208,10 @@ TEST_F(CursorTest, ViewPrintWithoutRowsTakesTheWholePageIncludingTheLastRow) {
   Text_Locate(7, 3, 0, 0, 0, ROW_COLUMN);
   Print("ab", 0);
   Text_ViewPrint(0, 0, 0);
-  EXPECT_EQ(WriteImage.record->textTop, 1);
-  EXPECT_EQ(WriteImage.record->textBottom, 25);
-  EXPECT_EQ(WriteImage.record->cursorRow, 1);
-  EXPECT_EQ(WriteImage.record->cursorColumn, 1);
+  EXPECT_EQ(Image.WriteImage.record->textTop, 1);
+  EXPECT_EQ(Image.WriteImage.record->textBottom, 25);
+  EXPECT_EQ(Image.WriteImage.record->cursorRow, 1);
+  EXPECT_EQ(Image.WriteImage.record->cursorColumn, 1);
   // A line end on row 25 now scrolls the whole page: row 25's text moves up to row 24.
   Text_Locate(25, 1, 0, 0, 0, ROW_COLUMN);
   EXPECT_FALSE(Error_IsPending());
@@ -219,7 +219,7 @@ TEST_F(CursorTest, ViewPrintWithoutRowsTakesTheWholePageIncludingTheLastRow) {
   EXPECT_EQ(CellMismatches(24, 1, 'Z', 7, 0), 0);
   EXPECT_EQ(CountNot(0, 336, 639, 349, 0), 0);
   EXPECT_EQ(CellMismatches(6, 3, 'a', 7, 0), 0);
-  EXPECT_EQ(WriteImage.record->cursorRow, 25);
+  EXPECT_EQ(Image.WriteImage.record->cursorRow, 25);
 }
 
 TEST_F(CursorTest, CursorRowAndColumnCountTheOwedLineAdvance) {
@@ -249,18 +249,18 @@ TEST_F(CursorTest, CursorRowAndColumnCountTheOwedLineAdvance) {
 
 TEST_F(CursorTest, CursorShapeAndVisibilityAreSharedByEveryPage) {
   Screen_SetMode(0, 0, 0, 0, 0, SCREEN_HAS_MODE);
-  ASSERT_EQ(PageTableSize, 8);
+  ASSERT_EQ(Image.PageTableSize, 8);
   Text_Locate(0, 0, 1, 2, 0, LOCATE_CURSOR | LOCATE_START);
   EXPECT_FALSE(Error_IsPending());
-  for (int32_t page = 0; page < PageTableSize; ++page) {
-    const ImageRecord& record = ImageTable[PageTable[page]];
+  for (int32_t page = 0; page < Image.PageTableSize; ++page) {
+    const ImageRecord& record = Image.ImageTable[Image.PageTable[page]];
     EXPECT_EQ(record.cursorVisible, 1) << page;
     EXPECT_EQ(record.cursorStart, 2) << page;
     EXPECT_EQ(record.cursorStop, 4) << page;
   }
   Text_Locate(0, 0, 0, 0, 7, LOCATE_STOP);
-  for (int32_t page = 0; page < PageTableSize; ++page) {
-    const ImageRecord& record = ImageTable[PageTable[page]];
+  for (int32_t page = 0; page < Image.PageTableSize; ++page) {
+    const ImageRecord& record = Image.ImageTable[Image.PageTable[page]];
     EXPECT_EQ(record.cursorVisible, 1) << page;
     EXPECT_EQ(record.cursorStart, 2) << page;
     EXPECT_EQ(record.cursorStop, 7) << page;
@@ -276,7 +276,7 @@ class AutoResizeTest : public TextTest {
 };
 
 TEST_F(AutoResizeTest, LocateBelowTheStartUpScreenGrowsItToFiftyRowsKeepingTheText) {
-  ImageRecord* image = WriteImage.record;
+  ImageRecord* image = Image.WriteImage.record;
   image->foreColor = 14;
   image->backColor = 1;
   Text_Locate(1, 1, 0, 0, 0, ROW_COLUMN);
@@ -287,8 +287,8 @@ TEST_F(AutoResizeTest, LocateBelowTheStartUpScreenGrowsItToFiftyRowsKeepingTheTe
 
   Text_Locate(40, 1, 0, 0, 0, ROW_COLUMN);
   ASSERT_FALSE(Error_IsPending());
-  EXPECT_EQ(TextAutoResizeAllowed, 0);
-  image = WriteImage.record;
+  EXPECT_EQ(Screen.TextAutoResizeAllowed, 0);
+  image = Image.WriteImage.record;
   ASSERT_EQ(image->isText, 1);
   EXPECT_EQ(image->width, 80);
   EXPECT_EQ(image->height, 50);
@@ -310,11 +310,11 @@ TEST_F(AutoResizeTest, LocateBelowTheStartUpScreenGrowsItToFiftyRowsKeepingTheTe
 
   // The screen grows only once: row 60 is now simply out of range.
   Text_Locate(60, 1, 0, 0, 0, ROW_COLUMN);
-  EXPECT_EQ(PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL));
-  PendingError.store(0);
-  EXPECT_EQ(WriteImage.record->height, 50);
+  EXPECT_EQ(Error.PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL));
+  Error_Reset();
+  EXPECT_EQ(Image.WriteImage.record->height, 50);
   // Row 50 is the last row and is accepted below the window 1 to 49.
-  EXPECT_EQ(WriteImage.record->textBottom, 49);
+  EXPECT_EQ(Image.WriteImage.record->textBottom, 49);
   Text_Locate(50, 1, 0, 0, 0, ROW_COLUMN);
   EXPECT_FALSE(Error_IsPending());
 }
@@ -327,24 +327,25 @@ TEST_F(AutoResizeTest, BadRowOrColumnClearsTheChanceAndKeepsTheScreen) {
   };
   const Case cases[] = {{51, 1, ROW_COLUMN}, {40, 81, ROW_COLUMN}, {40, 0, ROW_COLUMN}};
   for (const Case& c : cases) {
-    TextAutoResizeAllowed = 1;
+    Screen.TextAutoResizeAllowed = 1;
     Text_Locate(c.row, c.column, 0, 0, 0, c.present);
-    EXPECT_EQ(PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL)) << c.row << "," << c.column;
-    PendingError.store(0);
-    EXPECT_EQ(TextAutoResizeAllowed, 0) << c.row << "," << c.column;
-    EXPECT_EQ(WriteImage.record->height, 25);
+    EXPECT_EQ(Error.PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL))
+        << c.row << "," << c.column;
+    Error_Reset();
+    EXPECT_EQ(Screen.TextAutoResizeAllowed, 0) << c.row << "," << c.column;
+    EXPECT_EQ(Image.WriteImage.record->height, 25);
     // Without the chance, row 40 is an error even with a good column.
     Text_Locate(40, 1, 0, 0, 0, ROW_COLUMN);
-    EXPECT_EQ(PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL));
-    PendingError.store(0);
-    EXPECT_EQ(WriteImage.record->height, 25);
+    EXPECT_EQ(Error.PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL));
+    Error_Reset();
+    EXPECT_EQ(Image.WriteImage.record->height, 25);
   }
 }
 
 TEST_F(AutoResizeTest, RowAloneGrowsTheScreenToTheLastRow) {
   Text_Locate(50, 0, 0, 0, 0, LOCATE_ROW);
   ASSERT_FALSE(Error_IsPending());
-  EXPECT_EQ(WriteImage.record->height, 50);
+  EXPECT_EQ(Image.WriteImage.record->height, 50);
   Print("q", 0);
   EXPECT_EQ(CellChar(50, 1), 'q');
 }

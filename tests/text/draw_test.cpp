@@ -20,7 +20,7 @@ class DrawTest : public TextTest {
   void SetUp() override {
     TextTest::SetUp();
     ScreenNine();
-    image = WriteImage.record;
+    image = Image.WriteImage.record;
     image->foreColor = 7;
     image->backColor = 0;
     FillPage(DOT);
@@ -218,7 +218,7 @@ TEST_F(DrawTest, DoubleWidthIdsDrawEachGlyphColumnTwice) {
 
 TEST_F(DrawTest, TextPageCellGetsCodeAndAttribute) {
   Screen_SetMode(0, 0, 0, 0, 0, SCREEN_HAS_MODE);
-  ImageRecord* text = WriteImage.record;
+  ImageRecord* text = Image.WriteImage.record;
   ASSERT_EQ(text->isText, 1);
   text->foreColor = 30;
   text->backColor = 1;
@@ -251,8 +251,8 @@ TEST_F(DrawWideImageTest, ThirtyTwoBitImageWritesThroughThePixelBlendRule) {
   ScreenNine();
   const int32_t index = Image_New(64, 32, 32);
   ASSERT_NE(index, 0);
-  ImageRecord* wide = &ImageTable[index];
-  WriteImage = {index, wide};
+  ImageRecord* wide = &Image.ImageTable[index];
+  Image.WriteImage = {index, wide};
   wide->foreColor = 0xFF336699;
   wide->backColor = 0xFF000000;
   wide->cursorRow = 1;
@@ -277,7 +277,7 @@ TEST_F(DrawWideImageTest, ThirtyTwoBitImageWritesThroughThePixelBlendRule) {
   Text_DrawChar(219);
   EXPECT_EQ(pixels[16], 0u);
   EXPECT_EQ(pixels[23 + 7 * 64], 0u);
-  WriteImage = DisplayImage;
+  Image.WriteImage = Image.DisplayImage;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ class PrintTest : public TextTest {
   void SetUp() override {
     TextTest::SetUp();
     ScreenNine();
-    WriteImage.record->foreColor = 7;
+    Image.WriteImage.record->foreColor = 7;
   }
   // One PRINT statement of the scatter program: room check, the item, then the line end.
   static void PrintStatement(const std::string& item) {
@@ -37,8 +37,8 @@ class PrintTest : public TextTest {
     Text_Print(text.get(), 0);
     Text_Print(empty.get(), 1);
   }
-  static int32_t Row() { return WriteImage.record->cursorRow; }
-  static int32_t Column() { return WriteImage.record->cursorColumn; }
+  static int32_t Row() { return Image.WriteImage.record->cursorRow; }
+  static int32_t Column() { return Image.WriteImage.record->cursorColumn; }
   // Cells of a text row against the characters of text, from column `column`.
   static int32_t RowMismatches(int32_t row, int32_t column, const std::string& text) {
     int32_t wrong = 0;
@@ -60,7 +60,7 @@ TEST_F(PrintTest, FifteenSpacesPaintExactlyTheirCellsAndEndOnRowTwo) {
   EXPECT_EQ(CountNot(0, 14, 639, 349, DOT), 0);
   EXPECT_EQ(Row(), 2);
   EXPECT_EQ(Column(), 1);
-  EXPECT_EQ(WriteImage.record->pendingWrap, TEXT_WRAP_NONE);
+  EXPECT_EQ(Image.WriteImage.record->pendingWrap, TEXT_WRAP_NONE);
 }
 
 TEST_F(PrintTest, CoordinatesOfTheScatterProgramOverwriteEachOther) {
@@ -110,7 +110,7 @@ TEST_F(PrintTest, WrappingAndTheOwedLineAdvance) {
     Print(text, c.lineEnd);
     EXPECT_EQ(Row(), c.row) << c.name;
     EXPECT_EQ(Column(), c.column) << c.name;
-    EXPECT_EQ(WriteImage.record->pendingWrap, c.pendingWrap) << c.name;
+    EXPECT_EQ(Image.WriteImage.record->pendingWrap, c.pendingWrap) << c.name;
     EXPECT_EQ(RowMismatches(2, 1, text.substr(0, 80)), 0) << c.name;
     if (c.length > 80) {
       EXPECT_EQ(RowMismatches(3, 1, text.substr(80, 80)), 0) << c.name;
@@ -130,7 +130,7 @@ TEST_F(PrintTest, EmptyTextAfterAHeldAdvance) {
   Print("", 1);
   EXPECT_EQ(Row(), 3);
   EXPECT_EQ(Column(), 1);
-  EXPECT_EQ(WriteImage.record->pendingWrap, TEXT_WRAP_NONE);
+  EXPECT_EQ(Image.WriteImage.record->pendingWrap, TEXT_WRAP_NONE);
   Print("#", 0);
   EXPECT_EQ(CellMismatches(3, 1, '#', 7, 0), 0);
   // Without one: nothing changes, the advance stays owed.
@@ -139,7 +139,7 @@ TEST_F(PrintTest, EmptyTextAfterAHeldAdvance) {
   Print("", 0);
   EXPECT_EQ(Row(), 5);
   EXPECT_EQ(Column(), 80);
-  EXPECT_EQ(WriteImage.record->pendingWrap, TEXT_WRAP_PENDING);
+  EXPECT_EQ(Image.WriteImage.record->pendingWrap, TEXT_WRAP_PENDING);
   Print("#", 0);
   EXPECT_EQ(CellMismatches(6, 1, '#', 7, 0), 0);
 }
@@ -294,7 +294,7 @@ TEST_F(PrintTest, GlyphsBetweenControlCodesAndAtTheEdge) {
     }
     EXPECT_EQ(Row(), c.end.row) << c.name;
     EXPECT_EQ(Column(), c.end.column) << c.name;
-    EXPECT_EQ(WriteImage.record->pendingWrap, c.pendingWrap) << c.name;
+    EXPECT_EQ(Image.WriteImage.record->pendingWrap, c.pendingWrap) << c.name;
   }
 }
 
@@ -309,7 +309,7 @@ TEST_F(PrintTest, FormFeedClearsThePageAndGoesToTheWindowTop) {
   Text_ViewPrint(5, 10, 1);
   FillPage(DOT);
   Text_Locate(8, 9, 0, 0, 0, ROW_COLUMN);
-  WriteImage.record->pendingWrap = TEXT_WRAP_NONE;
+  Image.WriteImage.record->pendingWrap = TEXT_WRAP_NONE;
   Print("\x0c", 0);
   EXPECT_EQ(CountNot(0, 0, 639, 349, 0), 0);
   EXPECT_EQ(Row(), 5);
@@ -317,7 +317,7 @@ TEST_F(PrintTest, FormFeedClearsThePageAndGoesToTheWindowTop) {
 }
 
 TEST_F(PrintTest, ControlCodesPrintAsGlyphsWhileEitherSwitchIsOn) {
-  for (int32_t* control : {&TextControlCharsOff, &TextKeyLinePrinting}) {
+  for (int32_t* control : {&Text.controlCharsOff, &Text.keyLinePrinting}) {
     FillPage(DOT);
     *control = 1;
     Text_Locate(3, 5, 0, 0, 0, ROW_COLUMN);
@@ -338,13 +338,13 @@ void mark_rows() {
     const TestText text(std::string(1, static_cast<char>('a' + row - 1)));
     Text_Print(text.get(), 0);
   }
-  WriteImage.record->pixels[300 + 133 * 640] = 12;
+  Image.WriteImage.record->pixels[300 + 133 * 640] = 12;
 }
 
 TEST_F(PrintTest, LineEndOnTheBottomRowScrollsTheWindow) {
   FillPage(0);
   mark_rows();
-  WriteImage.record->backColor = 0x35;
+  Image.WriteImage.record->backColor = 0x35;
   Text_Locate(24, 2, 0, 0, 0, ROW_COLUMN);
   Print("B", 1);
   EXPECT_EQ(Row(), 24);
@@ -392,7 +392,7 @@ TEST_F(PrintTest, ScrollingStaysInsideANarrowWindow) {
 
 TEST_F(PrintTest, TextPageScrollsCellsAndBlanksTheBottomRow) {
   Screen_SetMode(0, 0, 0, 0, 0, SCREEN_HAS_MODE);
-  ImageRecord* text = WriteImage.record;
+  ImageRecord* text = Image.WriteImage.record;
   ASSERT_EQ(text->isText, 1);
   text->foreColor = 30;
   text->backColor = 1;
@@ -431,9 +431,9 @@ TEST_F(PrintTest, TextPageWrapsAtItsWidth) {
 TEST_F(PrintTest, ThirtyTwoBitImageScrollsWholePixels) {
   const int32_t index = Image_New(64, 32, 32);
   ASSERT_NE(index, 0);
-  ImageRecord* wide = &ImageTable[index];
+  ImageRecord* wide = &Image.ImageTable[index];
   Image_SetFont(8, wide);
-  WriteImage = {index, wide};
+  Image.WriteImage = {index, wide};
   ASSERT_EQ(wide->textBottom, 3);
   auto* pixels = reinterpret_cast<uint32_t*>(wide->pixels);
   pixels[5 + 9 * 64] = 0xFF112233;
@@ -447,7 +447,7 @@ TEST_F(PrintTest, ThirtyTwoBitImageScrollsWholePixels) {
     for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(pixels[x + y * 64], 0xFF0000FFu) << x << "," << y;
   }
   EXPECT_EQ(pixels[24 * 64], 0u);
-  WriteImage = DisplayImage;
+  Image.WriteImage = Image.DisplayImage;
 }
 
 // NOTE: an image smaller than one character cell holds one cell, cut off at the image's edges,
@@ -539,7 +539,7 @@ TEST_F(PrintTest, NewLineIfNoRoom) {
       {"10 at column 37 of 40 wide cells", 15, 37, 10, true},
   };
   for (const Case& c : cases) {
-    Image_SetFont(c.font, WriteImage.record);
+    Image_SetFont(c.font, Image.WriteImage.record);
     Text_Locate(4, c.column, 0, 0, 0, ROW_COLUMN);
     const TestText item(std::string(static_cast<size_t>(c.length), 'm'));
     Text_NewLineIfNoRoom(item.get());
@@ -547,13 +547,13 @@ TEST_F(PrintTest, NewLineIfNoRoom) {
     EXPECT_EQ(Column(), c.advances ? 1 : c.column) << c.name;
   }
   // Never while a line advance is owed: the PRINT makes it.
-  Image_SetFont(14, WriteImage.record);
+  Image_SetFont(14, Image.WriteImage.record);
   Text_Locate(4, 1, 0, 0, 0, ROW_COLUMN);
   Print(letters(80), 0);
   const TestText item("0123456789");
   Text_NewLineIfNoRoom(item.get());
   EXPECT_EQ(Row(), 4);
-  EXPECT_EQ(WriteImage.record->pendingWrap, TEXT_WRAP_PENDING);
+  EXPECT_EQ(Image.WriteImage.record->pendingWrap, TEXT_WRAP_PENDING);
 }
 
 TEST_F(PrintTest, NewLineIfNoRoomOnATextPage) {
@@ -570,22 +570,22 @@ TEST_F(PrintTest, NewLineIfNoRoomOnATextPage) {
 TEST_F(PrintTest, NothingWhileAnErrorIsPending) {
   FillPage(DOT);
   Text_Locate(3, 3, 0, 0, 0, ROW_COLUMN);
-  PendingError.store(5);
+  Error.PendingError.store(5);
   PrintStatement("hello");
   EXPECT_EQ(CountNot(0, 0, 639, 349, DOT), 0);
   EXPECT_EQ(Row(), 3);
   EXPECT_EQ(Column(), 3);
-  PendingError.store(0);
+  Error_Reset();
 }
 
 TEST_F(PrintTest, ConsoleImageWritesToStandardOutput) {
   FillPage(DOT);
-  WriteImage.record->isConsole = 1;
+  Image.WriteImage.record->isConsole = 1;
   Text_Locate(3, 3, 0, 0, 0, ROW_COLUMN);
   testing::internal::CaptureStdout();
   PrintStatement("hello");
   const std::string out = testing::internal::GetCapturedStdout();
-  WriteImage.record->isConsole = 0;
+  Image.WriteImage.record->isConsole = 0;
   EXPECT_EQ(out, "hello\n");
   EXPECT_EQ(CountNot(0, 0, 639, 349, DOT), 0);
   EXPECT_EQ(Row(), 3);
@@ -594,18 +594,15 @@ TEST_F(PrintTest, ConsoleImageWritesToStandardOutput) {
 
 TEST_F(PrintTest, UnicodeFontTakesFourBytesACharacter) {
   constexpr int32_t LOADED = 40;
-  FontCellWidth[LOADED] = 8;
-  FontCellHeight[LOADED] = 14;
-  FontFlags[LOADED] = FONT_FIXED_WIDTH | FONT_UNICODE;
-  WriteImage.record->font = LOADED;
+  Font.FontCellWidth[LOADED] = 8;
+  Font.FontCellHeight[LOADED] = 14;
+  Font.FontFlags[LOADED] = FONT_FIXED_WIDTH | FONT_UNICODE;
+  Image.WriteImage.record->font = LOADED;
   Text_Locate(2, 1, 0, 0, 0, ROW_COLUMN);
   // Two whole characters and an incomplete group; the second character is a line feed.
   Print(std::string("\x41\x00\x00\x00\x0a\x00\x00\x00\x42", 9), 0);
   EXPECT_EQ(Row(), 3);
   EXPECT_EQ(Column(), 1);
-  FontCellWidth[LOADED] = 0;
-  FontCellHeight[LOADED] = 0;
-  FontFlags[LOADED] = 0;
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ struct KeyHit {
   int32_t keypad;
 };
 
-std::atomic_ref<uint8_t> bios_byte(uint32_t offset) { return std::atomic_ref<uint8_t>(ConventionalMemory[offset]); }
+std::atomic_ref<uint8_t> bios_byte(uint32_t offset) { return std::atomic_ref<uint8_t>(ConventionalMemory.ConventionalMemory[offset]); }
 
 uint8_t next_bios_slot(uint8_t offset) {
   const uint8_t next = static_cast<uint8_t>(offset + 2);
@@ -323,7 +323,7 @@ void act_on_press(int32_t code, bool typed, bool insertWasDown, bool scrollWasDo
   // Any other key ends a pause, and does nothing else.
   if (ProgramControl_EndPause()) return;
   if (code == KEYBOARD_ENTER && alt_down()) {
-    FullScreenToggles.fetch_add(1, std::memory_order_relaxed);
+    DisplayState.FullScreenToggles.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   // While an Alt code is being typed its digits are not queued.
@@ -391,7 +391,7 @@ void Keyboard_KeyUpBySdlKey(int32_t sdlKey) {
 }
 
 void Keyboard_UpdateBiosFlags() {
-  if (ConventionalMemory == nullptr) return;
+  if (ConventionalMemory.ConventionalMemory == nullptr) return;
   uint8_t shiftFlags = 0;
   uint8_t shiftFlags2 = 0;
   uint8_t status = BIOS_STATUS_ALWAYS;
@@ -411,7 +411,7 @@ void Keyboard_UpdateBiosFlags() {
 int32_t Keyboard_CodeFromUnicode(uint32_t character) {
   if (character <= 127) return static_cast<int32_t>(character);
   for (int32_t code = 0; code < 256; ++code) {
-    if (CodePageToUnicode[code] == character) return code;
+    if (Font.CodePageToUnicode[code] == character) return code;
   }
   // Full-width forms type their plain counterparts; the ideographic space is a space.
   if (character >= 0xFF01 && character <= 0xFF5E) return static_cast<int32_t>(character - 0xFEE0);
@@ -433,14 +433,14 @@ void Keyboard_PushScanMake(uint8_t scan) {
 void Keyboard_PushScanBreak(uint8_t scan) { Keyboard_PushScanMake(static_cast<uint8_t>(scan + 128)); }
 
 void Keyboard_BiosPut(uint8_t character, uint8_t scan) {
-  if (ConventionalMemory == nullptr) return;
+  if (ConventionalMemory.ConventionalMemory == nullptr) return;
   // The program thread moves the head; entries before it are free again once it has.
   const uint8_t head = bios_byte(BIOS_KEYBOARD_HEAD).load(std::memory_order_acquire);
   const uint8_t tail = bios_byte(BIOS_KEYBOARD_TAIL).load(std::memory_order_relaxed);
   const uint8_t next = next_bios_slot(tail);
   if (next == head) return;
-  ConventionalMemory[BIOS_DATA_AREA + tail] = character;
-  ConventionalMemory[BIOS_DATA_AREA + tail + 1] = scan;
+  ConventionalMemory.ConventionalMemory[BIOS_DATA_AREA + tail] = character;
+  ConventionalMemory.ConventionalMemory[BIOS_DATA_AREA + tail + 1] = scan;
   bios_byte(BIOS_KEYBOARD_TAIL).store(next, std::memory_order_release);
 }
 
@@ -484,13 +484,13 @@ void Keyboard_CharDown(uint32_t character) {
 void Keyboard_CharUp(uint32_t character) { Keyboard_KeyUp(Keyboard_CodeFromUnicode(character)); }
 
 BasicString* Keyboard_Inkey() {
-  if (Error_IsPending() || ConventionalMemory == nullptr) return Str_New(0, 1);
+  if (Error_IsPending() || ConventionalMemory.ConventionalMemory == nullptr) return Str_New(0, 1);
   Platform_Sleep(0);
   const uint8_t head = bios_byte(BIOS_KEYBOARD_HEAD).load(std::memory_order_relaxed);
   const uint8_t tail = bios_byte(BIOS_KEYBOARD_TAIL).load(std::memory_order_acquire);
   if (head == tail) return Str_New(0, 1);
-  const uint8_t character = ConventionalMemory[BIOS_DATA_AREA + head];
-  const uint8_t scan = ConventionalMemory[BIOS_DATA_AREA + head + 1];
+  const uint8_t character = ConventionalMemory.ConventionalMemory[BIOS_DATA_AREA + head];
+  const uint8_t scan = ConventionalMemory.ConventionalMemory[BIOS_DATA_AREA + head + 1];
   BasicString* text = nullptr;
   // A character gives itself; an extended key gives 0 and its scan code; (0, 0) gives byte 0.
   if (character != 0 || scan == 0) {
@@ -555,14 +555,14 @@ void Keyboard_Start(const KeyLockState& locks) {
 
 void Keyboard_Reset() {
   State_Reset(Keyboard);
-  if (ConventionalMemory == nullptr) return;
+  if (ConventionalMemory.ConventionalMemory == nullptr) return;
   for (const uint32_t offset : {BIOS_SHIFT_FLAGS, BIOS_SHIFT_FLAGS_2, BIOS_KEYBOARD_STATUS}) {
-    ConventionalMemory[offset] = 0;
+    ConventionalMemory.ConventionalMemory[offset] = 0;
   }
   // The head and tail words of an empty buffer, then its entries clear.
   for (const uint32_t offset : {BIOS_KEYBOARD_HEAD, BIOS_KEYBOARD_TAIL}) {
-    ConventionalMemory[offset] = BIOS_KEYBOARD_EMPTY & 0xFF;
-    ConventionalMemory[offset + 1] = BIOS_KEYBOARD_EMPTY >> 8;
+    ConventionalMemory.ConventionalMemory[offset] = BIOS_KEYBOARD_EMPTY & 0xFF;
+    ConventionalMemory.ConventionalMemory[offset + 1] = BIOS_KEYBOARD_EMPTY >> 8;
   }
-  std::memset(ConventionalMemory + BIOS_DATA_AREA + BIOS_KEYBOARD_FIRST, 0, BIOS_KEYBOARD_END - BIOS_KEYBOARD_FIRST);
+  std::memset(ConventionalMemory.ConventionalMemory + BIOS_DATA_AREA + BIOS_KEYBOARD_FIRST, 0, BIOS_KEYBOARD_END - BIOS_KEYBOARD_FIRST);
 }

@@ -452,7 +452,7 @@ TEST_F(CompositionRenderTest, PictureShowsAtTheTopRightWhileComposingAndLeavesNo
   Input.CompositionState.store(COMPOSITION_ACTIVE);
   Display_Render();
   EXPECT_EQ(Display.presentCount, 2u);  // presented although the page did not change
-  EXPECT_EQ(FrameValid.load(), 0);
+  EXPECT_EQ(DisplayState.FrameValid.load(), 0);
   for (int32_t y = 0; y < 40; ++y) {
     for (int32_t x = 530; x < 640; ++x) {
       uint32_t expected = 0x0000AA;
@@ -465,7 +465,7 @@ TEST_F(CompositionRenderTest, PictureShowsAtTheTopRightWhileComposingAndLeavesNo
   Input.CompositionState.store(COMPOSITION_ENDED);
   Display_Render();
   EXPECT_EQ(Display.presentCount, 4u);
-  EXPECT_EQ(FrameValid.load(), 1);
+  EXPECT_EQ(DisplayState.FrameValid.load(), 1);
   for (int32_t y = 0; y < 40; ++y) {
     for (int32_t x = 500; x < 640; ++x) ASSERT_EQ(WindowPixel(x, y), 0x0000AAu) << x << "," << y;
   }

@@ -143,7 +143,7 @@ TEST_F(ImeWindowProcTest, KeysAreReportedDroppedOrPassedOn) {
 TEST_F(ImeWindowProcTest, PauseReachesTheKeyboardAsItsKeyCode) {
   EXPECT_EQ(send(IME_WM_KEYDOWN, IME_VK_PAUSE), 0);
   EXPECT_EQ(Keyboard_IsDown(100019), 1);
-  EXPECT_EQ(PauseFlags.load() & PAUSE_KEYBOARD, PAUSE_KEYBOARD);
+  EXPECT_EQ(Flags.PauseFlags.load() & PAUSE_KEYBOARD, PAUSE_KEYBOARD);
   EXPECT_EQ(send(IME_WM_KEYUP, IME_VK_PAUSE), 0);
   EXPECT_EQ(Keyboard_IsDown(100019), 0);
   EXPECT_TRUE(fake.calls.empty());
@@ -151,7 +151,7 @@ TEST_F(ImeWindowProcTest, PauseReachesTheKeyboardAsItsKeyCode) {
 
 TEST_F(ImeWindowProcTest, CancelKeyIsBreak) {
   EXPECT_EQ(send(IME_WM_KEYDOWN, IME_VK_CANCEL), 0);
-  EXPECT_EQ(ProgramEnded.load(), 1);
+  EXPECT_EQ(Flags.ProgramEnded.load(), 1);
   EXPECT_EQ(Keyboard_IsDown(KEYBOARD_BREAK), 1);
   EXPECT_EQ(send(IME_WM_KEYUP, IME_VK_CANCEL), 0);
   EXPECT_EQ(Keyboard_IsDown(KEYBOARD_BREAK), 0);

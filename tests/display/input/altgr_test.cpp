@@ -193,22 +193,22 @@ TEST_F(ServerKeysTest, AKeyEndsTheProgramWithCtrlOnlyWhenCtrlIsConfirmed) {
                                  std::to_string(answer.releaseQueued) + " Ctrl " + std::to_string(ctrl);
         EXPECT_EQ(Server.ctrlAsked, 1) << name;
         if (answer.confirmed) {
-          EXPECT_EQ(ProgramEnded.load(), 1) << name;
+          EXPECT_EQ(Flags.ProgramEnded.load(), 1) << name;
           EXPECT_EQ(Keyboard_IsDown(ctrlCode), 1) << name;
-          EXPECT_EQ(PauseFlags.load(), 0) << name;
+          EXPECT_EQ(Flags.PauseFlags.load(), 0) << name;
           continue;
         }
         // The stale Ctrl is released, and the key counts as itself.
-        EXPECT_EQ(ProgramEnded.load(), 0) << name;
+        EXPECT_EQ(Flags.ProgramEnded.load(), 0) << name;
         EXPECT_EQ(Keyboard_IsDown(ctrlCode), 0) << name;
-        EXPECT_EQ(ConventionalMemory[BIOS_SHIFT_FLAGS] & 0x04, 0) << name;  // bit 2: a Ctrl is down
+        EXPECT_EQ(ConventionalMemory.ConventionalMemory[BIOS_SHIFT_FLAGS] & 0x04, 0) << name;  // bit 2: a Ctrl is down
         const int32_t code = KEYBOARD_SDL_KEY + key.sym;
         EXPECT_EQ(Keyboard_IsDown(code), 1) << name;
         if (key.sym == SDL_PAUSE) {
-          EXPECT_EQ(PauseFlags.load(), PAUSE_KEYBOARD) << name;
+          EXPECT_EQ(Flags.PauseFlags.load(), PAUSE_KEYBOARD) << name;
           EXPECT_EQ(hits(), (std::vector<int32_t>{ctrlCode, -ctrlCode})) << name;
         } else {
-          EXPECT_EQ(PauseFlags.load(), 0) << name;
+          EXPECT_EQ(Flags.PauseFlags.load(), 0) << name;
           EXPECT_EQ(hits(), (std::vector<int32_t>{ctrlCode, -ctrlCode, code})) << name;
         }
         // Scroll Lock without Ctrl turns the lock on.
@@ -246,7 +246,7 @@ TEST_F(ServerKeysTest, ScrollLockDuringACompositionChangesNothing) {
         const std::vector<int32_t> listBefore = down();
         const std::vector<int32_t> hitsBefore = hits();
         const std::vector<int32_t> scansBefore = scans();
-        const uint8_t flagsBefore = ConventionalMemory[BIOS_SHIFT_FLAGS];
+        const uint8_t flagsBefore = ConventionalMemory.ConventionalMemory[BIOS_SHIFT_FLAGS];
         Input.CompositionState.store(COMPOSITION_ACTIVE);
         press(SDL_SCROLL_LOCK, modifiers);
         release(SDL_SCROLL_LOCK, modifiers);
@@ -255,8 +255,8 @@ TEST_F(ServerKeysTest, ScrollLockDuringACompositionChangesNothing) {
         EXPECT_EQ(down(), listBefore) << name;
         EXPECT_EQ(hits(), hitsBefore) << name;
         EXPECT_EQ(scans(), scansBefore) << name;
-        EXPECT_EQ(ConventionalMemory[BIOS_SHIFT_FLAGS], flagsBefore) << name;
-        EXPECT_EQ(ProgramEnded.load(), 0) << name;
+        EXPECT_EQ(ConventionalMemory.ConventionalMemory[BIOS_SHIFT_FLAGS], flagsBefore) << name;
+        EXPECT_EQ(Flags.ProgramEnded.load(), 0) << name;
         EXPECT_EQ(Server.ctrlAsked, 0) << name;
         EXPECT_EQ(Input.CompositionState.load(), COMPOSITION_ACTIVE) << name;
       }

@@ -93,7 +93,7 @@ class KeyboardTest : public StringsTest {
   static std::vector<Entry> bios() { return TestRuntime_BiosKeyBuffer(); }
   static std::vector<int32_t> scans() { return TestRuntime_ScanCodes(); }
   static std::string inkey() { return StrTest_Text(Keyboard_Inkey()); }
-  static uint8_t flags(uint32_t offset) { return ConventionalMemory[offset]; }
+  static uint8_t flags(uint32_t offset) { return ConventionalMemory.ConventionalMemory[offset]; }
 };
 
 TEST_F(KeyboardTest, PressAndReleaseOfAPassThroughEveryStructure) {
@@ -222,8 +222,8 @@ TEST_F(KeyboardTest, SixteenPressesIntoTheBufferKeepTheFirstFifteen) {
 TEST_F(KeyboardTest, CtrlBreakEndsTheProgramOrMarksTheExitTrap) {
   press(SDL_LEFT_CTRL);
   press(SDL_PAUSE);  // how X11 gives Ctrl+Break
-  EXPECT_EQ(ProgramEnded.load(), 1);
-  EXPECT_EQ(PauseFlags.load(), 0);
+  EXPECT_EQ(Flags.ProgramEnded.load(), 1);
+  EXPECT_EQ(Flags.PauseFlags.load(), 0);
   EXPECT_EQ(down(), (std::vector<int32_t>{KEYBOARD_LEFT_CTRL, KEYBOARD_BREAK}));
   EXPECT_EQ(hits(), (std::vector<Entry>{{KEYBOARD_LEFT_CTRL, 0}}));
   release(SDL_PAUSE);
@@ -243,7 +243,7 @@ TEST_F(KeyboardTest, CtrlBreakEndsTheProgramOrMarksTheExitTrap) {
       reset();
       ProgramControl.ExitTrapEnabled = trapped ? 1 : 0;
       for (int32_t code : c.codes) Keyboard_KeyDown(code);
-      EXPECT_EQ(ProgramEnded.load(), trapped ? 0 : 1) << c.name;
+      EXPECT_EQ(Flags.ProgramEnded.load(), trapped ? 0 : 1) << c.name;
       EXPECT_EQ(ProgramControl.ExitTrapFlags.load(), trapped ? EXIT_TRAP_BREAK : 0) << c.name;
       EXPECT_EQ(Keyboard_IsDown(c.codes.back()), 1) << c.name;
     }
@@ -252,8 +252,8 @@ TEST_F(KeyboardTest, CtrlBreakEndsTheProgramOrMarksTheExitTrap) {
 
 TEST_F(KeyboardTest, PauseHoldsTheProgramUntilTheNextKeyWhichDoesNothingElse) {
   press(SDL_PAUSE);
-  EXPECT_EQ(PauseFlags.load(), PAUSE_KEYBOARD);
-  EXPECT_EQ(EventPending.load(), 1);
+  EXPECT_EQ(Flags.PauseFlags.load(), PAUSE_KEYBOARD);
+  EXPECT_EQ(Flags.EventPending.load(), 1);
   EXPECT_EQ(down(), std::vector<int32_t>{KEYBOARD_PAUSE});
   EXPECT_TRUE(hits().empty());
 
@@ -264,7 +264,7 @@ TEST_F(KeyboardTest, PauseHoldsTheProgramUntilTheNextKeyWhichDoesNothingElse) {
   press(SDL_A, 'a');
   ProbeThread_Join(&probe);
   EXPECT_EQ(probe.finishedNormally.load(), 1);
-  EXPECT_EQ(PauseFlags.load(), 0);
+  EXPECT_EQ(Flags.PauseFlags.load(), 0);
   EXPECT_TRUE(hits().empty());
   EXPECT_TRUE(bios().empty());
   EXPECT_TRUE(scans().empty());
@@ -276,28 +276,28 @@ TEST_F(KeyboardTest, PauseHoldsTheProgramUntilTheNextKeyWhichDoesNothingElse) {
   reset();
   press(SDL_LEFT_CTRL);
   Keyboard_KeyDown(KEYBOARD_NUM_LOCK);
-  EXPECT_EQ(PauseFlags.load(), PAUSE_KEYBOARD);
+  EXPECT_EQ(Flags.PauseFlags.load(), PAUSE_KEYBOARD);
   press(SDL_PAUSE);
-  EXPECT_EQ(PauseFlags.load(), PAUSE_KEYBOARD);
+  EXPECT_EQ(Flags.PauseFlags.load(), PAUSE_KEYBOARD);
   press(SDL_A, 'a');
-  EXPECT_EQ(PauseFlags.load(), 0);
+  EXPECT_EQ(Flags.PauseFlags.load(), 0);
 }
 
 TEST_F(KeyboardTest, AltEnterCountsAToggleAndQueuesOnlyItsRelease) {
   press(SDL_LEFT_ALT);
   press(SDL_ENTER, 13);
-  EXPECT_EQ(FullScreenToggles.load(), 1);
+  EXPECT_EQ(DisplayState.FullScreenToggles.load(), 1);
   EXPECT_EQ(hits(), (std::vector<Entry>{{KEYBOARD_LEFT_ALT, 0}}));
   EXPECT_TRUE(bios().empty());
   release(SDL_ENTER);
   EXPECT_EQ(hits().back(), (Entry{-13, 0}));
   press(SDL_ENTER, 13);
-  EXPECT_EQ(FullScreenToggles.load(), 2);
+  EXPECT_EQ(DisplayState.FullScreenToggles.load(), 2);
   release(SDL_ENTER);
   release(SDL_LEFT_ALT);
   // Enter alone is Enter.
   tap(SDL_ENTER, 13);
-  EXPECT_EQ(FullScreenToggles.load(), 2);
+  EXPECT_EQ(DisplayState.FullScreenToggles.load(), 2);
   EXPECT_EQ(bios(), (std::vector<Entry>{{13, 28}}));
 }
 
@@ -559,17 +559,17 @@ TEST_F(KeyboardTest, HitQueueHolds8191AndDropsTheOldest) {
 
 TEST_F(KeyboardTest, ReadersGiveNeutralResultsWhileAnErrorIsPending) {
   tap(SDL_A, 'a');
-  PendingError.store(ERROR_OVERFLOW);
+  Error.PendingError.store(ERROR_OVERFLOW);
   EXPECT_EQ(inkey(), "");
   EXPECT_EQ(Keyboard_ReadHit(), 0);
   press(SDL_A, 'a');
   EXPECT_EQ(Keyboard_TestDown('a'), 0);
-  PendingError.store(0);
+  Error.PendingError.store(0);
   EXPECT_EQ(inkey(), "a");
   EXPECT_EQ(Keyboard_ReadHit(), 'a');
   EXPECT_EQ(Keyboard_TestDown('a'), -1);
   EXPECT_EQ(Keyboard_TestDown(0), 0);
-  EXPECT_EQ(PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL));
+  EXPECT_EQ(Error.PendingError.load(), static_cast<uint32_t>(ERROR_ILLEGAL_FUNCTION_CALL));
 }
 
 TEST_F(KeyboardTest, ReleaseBySdlKeyReleasesTheFirstCodeThatKeyPressed) {
@@ -611,9 +611,9 @@ TEST_F(KeyboardTest, TheKeysThatActOnTheProgramAreDecidedByCodeAndCtrl) {
 
 TEST_F(KeyboardTest, ResetAndStartLeaveTheBiosKeyboardBytesAsAtStartUp) {
   for (const uint32_t offset : {BIOS_SHIFT_FLAGS, BIOS_SHIFT_FLAGS_2, BIOS_KEYBOARD_STATUS}) {
-    ConventionalMemory[offset] = 0xFF;
+    ConventionalMemory.ConventionalMemory[offset] = 0xFF;
   }
-  std::memset(ConventionalMemory + 0x41A, 0x5A, 0x43E - 0x41A);
+  std::memset(ConventionalMemory.ConventionalMemory + 0x41A, 0x5A, 0x43E - 0x41A);
   Keyboard_Reset();
   EXPECT_EQ(flags(0x417), 0);
   EXPECT_EQ(flags(0x418), 0);
@@ -628,7 +628,7 @@ TEST_F(KeyboardTest, ResetAndStartLeaveTheBiosKeyboardBytesAsAtStartUp) {
 
   // Start-up's own start: from any leftover state, the buffer empty and the flag bytes set.
   tap(SDL_A, 'a');
-  ConventionalMemory[0x41B] = 0x12;
+  ConventionalMemory.ConventionalMemory[0x41B] = 0x12;
   Keyboard_Start(KeyLockState{});
   EXPECT_TRUE(down().empty());
   EXPECT_TRUE(hits().empty());
@@ -663,7 +663,7 @@ TEST_F(KeyboardTest, StartUpTakesLocksAndHeldKeysWithoutQueuingHits) {
                                           KEYBOARD_RIGHT_ALT, KEYBOARD_CAPS_LOCK, KEYBOARD_NUM_LOCK}));
   // NOTE: a Scroll Lock held at start toggles the on state the line before had added.
   EXPECT_EQ(Keyboard_IsDown(KEYBOARD_SCROLL_LOCK_ON), 0);
-  EXPECT_EQ(PauseFlags.load(), PAUSE_KEYBOARD);
+  EXPECT_EQ(Flags.PauseFlags.load(), PAUSE_KEYBOARD);
   EXPECT_TRUE(hits().empty());
   EXPECT_EQ(flags(BIOS_SHIFT_FLAGS), 0x01 | 0x02 | 0x04 | 0x08 | 0x20 | 0x40);
 }
@@ -722,16 +722,16 @@ TEST_F(KeyboardTest, CompatEventsTakeTheFormTheRulesExpect) {
   reset();
   KeyEvents_Translate(sdl_key(SDL_KEYDOWN, SDL_LEFT_ALT, 0, KMOD_LALT));
   KeyEvents_Translate(sdl_key(SDL_KEYDOWN, SDL_ENTER, 13, KMOD_LALT));
-  EXPECT_EQ(FullScreenToggles.load(), 1);
+  EXPECT_EQ(DisplayState.FullScreenToggles.load(), 1);
   reset();
   KeyEvents_Translate(sdl_key(SDL_KEYDOWN, SDL_PAUSE));
-  EXPECT_EQ(PauseFlags.load(), PAUSE_KEYBOARD);
+  EXPECT_EQ(Flags.PauseFlags.load(), PAUSE_KEYBOARD);
   EXPECT_EQ(down(), std::vector<int32_t>{KEYBOARD_PAUSE});
   EXPECT_TRUE(hits().empty());
   KeyEvents_Translate(sdl_key(SDL_KEYUP, SDL_PAUSE));
   EXPECT_TRUE(down().empty());
   EXPECT_EQ(hits(), (std::vector<Entry>{{-KEYBOARD_PAUSE, 0}}));
-  EXPECT_EQ(PauseFlags.load(), PAUSE_KEYBOARD);
+  EXPECT_EQ(Flags.PauseFlags.load(), PAUSE_KEYBOARD);
 }
 
 TEST_F(KeyboardTest, CompatLockKeyEventsFollowTheLockWhateverCameFirst) {

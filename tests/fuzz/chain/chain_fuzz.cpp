@@ -157,9 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rest.resize(command.size() - MARKER_LENGTH);
     if (!rest.empty()) rest.pop_back();
   }
-  CommandString = command;
+  CommandString.CommandString = command;
   Chain_TakeHandOver();
-  Fuzz_Check(CommandString == rest, "command string left wrong");
+  Fuzz_Check(CommandString.CommandString == rest, "command string left wrong");
   Fuzz_Check(here() == target, "working directory wrong");
   Fuzz_Check(chdir(Folder.c_str()) == 0, "cannot go back to the folder");
   // A file that was read, whole or not, goes (a link as a link); anything else under the name stays.
@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (present == LINK_TO_FILE) Fuzz_Check(exists(LINK_TARGET), "a link's target was deleted");
 
   remove_entries(created);
-  CommandString.clear();
+  CommandString.CommandString.clear();
   Fuzz_Check(chdir(Started.c_str()) == 0, "cannot go back to where the fuzzer started");
   return 0;
 }

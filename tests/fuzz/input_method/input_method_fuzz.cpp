@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   reset_all();
-  const uint32_t mark = TempCount;
+  const uint32_t mark = Strings.TempCount;
   for (int32_t step = 0; step < MAX_OPERATIONS && input.remaining_bytes() > 0; ++step) {
     switch (input.ConsumeIntegralInRange<int32_t>(0, 9)) {
       case 0:

@@ -94,7 +94,7 @@ void queue_mouse_event(FuzzedDataProvider& input) {
   SDL_PushEvent(&event);
 }
 
-uint32_t bios_offset(uint32_t word) { return ConventionalMemory[word]; }
+uint32_t bios_offset(uint32_t word) { return ConventionalMemory.ConventionalMemory[word]; }
 
 void check_keyboard() {
   const int32_t count = Keyboard.KeyDownList.count.load();
@@ -122,7 +122,7 @@ void check_keyboard() {
   const uint32_t span = BIOS_KEYBOARD_END - BIOS_KEYBOARD_FIRST;
   const uint32_t keys = ((biosTail + span - biosHead) % span) / 2;
   Fuzz_Check(keys <= BIOS_BUFFER_KEYS, "BIOS buffer above 15 keys");
-  Fuzz_Check(ConventionalMemory[BIOS_KEYBOARD_HEAD + 1] == 0 && ConventionalMemory[BIOS_KEYBOARD_TAIL + 1] == 0,
+  Fuzz_Check(ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_HEAD + 1] == 0 && ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_TAIL + 1] == 0,
              "BIOS buffer word's high byte");
   Fuzz_Check(Input.AltCodeState >= ALT_CODE_IDLE && Input.AltCodeState <= ALT_CODE_TYPING, "Alt-code state");
   const int32_t composition = Input.CompositionState.load();
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   reset_keyboard();
-  const uint32_t mark = TempCount;
+  const uint32_t mark = Strings.TempCount;
   for (int32_t step = 0; step < MAX_OPERATIONS && input.remaining_bytes() > 0; ++step) {
     switch (input.ConsumeIntegralInRange<int32_t>(0, 11)) {
       case 0:
@@ -189,8 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 10:
         Keyboard_TestDown(input.ConsumeIntegral<int32_t>());
-        PendingError.store(0);
-        EventPending.store(0);
+        Error.PendingError.store(0);
+        Flags.EventPending.store(0);
         break;
       default:
         ProgramControl.ExitTrapEnabled = input.ConsumeBool() ? 1 : 0;

@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   GuardedPage guarded(width, height, mode);
   ImageRecord& page = guarded.record();
-  Fuzz_Check(WriteImage.record == &page, "no image to draw on");
+  Fuzz_Check(Image.WriteImage.record == &page, "no image to draw on");
   choose_view(input, page);
   const size_t elementBytes = Modes_Find(mode)->bytesPerPixel;
   for (int32_t step = 0; step < MAX_OPERATIONS && input.remaining_bytes() > 0; ++step) {
@@ -135,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Graphics_Line(x1, y1, x2, y2, color, boxType, style, flags);
       // A text page refuses LINE with "Illegal function call" and nothing else happens.
       Fuzz_Check(Error_IsPending() == (page.isText != 0), "LINE's error");
-      PendingError.store(0);
-      EventPending.store(0);
+      Error_Reset();
+      Flags_Reset();
     } else if (which == 1) {
       Graphics_StyledLine(x1, y1, x2, y2, color, input.ConsumeIntegral<int32_t>());
     } else if (which == 2) {

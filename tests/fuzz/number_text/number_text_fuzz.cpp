@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  const uint32_t mark = TempCount;
+  const uint32_t mark = Strings.TempCount;
   while (input.remaining_bytes() > 0) {
     const uint64_t bits = input.ConsumeIntegral<uint64_t>();
     float single = 0;

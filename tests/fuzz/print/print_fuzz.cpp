@@ -36,8 +36,8 @@ constexpr int32_t MAX_OPERATIONS = 48;
 constexpr size_t MAX_TEXT = 400;
 
 void clear_error() {
-  PendingError.store(0);
-  EventPending.store(0);
+  Error_Reset();
+  Flags_Reset();
 }
 
 int32_t argument(FuzzedDataProvider& input, int32_t low, int32_t high) {
@@ -46,7 +46,7 @@ int32_t argument(FuzzedDataProvider& input, int32_t low, int32_t high) {
 
 // What the failure was drawing on, for the report.
 void describe_page() {
-  const ImageRecord* image = WriteImage.record;
+  const ImageRecord* image = Image.WriteImage.record;
   std::fprintf(stderr, "mode %d, %d x %d, font %u, rows %d, columns %d, window %d to %d, cursor %d,%d\n",
                image->compatMode, image->width, image->height, image->font, Image_TextRows(image),
                Image_TextColumns(image), image->textTop, image->textBottom, static_cast<int>(image->cursorRow),
@@ -54,7 +54,7 @@ void describe_page() {
 }
 
 void check_cursor() {
-  const ImageRecord* image = WriteImage.record;
+  const ImageRecord* image = Image.WriteImage.record;
   const int32_t rows = Image_TextRows(image);
   const int32_t columns = Image_TextColumns(image);
   // An image too small for one cell has no text position to keep.
@@ -71,12 +71,12 @@ void check_cursor() {
 class StoreSnapshot {
  public:
   StoreSnapshot()
-      : text_(TextVideoMemory, TextVideoMemory + SCREEN_TEXT_MEMORY_SIZE),
-        graphics_(GraphicsVideoMemory, GraphicsVideoMemory + SCREEN_GRAPHICS_MEMORY_SIZE) {}
+      : text_(Screen.TextVideoMemory, Screen.TextVideoMemory + SCREEN_TEXT_MEMORY_SIZE),
+        graphics_(Screen.GraphicsVideoMemory, Screen.GraphicsVideoMemory + SCREEN_GRAPHICS_MEMORY_SIZE) {}
   void CheckOutside(const ImageRecord& image) const {
     const size_t bytes = static_cast<size_t>(image.width) * image.height * (image.isText ? 2 : image.bytesPerPixel);
-    check(TextVideoMemory, text_, image, bytes);
-    check(GraphicsVideoMemory, graphics_, image, bytes);
+    check(Screen.TextVideoMemory, text_, image, bytes);
+    check(Screen.GraphicsVideoMemory, graphics_, image, bytes);
   }
 
  private:
@@ -118,7 +118,7 @@ void print(FuzzedDataProvider& input) {
   const StoreSnapshot before;
   if (input.ConsumeBool()) Text_NewLineIfNoRoom(&text);
   Text_Print(&text, input.ConsumeBool() ? 1 : 0);
-  before.CheckOutside(*WriteImage.record);
+  before.CheckOutside(*Image.WriteImage.record);
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   Fuzz_Check(!Error_IsPending(), "no page to print on");
-  ImageRecord* image = WriteImage.record;
+  ImageRecord* image = Image.WriteImage.record;
   image->foreColor = input.ConsumeIntegral<uint32_t>();
   image->backColor = input.ConsumeIntegral<uint32_t>();
   for (int32_t step = 0; step < MAX_OPERATIONS && input.remaining_bytes() > 0; ++step) {

@@ -48,28 +48,29 @@ SDL_Surface* test_video_mode(int width, int height, int bitsPerPixel, Uint32) {
 }
 
 void clear_error() {
-  PendingError.store(0);
-  EventPending.store(0);
+  Error_Reset();
+  Flags_Reset();
 }
 
 void check_reference(const ImageRef& ref, const char* what) {
-  Fuzz_Check(ref.index >= IMAGE_FIRST_INDEX && ref.index < ImageCount, what);
-  Fuzz_Check(ref.record == &ImageTable[ref.index] && ref.record->valid != 0, what);
+  Fuzz_Check(ref.index >= IMAGE_FIRST_INDEX && ref.index < Image.ImageCount, what);
+  Fuzz_Check(ref.record == &Image.ImageTable[ref.index] && ref.record->valid != 0, what);
 }
 
 // The current images and every page are live records; pages are marked as pages.
 void check_state() {
-  Fuzz_Check(PageTableSize >= 1 && PageTable[0] != 0, "no page 0");
-  check_reference(DisplayImage, "display image not live");
-  check_reference(WriteImage, "write image not live");
-  check_reference(SourceImage, "source image not live");
-  for (int32_t page = 0; page < PageTableSize; ++page) {
-    const int32_t index = PageTable[page];
+  Fuzz_Check(Image.PageTableSize >= 1 && Image.PageTable[0] != 0, "no page 0");
+  check_reference(Image.DisplayImage, "display image not live");
+  check_reference(Image.WriteImage, "write image not live");
+  check_reference(Image.SourceImage, "source image not live");
+  for (int32_t page = 0; page < Image.PageTableSize; ++page) {
+    const int32_t index = Image.PageTable[page];
     if (index == 0) continue;
-    Fuzz_Check(index >= IMAGE_FIRST_INDEX && index < ImageCount && ImageTable[index].valid != 0, "page not live");
-    Fuzz_Check((ImageTable[index].flags & IMAGE_IS_PAGE) != 0, "page not marked");
+    Fuzz_Check(index >= IMAGE_FIRST_INDEX && index < Image.ImageCount && Image.ImageTable[index].valid != 0,
+               "page not live");
+    Fuzz_Check((Image.ImageTable[index].flags & IMAGE_IS_PAGE) != 0, "page not marked");
   }
-  Fuzz_Check((DisplayImage.record->flags & IMAGE_IS_PAGE) != 0, "a shown image is not a page");
+  Fuzz_Check((Image.DisplayImage.record->flags & IMAGE_IS_PAGE) != 0, "a shown image is not a page");
 }
 
 int32_t page_number(FuzzedDataProvider& input) {
@@ -99,7 +100,7 @@ void screen(FuzzedDataProvider& input, const std::vector<int32_t>& images) {
 }
 
 void draw(FuzzedDataProvider& input) {
-  const ImageRecord& image = *WriteImage.record;
+  const ImageRecord& image = *Image.WriteImage.record;
   const float width = image.width;
   const float height = image.height;
   switch (input.ConsumeIntegralInRange<int32_t>(0, 2)) {
@@ -163,14 +164,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!images.empty()) {
           const size_t which = input.ConsumeIntegralInRange<size_t>(0, images.size() - 1);
           Image_Free(-images[which], 1);
-          if (!ImageTable[images[which]].valid) images.erase(images.begin() + static_cast<std::ptrdiff_t>(which));
+          if (!Image.ImageTable[images[which]].valid) images.erase(images.begin() + static_cast<std::ptrdiff_t>(which));
         }
         break;
       case 5:
       case 6:
         if (renders++ >= MAX_RENDERS) break;
         // The pass may switch between the window and full screen first.
-        if (input.ConsumeBool()) FullScreenToggles.fetch_add(1);
+        if (input.ConsumeBool()) DisplayState.FullScreenToggles.fetch_add(1);
         Display_Render();
         break;
       default:
