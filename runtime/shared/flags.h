@@ -18,8 +18,8 @@ struct FlagsState {
   // when an ON ERROR handler asks for RESUME; this program installs none, so it is only ever
   // cleared.
   int32_t RetryStatement = 0;
-  // Bit 0: paused from the keyboard (the Pause key or Ctrl+Num Lock; the keyboard module sets and
-  // clears it); bit 1: waiting for a tone to finish. NOTE: bit 1 belongs to a sound facility this
+  // Bit 0: paused from the keyboard (the Pause key or Ctrl+Num Lock; the program's control sets it
+  // and the next key clears it); bit 1: waiting for a tone to finish. NOTE: bit 1 belongs to a sound facility this
   // program does not have, so nothing sets it.
   std::atomic<uint8_t> PauseFlags{0};
   // The main thread asks the program and timer threads to end.

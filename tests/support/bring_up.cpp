@@ -22,7 +22,6 @@ namespace {
 
 void start_frame() {
   TestRuntime_ResetFrame();
-  Flags.ProgramThreadStarted.store(0);
   DisplayState_Reset();
 }
 
@@ -51,14 +50,13 @@ void stop_conventional_memory() {
   ConventionalMemory_Reset();
 }
 
-// The renderer, the video module (no window, no full-screen mode listed) and the shared display
-// words. NOTE: the window's handle belongs to the window restore, which has no reset of its own
-// yet; it is put back here.
+// The renderer, the video module (no window, no full-screen mode listed), the shared display
+// words and the window restore (no window handle).
 void reset_renderer() {
   Display_Reset();
   VideoMode_Reset();
   DisplayState_Reset();
-  WindowRestore.WindowHandle = DISPLAY_NO_WINDOW_HANDLE;
+  WindowRestore_Reset();
 }
 
 struct BringUpStep {

@@ -98,7 +98,6 @@ void ImeTest::ResetAll() {
   InputMethod_ResetState();
   ImeEvents_Reset();
   Composition_Reset();
-  Input.AltCodeState = ALT_CODE_IDLE;
 }
 
 std::vector<int32_t> ImeTest_Hits() {

@@ -113,7 +113,6 @@ void reset_all() {
   Composition_Reset();
   Fuzz_Check(Composition_Start(nullptr), "no composition surface");
   Composition.CompositionFontNames[0] = DEJAVU;
-  Input.CompositionState.store(COMPOSITION_NONE);
   Model.clear();
   // The composition step queues an expose event each time.
   SDL_Event queued;
