@@ -176,8 +176,12 @@ BasicString* Str_FromSingle(float value) {
   // digits, as the fixed notation writes them. -0 is 0 here too, and NaN fails the test.
   if (value >= 0.0f && value < static_cast<float>(SMALL_WHOLE_LIMIT)) {
     const auto whole = static_cast<uint32_t>(value);
-    if (static_cast<float>(whole) == value)
-      return new_number_string(NUMBER_TEXT_ROOM_SINGLE, text, small_whole_text(whole, text));
+    if (static_cast<float>(whole) == value) {
+      // Written straight into the new string's text.
+      BasicString* s = Str_New(NUMBER_TEXT_ROOM_SINGLE, 1);
+      s->length = small_whole_text(whole, s->text);
+      return s;
+    }
   }
   return new_number_string(NUMBER_TEXT_ROOM_SINGLE, text, NumberText_Single(value, text));
 }

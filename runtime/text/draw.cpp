@@ -203,9 +203,13 @@ inline FillKey fill_key(const ImageRecord* image) {
   return key;
 }
 
+// The words of two keys folded into one difference, so that the test is one branch.
 inline bool same_key(const FillKey& a, const FillKey& b) {
-  return a.shape[0] == b.shape[0] && a.shape[1] == b.shape[1] && a.colours == b.colours && a.pixels == b.pixels &&
-         a.font == b.font && a.glyphsVersion == b.glyphsVersion && a.printMode == b.printMode;
+  const uint64_t differ = (a.shape[0] ^ b.shape[0]) | (a.shape[1] ^ b.shape[1]) | (a.colours ^ b.colours) |
+                          (reinterpret_cast<uintptr_t>(a.pixels) ^ reinterpret_cast<uintptr_t>(b.pixels)) |
+                          (a.font ^ b.font) | (a.glyphsVersion ^ b.glyphsVersion) |
+                          static_cast<uint32_t>(a.printMode ^ b.printMode);
+  return differ == 0;
 }
 
 // The form of the image last filled on. An image no cell of which is filled has no whole columns
@@ -228,7 +232,7 @@ FillForm CurrentFillForm;
   form = FillForm{};
   form.key = fill_key(image);
   const uint32_t font = image->font;
-  if (image->isText || image->printMode != PRINT_MODE_FILL_BACKGROUND || image->bytesPerPixel != 1 ||
+  if (image->isText || image->isConsole || image->printMode != PRINT_MODE_FILL_BACKGROUND || image->bytesPerPixel != 1 ||
       font >= static_cast<uint32_t>(FONT_FIRST_LOADED) || FontCellWidth[font] != GLYPH_WIDTH) {
     return;
   }
@@ -289,16 +293,49 @@ template <int32_t HEIGHT>
   for (int32_t r = 0; r < HEIGHT; ++r, target += stride) std::memcpy(target, rows + r, sizeof(uint64_t));
 }
 
-// The cells of a run, code(i) giving the i-th code.
+// n >= 2 neighbouring cells of one glyph (a line of blanks, of dashes): the glyph's rows are
+// loaded once, each doubled to 16 bytes, and stored pair of cells after pair of cells.
+template <int32_t HEIGHT>
+inline void fill_same(uint8_t* target, size_t stride, const uint64_t* rows, int32_t n) {
+#if defined(__SSE2__)
+  __m128i doubled[HEIGHT];
+  UNROLL_ROWS
+  for (int32_t r = 0; r < HEIGHT; ++r) doubled[r] = _mm_set1_epi64x(static_cast<int64_t>(rows[r]));
+  int32_t i = 0;
+  for (; i + 1 < n; i += 2, target += 2 * GLYPH_WIDTH) {
+    uint8_t* at = target;
+    UNROLL_ROWS
+    for (int32_t r = 0; r < HEIGHT; ++r, at += stride) _mm_storeu_si128(reinterpret_cast<__m128i*>(at), doubled[r]);
+  }
+  if (i < n) copy_cell<HEIGHT>(target, stride, rows);
+#else
+  for (int32_t i = 0; i < n; ++i, target += GLYPH_WIDTH) copy_cell<HEIGHT>(target, stride, rows);
+#endif
+}
+
+// The cells of a run, code(i) giving the i-th code: stretches of one glyph as one, the rest in
+// pairs.
 template <int32_t HEIGHT, typename Code>
 inline void fill_cells(const NarrowRun& run, Code code, int32_t count) {
   ColoredCells& cache = *run.cache;
   uint8_t* target = run.target;
   const size_t stride = run.stride;
   int32_t i = 0;
-  for (; i + 1 < count; i += 2, target += 2 * GLYPH_WIDTH) {
-    const uint64_t* left = colored_rows(cache, code(i));
-    copy_pair<HEIGHT>(target, stride, left, colored_rows(cache, code(i + 1)));
+  while (i + 1 < count) {
+    const uint8_t first = code(i);
+    const uint8_t second = code(i + 1);
+    if (first == second) {
+      int32_t same = 2;
+      while (i + same < count && code(i + same) == first) ++same;
+      fill_same<HEIGHT>(target, stride, colored_rows(cache, first), same);
+      i += same;
+      target += static_cast<size_t>(same) * GLYPH_WIDTH;
+      continue;
+    }
+    const uint64_t* left = colored_rows(cache, first);
+    copy_pair<HEIGHT>(target, stride, left, colored_rows(cache, second));
+    i += 2;
+    target += 2 * GLYPH_WIDTH;
   }
   if (i < count) copy_cell<HEIGHT>(target, stride, colored_rows(cache, code(i)));
 }
@@ -379,6 +416,22 @@ void Text_DrawChar(int32_t code) {
   const int32_t column = image->cursorColumn;
   if (fill_char(image, code, column)) return;
   draw_char_afresh(image, code, column);
+}
+
+bool Text_DrawRunBeforeEdge(const uint8_t* codes, int32_t count) {
+  ImageRecord* image = WriteImage.record;
+  if (!same_key(fill_key(image), CurrentFillForm.key)) [[unlikely]] {
+    make_fill_form(image);
+  }
+  const FillForm& form = CurrentFillForm;
+  const int32_t column = image->cursorColumn;
+  const int32_t row = image->cursorRow;
+  // A form the fast fill does not take has no whole columns, and so nothing passes.
+  if (column < 1 || column + count > form.wholeColumns || row < 1 || row > form.wholeRows) return false;
+  const NarrowRun run{
+      image->pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
+      form.stride, form.height, &ColoredCellCache};
+  return fill_run(run, [codes](int32_t i) { return codes[i]; }, count);
 }
 
 void Text_DrawRun(const uint8_t* codes, int32_t count) {

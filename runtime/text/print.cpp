@@ -335,6 +335,16 @@ void Text_NewLineIfNoRoom(const BasicString* item) {
 void Text_Print(const BasicString* text, int32_t lineEnd) {
   if (Error_IsPending()) return;
   ImageRecord* image = WriteImage.record;
+  // The common case first: glyphs only, no line advance owed before them nor by the edge after
+  // any of them, on a page the fast fill takes (never the console).
+  const int32_t length = text->length;
+  const auto* codes = reinterpret_cast<const uint8_t*>(text->text);
+  if (length > 0 && image->pendingWrap == TEXT_WRAP_NONE && (TextControlCharsOff | TextKeyLinePrinting) == 0 &&
+      !any_below_space(codes, length) && Text_DrawRunBeforeEdge(codes, length)) {
+    image->cursorColumn = static_cast<int16_t>(image->cursorColumn + length);
+    if (lineEnd != 0) Text_NewLine();
+    return;
+  }
   if (image->isConsole) {
     if (text->length > 0) std::fwrite(text->text, 1, static_cast<size_t>(text->length), stdout);
     if (lineEnd != 0) std::fputc('\n', stdout);
