@@ -170,8 +170,17 @@ int32_t NumberText_Single(float value, char* out) {
 
 int32_t NumberText_Double(double value, char* out) { return float_text(value, NUMBER_FORM_DOUBLE, out); }
 
-BasicString* Str_FromSingle(float value) {
+namespace {
+
+// STR$ of a single in the general form.
+[[gnu::noinline]] BasicString* single_string(float value) {
   char text[32];
+  return new_number_string(NUMBER_TEXT_ROOM_SINGLE, text, NumberText_Single(value, text));
+}
+
+}  // namespace
+
+BasicString* Str_FromSingle(float value) {
   // Small whole numbers (screen coordinates, counters) skip the general form: a space and their
   // digits, as the fixed notation writes them. -0 is 0 here too, and NaN fails the test.
   if (value >= 0.0f && value < static_cast<float>(SMALL_WHOLE_LIMIT)) {
@@ -183,7 +192,7 @@ BasicString* Str_FromSingle(float value) {
       return s;
     }
   }
-  return new_number_string(NUMBER_TEXT_ROOM_SINGLE, text, NumberText_Single(value, text));
+  return single_string(value);
 }
 
 BasicString* Str_FromDouble(double value) {

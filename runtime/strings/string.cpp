@@ -72,7 +72,7 @@ constexpr BasicString FRESH_EMPTY_RECORD{.text = NoPoolText, .listIndex = STR_NO
 // A record set to `fresh` in whole copies. NOTE: copied, not set field by field, so that the
 // neighbouring flag bytes, which later tests read as one word, come from one store (a word read
 // across two narrower stores waits until both have reached the cache).
-inline BasicString* take_record(const BasicString& fresh) {
+[[gnu::always_inline]] inline BasicString* take_record(const BasicString& fresh) {
   StringRecordPool& pool = Strings.records;
   BasicString* record = nullptr;
   if (pool.freeCount > 0) {
