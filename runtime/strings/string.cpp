@@ -103,7 +103,7 @@ inline void give_record(BasicString* record) {
   pool.freeStack[pool.freeCount++] = record;
 }
 
-void enter_temp(BasicString* s) {
+[[gnu::always_inline]] inline void enter_temp(BasicString* s) {
   if (TempCount > static_cast<uint32_t>(Strings.tempCapacity)) {
     // Temp indexes must stay valid, so the list is never squeezed.
     if (static_cast<uint32_t>(Strings.tempCapacity / 2) <= TempCount) {

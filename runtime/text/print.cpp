@@ -88,7 +88,7 @@ inline bool word_below_space(uint64_t word) { return ((word - BYTES_OF_SPACE) & 
 
 // Whether any of n bytes (n >= 1) lies below the space: whole words, the last one overlapping,
 // so that only the n bytes are read.
-bool any_below_space(const uint8_t* bytes, int32_t n) {
+[[gnu::always_inline]] inline bool any_below_space(const uint8_t* bytes, int32_t n) {
   const auto size = static_cast<size_t>(n);
 #if defined(__SSE2__)
   if (size >= 16) {
