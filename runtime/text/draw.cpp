@@ -356,11 +356,8 @@ inline void fill_cells(const NarrowRun& run, Code code, int32_t count) {
 // row in overlapping stores of its doubled-up row, other cells go four to a store, the rest in a
 // pair and a single cell.
 template <int32_t HEIGHT>
-[[gnu::target("avx2")]] [[gnu::noinline]] void fill_cells_wide(const NarrowRun& run, const uint8_t* codes,
-                                                                 int32_t count) {
-  ColoredCells& cache = *run.cache;
-  uint8_t* target = run.target;
-  const size_t stride = run.stride;
+[[gnu::target("avx2")]] [[gnu::noinline]] void fill_cells_wide(uint8_t* target, size_t stride, ColoredCells& cache,
+                                                                 const uint8_t* codes, int32_t count) {
   int32_t i = 0;
   while (i < count) {
     const uint8_t first = codes[i];
@@ -415,7 +412,7 @@ template <int32_t HEIGHT>
 [[gnu::always_inline]] inline void fill_codes_cells(const NarrowRun& run, const uint8_t* codes, int32_t count) {
 #if defined(TEXT_WIDE_FILL)
   if (run.wide) {
-    fill_cells_wide<HEIGHT>(run, codes, count);
+    fill_cells_wide<HEIGHT>(run.target, run.stride, *run.cache, codes, count);
     return;
   }
 #endif
