@@ -25,7 +25,9 @@ void Timer_TakeBase();
 uint32_t Timer_BiosTicks(uint32_t sdlTicks, uint32_t startTicks, uint32_t startOfDay);
 
 // Test seam: when set, Timer_Ticks returns what this gives, on every call, instead of SDL's
-// tick count.
+// tick count. It is looked at only where the clock would be read, and no reading through it sets a
+// deadline: set it before the threads that read TIMER start, or follow it with Timer_SetBase on
+// the thread that reads.
 using TimerTickReader = uint32_t (*)();
 
 struct TimerState {
@@ -62,9 +64,9 @@ extern constinit thread_local TimerThreadClock TimerClock;
 uint32_t Timer_ReadTicks();
 double Timer_ReadSeconds(double accuracy, int32_t given);
 
+// The deadline is the one test: a reading through the test seam leaves none.
 inline bool Timer_CountStands(const TimerThreadClock& clock) {
-  return __builtin_expect(Platform_CycleCount() - clock.validFrom < clock.validCycles, 1) &&
-         __builtin_expect(Timer.tickReaderHook == nullptr, 1);
+  return __builtin_expect(Platform_CycleCount() - clock.validFrom < clock.validCycles, 1);
 }
 
 // SDL's tick count now. Exact on every call, but the clock is read only when the count could

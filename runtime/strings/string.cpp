@@ -69,7 +69,7 @@ constexpr BasicString FRESH_EMPTY_RECORD{.text = NoPoolText, .listIndex = STR_NO
 // A record set to `fresh` in whole copies. NOTE: copied, not set field by field, so that the
 // neighbouring flag bytes, which later tests read as one word, come from one store (a word read
 // across two narrower stores waits until both have reached the cache).
-inline BasicString* take_record(const BasicString& fresh) {
+[[gnu::always_inline]] inline BasicString* take_record(const BasicString& fresh) {
   StringRecordPool& pool = Strings.records;
   BasicString* record = nullptr;
   if (pool.freeCount > 0) {
@@ -100,7 +100,7 @@ inline void give_record(BasicString* record) {
   pool.freeStack[pool.freeCount++] = record;
 }
 
-void enter_temp(BasicString* s) {
+[[gnu::always_inline]] inline void enter_temp(BasicString* s) {
   if (Strings.TempCount > static_cast<uint32_t>(Strings.tempCapacity)) {
     // Temp indexes must stay valid, so the list is never squeezed.
     if (static_cast<uint32_t>(Strings.tempCapacity / 2) <= Strings.TempCount) {

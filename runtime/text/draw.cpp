@@ -7,6 +7,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Runs of cells may be stored 32 bytes at a time where the processor has the instructions; the
+// build itself keeps to the baseline instruction set.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TEXT_WIDE_FILL 1
+#include <immintrin.h>
+#endif
 
 #include "runtime/screen/image.h"
 #include "runtime/screen/image.h"
@@ -171,6 +177,7 @@ struct NarrowRun {
   size_t stride;
   int32_t height;
   ColoredCells* cache;
+  bool wide;  // runs go through fill_cells_wide
 };
 
 // What the fast fill needs of the image it last filled on, worked out once for every input it
@@ -203,9 +210,13 @@ inline FillKey fill_key(const ImageRecord* image) {
   return key;
 }
 
+// The words of two keys folded into one difference, so that the test is one branch.
 inline bool same_key(const FillKey& a, const FillKey& b) {
-  return a.shape[0] == b.shape[0] && a.shape[1] == b.shape[1] && a.colours == b.colours && a.pixels == b.pixels &&
-         a.font == b.font && a.glyphsVersion == b.glyphsVersion && a.printMode == b.printMode;
+  const uint64_t differ = (a.shape[0] ^ b.shape[0]) | (a.shape[1] ^ b.shape[1]) | (a.colours ^ b.colours) |
+                          (reinterpret_cast<uintptr_t>(a.pixels) ^ reinterpret_cast<uintptr_t>(b.pixels)) |
+                          (a.font ^ b.font) | (a.glyphsVersion ^ b.glyphsVersion) |
+                          static_cast<uint32_t>(a.printMode ^ b.printMode);
+  return differ == 0;
 }
 
 // The form of the image last filled on. An image no cell of which is filled has no whole columns
@@ -217,6 +228,7 @@ struct FillForm {
   size_t rowBytes = 0;  // bytes of one text row of cells
   int32_t wholeColumns = 0;
   int32_t wholeRows = 0;
+  bool wide = false;  // the processor stores 32 bytes at once
 };
 // Only the program thread prints.
 FillForm CurrentFillForm;
@@ -228,7 +240,7 @@ FillForm CurrentFillForm;
   form = FillForm{};
   form.key = fill_key(image);
   const uint32_t font = image->font;
-  if (image->isText || image->printMode != PRINT_MODE_FILL_BACKGROUND || image->bytesPerPixel != 1 ||
+  if (image->isText || image->isConsole || image->printMode != PRINT_MODE_FILL_BACKGROUND || image->bytesPerPixel != 1 ||
       font >= static_cast<uint32_t>(FONT_FIRST_LOADED) || Font.FontCellWidth[font] != GLYPH_WIDTH) {
     return;
   }
@@ -250,6 +262,9 @@ FillForm CurrentFillForm;
   form.rowBytes = static_cast<size_t>(height) * image->width;
   form.wholeColumns = image->width / GLYPH_WIDTH;
   form.wholeRows = image->height / height;
+#if defined(TEXT_WIDE_FILL)
+  form.wide = __builtin_cpu_supports("avx2") != 0;
+#endif
 }
 
 // The run of count cells from the column when the image's form is the one worked out, the fast fill
@@ -262,7 +277,7 @@ FillForm CurrentFillForm;
   // Columns and rows from 1: the cells [column, column + count) of the row lie whole on the page.
   if (column < 1 || column - 1 + count > form.wholeColumns || row < 1 || row > form.wholeRows) return false;
   *run = {image->pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
-          form.stride, form.height, &ColoredCellCache};
+          form.stride, form.height, &ColoredCellCache, form.wide};
   return true;
 }
 
@@ -289,33 +304,132 @@ template <int32_t HEIGHT>
   for (int32_t r = 0; r < HEIGHT; ++r, target += stride) std::memcpy(target, rows + r, sizeof(uint64_t));
 }
 
-// The cells of a run, code(i) giving the i-th code.
+// n >= 2 neighbouring cells of one glyph (a line of blanks, of dashes): the glyph's rows are
+// loaded once, each doubled to 16 bytes, and stored pair of cells after pair of cells.
+template <int32_t HEIGHT>
+inline void fill_same(uint8_t* target, size_t stride, const uint64_t* rows, int32_t n) {
+#if defined(__SSE2__)
+  __m128i doubled[HEIGHT];
+  UNROLL_ROWS
+  for (int32_t r = 0; r < HEIGHT; ++r) doubled[r] = _mm_set1_epi64x(static_cast<int64_t>(rows[r]));
+  int32_t i = 0;
+  for (; i + 1 < n; i += 2, target += 2 * GLYPH_WIDTH) {
+    uint8_t* at = target;
+    UNROLL_ROWS
+    for (int32_t r = 0; r < HEIGHT; ++r, at += stride) _mm_storeu_si128(reinterpret_cast<__m128i*>(at), doubled[r]);
+  }
+  if (i < n) copy_cell<HEIGHT>(target, stride, rows);
+#else
+  for (int32_t i = 0; i < n; ++i, target += GLYPH_WIDTH) copy_cell<HEIGHT>(target, stride, rows);
+#endif
+}
+
+// The cells of a run, code(i) giving the i-th code: stretches of one glyph as one, the rest in
+// pairs.
 template <int32_t HEIGHT, typename Code>
 inline void fill_cells(const NarrowRun& run, Code code, int32_t count) {
   ColoredCells& cache = *run.cache;
   uint8_t* target = run.target;
   const size_t stride = run.stride;
   int32_t i = 0;
-  for (; i + 1 < count; i += 2, target += 2 * GLYPH_WIDTH) {
-    const uint64_t* left = colored_rows(cache, code(i));
-    copy_pair<HEIGHT>(target, stride, left, colored_rows(cache, code(i + 1)));
+  while (i + 1 < count) {
+    const uint8_t first = code(i);
+    const uint8_t second = code(i + 1);
+    if (first == second) {
+      int32_t same = 2;
+      while (i + same < count && code(i + same) == first) ++same;
+      fill_same<HEIGHT>(target, stride, colored_rows(cache, first), same);
+      i += same;
+      target += static_cast<size_t>(same) * GLYPH_WIDTH;
+      continue;
+    }
+    const uint64_t* left = colored_rows(cache, first);
+    copy_pair<HEIGHT>(target, stride, left, colored_rows(cache, second));
+    i += 2;
+    target += 2 * GLYPH_WIDTH;
   }
   if (i < count) copy_cell<HEIGHT>(target, stride, colored_rows(cache, code(i)));
 }
 
+#if defined(TEXT_WIDE_FILL)
+// The cells of a run with 32-byte stores: a stretch of four or more cells of one glyph takes a
+// row in overlapping stores of its doubled-up row, other cells go four to a store, the rest in a
+// pair and a single cell.
+template <int32_t HEIGHT>
+[[gnu::target("avx2")]] [[gnu::noinline]] void fill_cells_wide(uint8_t* target, size_t stride, ColoredCells& cache,
+                                                                 const uint8_t* codes, int32_t count) {
+  int32_t i = 0;
+  while (i < count) {
+    const uint8_t first = codes[i];
+    int32_t same = 1;
+    while (i + same < count && codes[i + same] == first) ++same;
+    if (same >= 4) {
+      const uint64_t* rows = colored_rows(cache, first);
+      const size_t bytes = static_cast<size_t>(same) * GLYPH_WIDTH;
+      uint8_t* at = target;
+      for (int32_t r = 0; r < HEIGHT; ++r, at += stride) {
+        const __m256i row = _mm256_set1_epi64x(static_cast<int64_t>(rows[r]));
+        for (size_t offset = 0; offset + 32 < bytes; offset += 32) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + offset), row);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + bytes - 32), row);
+      }
+      i += same;
+      target += bytes;
+      continue;
+    }
+    if (i + 4 <= count) {
+      const uint64_t* a = colored_rows(cache, first);
+      const uint64_t* b = colored_rows(cache, codes[i + 1]);
+      const uint64_t* c = colored_rows(cache, codes[i + 2]);
+      const uint64_t* d = colored_rows(cache, codes[i + 3]);
+      uint8_t* at = target;
+      UNROLL_ROWS
+      for (int32_t r = 0; r < HEIGHT; ++r, at += stride) {
+        const __m256i row = _mm256_set_epi64x(static_cast<int64_t>(d[r]), static_cast<int64_t>(c[r]),
+                                              static_cast<int64_t>(b[r]), static_cast<int64_t>(a[r]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), row);
+      }
+      i += 4;
+      target += 4 * GLYPH_WIDTH;
+      continue;
+    }
+    if (i + 2 <= count) {
+      const uint64_t* left = colored_rows(cache, first);
+      copy_pair<HEIGHT>(target, stride, left, colored_rows(cache, codes[i + 1]));
+      i += 2;
+      target += 2 * GLYPH_WIDTH;
+      continue;
+    }
+    copy_cell<HEIGHT>(target, stride, colored_rows(cache, first));
+    ++i;
+  }
+}
+#endif
+
+// The cells of a run of codes, wide where the processor allows.
+template <int32_t HEIGHT>
+[[gnu::always_inline]] inline void fill_codes_cells(const NarrowRun& run, const uint8_t* codes, int32_t count) {
+#if defined(TEXT_WIDE_FILL)
+  if (run.wide) {
+    fill_cells_wide<HEIGHT>(run.target, run.stride, *run.cache, codes, count);
+    return;
+  }
+#endif
+  fill_cells<HEIGHT>(run, [codes](int32_t i) { return codes[i]; }, count);
+}
+
 // False for a cell height without its own fill.
-// Inlined into each caller, so that the fill of one character needs no call.
-template <typename Code>
-[[gnu::always_inline]] inline bool fill_run(const NarrowRun& run, Code code, int32_t count) {
+[[gnu::always_inline]] inline bool fill_run(const NarrowRun& run, const uint8_t* codes, int32_t count) {
   switch (run.height) {
     case FONT_8X14_HEIGHT:
-      fill_cells<FONT_8X14_HEIGHT>(run, code, count);
+      fill_codes_cells<FONT_8X14_HEIGHT>(run, codes, count);
       return true;
     case 8:
-      fill_cells<8>(run, code, count);
+      fill_codes_cells<8>(run, codes, count);
       return true;
     case 16:
-      fill_cells<16>(run, code, count);
+      fill_codes_cells<16>(run, codes, count);
       return true;
     default:
       return false;
@@ -348,8 +462,7 @@ template <typename Code>
 [[gnu::always_inline]] inline bool fill_codes(const ImageRecord* image, const uint8_t* codes, int32_t count,
                                               int32_t column) {
   NarrowRun run;
-  return narrow_run(image, column, count, &run) && fill_run(
-                                                       run, [codes](int32_t i) { return codes[i]; }, count);
+  return narrow_run(image, column, count, &run) && fill_run(run, codes, count);
 }
 
 // The paths of Text_DrawChar and Text_DrawRun off the worked-out form: the form is worked out for
@@ -379,6 +492,22 @@ void Text_DrawChar(int32_t code) {
   const int32_t column = image->cursorColumn;
   if (fill_char(image, code, column)) return;
   draw_char_afresh(image, code, column);
+}
+
+bool Text_DrawRunBeforeEdge(const uint8_t* codes, int32_t count) {
+  ImageRecord* image = Image.WriteImage.record;
+  if (!same_key(fill_key(image), CurrentFillForm.key)) [[unlikely]] {
+    make_fill_form(image);
+  }
+  const FillForm& form = CurrentFillForm;
+  const int32_t column = image->cursorColumn;
+  const int32_t row = image->cursorRow;
+  // A form the fast fill does not take has no whole columns, and so nothing passes.
+  if (column < 1 || column + count > form.wholeColumns || row < 1 || row > form.wholeRows) return false;
+  const NarrowRun run{
+      image->pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
+      form.stride, form.height, &ColoredCellCache, form.wide};
+  return fill_run(run, codes, count);
 }
 
 void Text_DrawRun(const uint8_t* codes, int32_t count) {

@@ -90,7 +90,7 @@ inline bool word_below_space(uint64_t word) { return ((word - BYTES_OF_SPACE) & 
 
 // Whether any of n bytes (n >= 1) lies below the space: whole words, the last one overlapping,
 // so that only the n bytes are read.
-bool any_below_space(const uint8_t* bytes, int32_t n) {
+[[gnu::always_inline]] inline bool any_below_space(const uint8_t* bytes, int32_t n) {
   const auto size = static_cast<size_t>(n);
 #if defined(__SSE2__)
   if (size >= 16) {
@@ -334,9 +334,11 @@ void Text_NewLineIfNoRoom(const BasicString* item) {
   if (!item_fits(image, item->length)) Text_NewLine();
 }
 
-void Text_Print(const BasicString* text, int32_t lineEnd) {
-  if (Error_IsPending()) return;
-  ImageRecord* image = Image.WriteImage.record;
+namespace {
+
+// Text_Print past its common cases: the console, an owed line advance, control codes, the edge,
+// pages the fast fill does not take.
+[[gnu::noinline]] void print_general(ImageRecord* image, const BasicString* text, int32_t lineEnd) {
   if (image->isConsole) {
     if (text->length > 0) std::fwrite(text->text, 1, static_cast<size_t>(text->length), stdout);
     if (lineEnd != 0) std::fputc('\n', stdout);
@@ -396,6 +398,39 @@ void Text_Print(const BasicString* text, int32_t lineEnd) {
     ++i;
   }
   if (lineEnd != 0 && !justWrapped) Text_NewLine();
+}
+
+// The glyphs of a text with no control code, none of them at the right edge, on a page the fast
+// fill takes: drawn, the cursor moved past them, true; otherwise nothing done, false.
+[[gnu::noinline]] bool print_run(ImageRecord* image, const uint8_t* codes, int32_t length) {
+  if ((Text.controlCharsOff | Text.keyLinePrinting) != 0 || any_below_space(codes, length) ||
+      !Text_DrawRunBeforeEdge(codes, length)) {
+    return false;
+  }
+  image->cursorColumn = static_cast<int16_t>(image->cursorColumn + length);
+  return true;
+}
+
+}  // namespace
+
+void Text_Print(const BasicString* text, int32_t lineEnd) {
+  if (Error_IsPending()) return;
+  ImageRecord* image = Image.WriteImage.record;
+  const int32_t length = text->length;
+  const auto* codes = reinterpret_cast<const uint8_t*>(text->text);
+  // The common cases first, with no line advance owed: glyphs only, none of them at the right edge,
+  // on a page the fast fill takes (never the console); or only the line end on a page.
+  if (image->pendingWrap == TEXT_WRAP_NONE) {
+    if (length > 0 && print_run(image, codes, length)) {
+      if (lineEnd != 0) Text_NewLine();
+      return;
+    }
+    if (length == 0 && lineEnd != 0 && !image->isConsole) {
+      Text_NewLine();
+      return;
+    }
+  }
+  print_general(image, text, lineEnd);
 }
 
 void Text_NewLine() {

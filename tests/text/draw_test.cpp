@@ -201,6 +201,48 @@ TEST_F(DrawTest, RunDrawsEachCellAsItsOwnCharacterWould) {
   for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(CellMismatches(5, 2 + i, codes[i], 7, 0), 0) << i;
 }
 
+// Longer runs: stretches of one glyph of every length up to nine between other glyphs, in every
+// built-in height of 8-pixel cells, the same page as the cells drawn one by one (and, in the
+// 8 x 14 font, each cell as the bitmaps have it), the cells around the run untouched.
+TEST_F(DrawTest, LongRunsWithStretchesOfOneGlyphDrawEachCellAsItsOwnCharacterWould) {
+  image->printMode = PRINT_MODE_FILL_BACKGROUND;
+  for (const int32_t font : {14, 8, 16}) {
+    Image_SetFont(font, image);
+    for (int32_t stretch = 1; stretch <= 9; ++stretch) {
+      for (const int32_t lead : {0, 1, 2, 3}) {
+        std::vector<uint8_t> codes;
+        for (int32_t i = 0; i < lead; ++i) codes.push_back(static_cast<uint8_t>('a' + i));
+        codes.insert(codes.end(), static_cast<size_t>(stretch), ' ');
+        for (const uint8_t code : {'1', '2', '3', '4', '5'}) codes.push_back(code);
+        codes.insert(codes.end(), static_cast<size_t>(stretch), 219);
+        codes.push_back('Z');
+        const auto count = static_cast<int32_t>(codes.size());
+        for (const int32_t column : {2, 7}) {
+          FillPage(DOT);
+          for (int32_t i = 0; i < count; ++i) DrawAt(2, column + i, codes[i]);
+          const std::vector<uint8_t> expected(image->pixels, image->pixels + 640 * 350);
+          FillPage(DOT);
+          image->cursorRow = 2;
+          image->cursorColumn = static_cast<int16_t>(column);
+          Text_DrawRun(codes.data(), count);
+          EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image->pixels))
+              << "font " << font << " stretch " << stretch << " lead " << lead << " column " << column;
+          const int32_t height = Font.FontCellHeight[font];
+          const int32_t left = (column - 1) * 8;
+          const int32_t right = (column - 1 + count) * 8;
+          EXPECT_EQ(CountNot(left - 8, height, left - 1, 2 * height - 1, DOT), 0) << "font " << font;
+          EXPECT_EQ(CountNot(right, height, right + 7, 2 * height - 1, DOT), 0) << "font " << font;
+          if (font != 14) continue;
+          for (int32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(CellMismatches(2, column + i, codes[i], 7, 0), 0)
+                << "stretch " << stretch << " lead " << lead << " cell " << i;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DrawTest, DoubleWidthIdsDrawEachGlyphColumnTwice) {
   Image_SetFont(15, image);
   DrawAt(2, 2, 'A');
