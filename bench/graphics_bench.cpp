@@ -10,7 +10,6 @@
 #include "bench/bench_screen.h"
 #include "runtime/graphics/line.h"
 #include "runtime/screen/image.h"
-#include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
 #include "runtime/shared/fonts.h"
 

@@ -26,10 +26,10 @@
 
 #include "platform/platform.h"
 #include "program/scatter.h"
-#include "runtime/shared/flags.h"
 #include "runtime/numeric/random.h"
 #include "runtime/numeric/timer.h"
 #include "runtime/screen/image.h"
+#include "runtime/shared/flags.h"
 #include "runtime/shared/fonts.h"
 #include "tests/support/frame_threads.h"
 #include "tests/support/program_fixture.h"

@@ -9,10 +9,10 @@
 #include "bench/bench_screen.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
+#include "runtime/shared/fonts.h"
 #include "runtime/strings/string.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/draw.h"
-#include "runtime/shared/fonts.h"
 #include "runtime/text/print.h"
 
 namespace {

@@ -40,7 +40,7 @@ void page_pixel_size(const ImageRecord& page, int32_t* width, int32_t* height) {
 void grant_render_lock() {
   int32_t requested = RENDER_LOCK_REQUESTED;
   if (DisplayState.RenderLock.compare_exchange_strong(requested, RENDER_LOCK_GRANTED, std::memory_order_release,
-                                         std::memory_order_relaxed)) {
+                                                      std::memory_order_relaxed)) {
     Platform_Sleep(0);
   }
 }

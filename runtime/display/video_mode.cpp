@@ -158,7 +158,7 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
 }  // namespace
 
 FullScreenChoice VideoMode_FullScreenChoice(const std::vector<FullScreenSize>& modes, int32_t pageWidth,
-                                          int32_t pageHeight) {
+                                            int32_t pageHeight) {
   if (pageWidth <= DOUBLE_MAX_WIDTH && pageHeight <= DOUBLE_MAX_HEIGHT) {
     pageWidth *= 2;
     pageHeight *= 2;
@@ -184,7 +184,7 @@ FullScreenChoice VideoMode_FullScreenChoice(const std::vector<FullScreenSize>& m
 }
 
 int32_t VideoMode_WindowScale(int32_t setting, int32_t screenWidth, int32_t screenHeight, int32_t pageWidth,
-                            int32_t pageHeight) {
+                              int32_t pageHeight) {
   if (pageWidth <= 0 || pageHeight <= 0) return 1;
   int32_t scale = setting;
   if (scale <= 0) {
@@ -204,7 +204,7 @@ int32_t VideoMode_WindowScale(int32_t setting, int32_t screenWidth, int32_t scre
 }
 
 FullScreenSize VideoMode_WholeScaleFullScreen(int32_t desktopWidth, int32_t desktopHeight, int32_t pictureWidth,
-                                            int32_t pictureHeight) {
+                                              int32_t pictureHeight) {
   if (pictureWidth <= 0 || pictureHeight <= 0) return FullScreenSize{0, 0};
   const int32_t acrossFit = desktopWidth / pictureWidth;
   const int32_t downFit = desktopHeight / pictureHeight;

@@ -77,13 +77,13 @@ constexpr int32_t DISPLAY_SCALE_PAGE_HEIGHT = 350;
 // against 1920, its shorter against 1080); never more than the screen holds of the page, never
 // less than 1.
 int32_t VideoMode_WindowScale(int32_t setting, int32_t screenWidth, int32_t screenHeight, int32_t pageWidth,
-                            int32_t pageHeight);
+                              int32_t pageHeight);
 
 // The full-screen surface that shows a picture of the given size at the largest whole scale the
 // desktop holds: the desktop's size divided by that scale, so that the surface fills the screen
 // with square pixels. 0 × 0 when the picture is larger than the desktop.
 FullScreenSize VideoMode_WholeScaleFullScreen(int32_t desktopWidth, int32_t desktopHeight, int32_t pictureWidth,
-                                            int32_t pictureHeight);
+                                              int32_t pictureHeight);
 
 // Start-up, right after SDL_Init (only the main thread runs), with the answer of
 // Platform_PrepareWindowScaling: chooses the window scale from the desktop's setting or its size and
@@ -97,7 +97,7 @@ struct FullScreenChoice {
   int32_t nearest43;
 };
 FullScreenChoice VideoMode_FullScreenChoice(const std::vector<FullScreenSize>& modes, int32_t pageWidth,
-                                          int32_t pageHeight);
+                                            int32_t pageHeight);
 
 // Serves a pending full-screen request or Alt+Enter press, lays the page of the given size (in
 // pixels) out in the window or full-screen mode, and sets the video mode when the size or the

@@ -10,7 +10,6 @@
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/shared/number.h"
-#include "runtime/screen/image.h"
 
 namespace {
 

@@ -282,7 +282,8 @@ void Image_ResetColors() {
 
 void Image_Reset(int32_t index) {
   if (Error_IsPending()) return;
-  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(Image.ImageTableCapacity) || !Image.ImageTable[index].valid) return;
+  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(Image.ImageTableCapacity) || !Image.ImageTable[index].valid)
+    return;
   ImageRecord& image = Image.ImageTable[index];
   const ScreenModeInfo& row = *image.modeRow;
   apply_mode_fields(image, row);

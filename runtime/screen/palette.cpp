@@ -4,10 +4,10 @@
 #include <cassert>
 
 #include "runtime/frame/errors.h"
-#include "runtime/shared/number.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/modes.h"
 #include "runtime/screen/palette_tables.h"
+#include "runtime/shared/number.h"
 
 namespace {
 

@@ -139,9 +139,9 @@ bool build_text_screen(const ScreenModeInfo& row, int32_t oldColumns, int32_t ol
   if (inMemory > SCREEN_TEXT_PAGES) inMemory = SCREEN_TEXT_PAGES;
   if (!Page_GrowTable(SCREEN_TEXT_PAGES)) return false;
   for (int32_t page = 0; page < SCREEN_TEXT_PAGES; ++page) {
-    const int32_t index = page < inMemory
-                              ? Image_CreateRecord(Screen.TextVideoMemory + page * pageBytes, size.columns, size.rows, row)
-                              : Image_New(size.columns, size.rows, row);
+    const int32_t index =
+        page < inMemory ? Image_CreateRecord(Screen.TextVideoMemory + page * pageBytes, size.columns, size.rows, row)
+                        : Image_New(size.columns, size.rows, row);
     if (index == 0) return false;
     Image_SetFont(size.font, &Image.ImageTable[index]);
     Image.ImageTable[index].flags |= IMAGE_IS_PAGE;

@@ -14,13 +14,11 @@
 #include "runtime/display/ime/ime_window_proc.h"
 #include "runtime/display/ime/input_method.h"
 #include "runtime/display/input/keyboard.h"
-#include "runtime/display/main_loop.h"
 #include "runtime/display/input/mouse_queue.h"
+#include "runtime/display/main_loop.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/frame/command_string.h"
-#include "runtime/shared/conventional_memory.h"
 #include "runtime/frame/errors.h"
-#include "runtime/shared/flags.h"
 #include "runtime/frame/program_thread.h"
 #include "runtime/frame/shutdown.h"
 #include "runtime/frame/timer_events.h"
@@ -30,8 +28,10 @@
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette_tables.h"
 #include "runtime/screen/screen.h"
-#include "runtime/strings/string.h"
+#include "runtime/shared/conventional_memory.h"
+#include "runtime/shared/flags.h"
 #include "runtime/shared/fonts.h"
+#include "runtime/strings/string.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ void set_window_icon_and_caption() {
 
 void set_main_cursor() {
   CursorBits bits = Cursor_Bits(CursorPicture);
-  Shutdown.MainCursor = SDL_CreateCursor(bits.data, bits.mask, CURSOR_SIZE, CURSOR_SIZE, CURSOR_HOT_SPOT_X, CURSOR_HOT_SPOT_Y);
+  Shutdown.MainCursor =
+      SDL_CreateCursor(bits.data, bits.mask, CURSOR_SIZE, CURSOR_SIZE, CURSOR_HOT_SPOT_X, CURSOR_HOT_SPOT_Y);
   if (Shutdown.MainCursor != nullptr) SDL_SetCursor(Shutdown.MainCursor);
   Platform_ForgetSharedMemoryFiles();
 }

@@ -15,7 +15,6 @@
 #endif
 
 #include "runtime/screen/image.h"
-#include "runtime/screen/image.h"
 #include "runtime/shared/fonts.h"
 
 // The rows of a cell are written with no loop counter, whatever the compiler's own heuristics say
@@ -240,8 +239,9 @@ FillForm CurrentFillForm;
   form = FillForm{};
   form.key = fill_key(image);
   const uint32_t font = image->font;
-  if (image->isText || image->isConsole || image->printMode != PRINT_MODE_FILL_BACKGROUND || image->bytesPerPixel != 1 ||
-      font >= static_cast<uint32_t>(FONT_FIRST_LOADED) || Font.FontCellWidth[font] != GLYPH_WIDTH) {
+  if (image->isText || image->isConsole || image->printMode != PRINT_MODE_FILL_BACKGROUND ||
+      image->bytesPerPixel != 1 || font >= static_cast<uint32_t>(FONT_FIRST_LOADED) ||
+      Font.FontCellWidth[font] != GLYPH_WIDTH) {
     return;
   }
   const FontGlyphSource& source = Font.glyphSources[font];
@@ -357,7 +357,7 @@ inline void fill_cells(const NarrowRun& run, Code code, int32_t count) {
 // pair and a single cell.
 template <int32_t HEIGHT>
 [[gnu::target("avx2")]] [[gnu::noinline]] void fill_cells_wide(uint8_t* target, size_t stride, ColoredCells& cache,
-                                                                 const uint8_t* codes, int32_t count) {
+                                                               const uint8_t* codes, int32_t count) {
   int32_t i = 0;
   while (i < count) {
     const uint8_t first = codes[i];
@@ -416,7 +416,8 @@ template <int32_t HEIGHT>
     return;
   }
 #endif
-  fill_cells<HEIGHT>(run, [codes](int32_t i) { return codes[i]; }, count);
+  fill_cells<HEIGHT>(
+      run, [codes](int32_t i) { return codes[i]; }, count);
 }
 
 // False for a cell height without its own fill.

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "runtime/display/display.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/shared/display_state.h"
+#include "runtime/display/display.h"
 #include "runtime/display/input/mouse_queue.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
+#include "runtime/shared/display_state.h"
 #include "tests/support/reference_tables.h"
 #include "tests/support/render_fixture.h"
 

@@ -21,10 +21,10 @@
 #include "platform/platform.h"
 #include "runtime/frame/command_string.h"
 #include "runtime/frame/errors.h"
-#include "runtime/shared/flags.h"
-#include "runtime/startup/startup.h"
 #include "runtime/frame/statement_check.h"
 #include "runtime/screen/screen.h"
+#include "runtime/shared/flags.h"
+#include "runtime/startup/startup.h"
 
 namespace {
 

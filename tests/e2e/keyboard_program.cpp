@@ -20,14 +20,14 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/display/input/keyboard.h"
 #include "runtime/display/display.h"
+#include "runtime/display/input/keyboard.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/frame/command_string.h"
+#include "runtime/frame/statement_check.h"
 #include "runtime/shared/conventional_memory.h"
 #include "runtime/shared/flags.h"
 #include "runtime/startup/startup.h"
-#include "runtime/frame/statement_check.h"
 #include "runtime/strings/string.h"
 #include "tests/e2e/program_report.h"
 
@@ -89,8 +89,8 @@ int KeyboardProgram(void*) {
       const uint32_t mark = Strings.TempCount;
       // The entry INKEY$ is about to take, whole (it gives only the character of a character key).
       const uint8_t head = bios_byte(BIOS_KEYBOARD_HEAD);
-      const uint8_t tail =
-          std::atomic_ref<uint8_t>(ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_TAIL]).load(std::memory_order_acquire);
+      const uint8_t tail = std::atomic_ref<uint8_t>(ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_TAIL])
+                               .load(std::memory_order_acquire);
       if (head == tail) break;
       const uint8_t character = ConventionalMemory.ConventionalMemory[BIOS_DATA_AREA + head];
       const uint8_t scan = ConventionalMemory.ConventionalMemory[BIOS_DATA_AREA + head + 1];

@@ -6,7 +6,6 @@
 
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
-#include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/screen_fixture.h"

@@ -220,10 +220,8 @@ TEST_F(PaletteTest, ColorLimitsOfEveryMode) {
     Image.WriteImage = {index, &Image.ImageTable[index]};
     // One past REFERENCE_ANY wraps to 0, which every mode accepts.
     const Call calls[] = {
-        {rule.foreMax, 0, F, true},
-        {rule.foreMax + 1, 0, F, rule.foreMax == REFERENCE_ANY},
-        {0, rule.backMax, B, true},
-        {0, rule.backMax + 1, B, rule.backMax == REFERENCE_ANY},
+        {rule.foreMax, 0, F, true},     {rule.foreMax + 1, 0, F, rule.foreMax == REFERENCE_ANY},
+        {0, rule.backMax, B, true},     {0, rule.backMax + 1, B, rule.backMax == REFERENCE_ANY},
         {0, 0, R, rule.borderAccepted},
     };
     for (const Call& call : calls) {

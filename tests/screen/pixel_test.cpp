@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "runtime/screen/image.h"
-
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 
-#include "runtime/shared/blend.h"
 #include "runtime/graphics/line.h"
-#include "runtime/shared/number.h"
 #include "runtime/screen/image.h"
+#include "runtime/shared/blend.h"
+#include "runtime/shared/number.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {

@@ -124,7 +124,9 @@ class ModuleStartTest : public ::testing::Test {
     Composition_Reset();
     BringUp_Stop(MODULES);
   }
-  static uint32_t word_at(uint32_t offset) { return ConventionalMemory.ConventionalMemory[offset] | ConventionalMemory.ConventionalMemory[offset + 1] << 8; }
+  static uint32_t word_at(uint32_t offset) {
+    return ConventionalMemory.ConventionalMemory[offset] | ConventionalMemory.ConventionalMemory[offset + 1] << 8;
+  }
 };
 
 TEST_F(ModuleStartTest, KeyboardStartLeavesTheBiosKeyBufferEmpty) {

@@ -42,13 +42,9 @@ void stop_images() {
 
 void start_variables() { Var_Init(STARTUP_VARIABLE_BLOCK_SIZE); }
 
-void start_conventional_memory() {
-  ConventionalMemory_Start();
-}
+void start_conventional_memory() { ConventionalMemory_Start(); }
 
-void stop_conventional_memory() {
-  ConventionalMemory_Reset();
-}
+void stop_conventional_memory() { ConventionalMemory_Reset(); }
 
 // The renderer, the video module (no window, no full-screen mode listed), the shared display
 // words and the window restore (no window handle).

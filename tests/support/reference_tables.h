@@ -188,10 +188,12 @@ struct ReferenceColorRule {
 };
 inline constexpr uint32_t REFERENCE_ANY = 0xFFFFFFFF;
 inline constexpr ReferenceColorRule REFERENCE_COLOR_RULES[] = {
-    {0, 31, 15, true},     {1, 15, REFERENCE_ANY, false},  {2, 1, 15, false},     {7, 15, 15, false},
-    {8, 15, 15, false},    {9, 15, 63, false},              {10, 3, 8, false},     {11, 1, 1, false},
-    {12, 15, 15, false},   {13, 255, 255, false},           {256, 255, 255, false},
-    {32, REFERENCE_ANY, REFERENCE_ANY, false},
+    {0, 31, 15, true},      {1, 15, REFERENCE_ANY, false},
+    {2, 1, 15, false},      {7, 15, 15, false},
+    {8, 15, 15, false},     {9, 15, 63, false},
+    {10, 3, 8, false},      {11, 1, 1, false},
+    {12, 15, 15, false},    {13, 255, 255, false},
+    {256, 255, 255, false}, {32, REFERENCE_ANY, REFERENCE_ANY, false},
 };
 
 // PALETTE's accepted arguments in each mode: the largest attribute (after AND 255) and the largest
@@ -203,10 +205,17 @@ struct ReferencePaletteRule {
 };
 inline constexpr uint32_t REFERENCE_VGA_COMPONENTS = 0x3F3F3F;
 inline constexpr ReferencePaletteRule REFERENCE_PALETTE_RULES[] = {
-    {13, 255, REFERENCE_VGA_COMPONENTS}, {256, 255, REFERENCE_VGA_COMPONENTS}, {12, 15, REFERENCE_VGA_COMPONENTS},
-    {11, 1, REFERENCE_VGA_COMPONENTS},   {10, 3, 8},                          {9, 15, 63},
-    {0, 15, 63},                         {7, 15, 15},                         {8, 15, 15},
-    {1, 15, 15},                         {2, 1, 15},
+    {13, 255, REFERENCE_VGA_COMPONENTS},
+    {256, 255, REFERENCE_VGA_COMPONENTS},
+    {12, 15, REFERENCE_VGA_COMPONENTS},
+    {11, 1, REFERENCE_VGA_COMPONENTS},
+    {10, 3, 8},
+    {9, 15, 63},
+    {0, 15, 63},
+    {7, 15, 15},
+    {8, 15, 15},
+    {1, 15, 15},
+    {2, 1, 15},
 };
 
 // The one mode whose attributes 0 to 3 show pseudo-colours.

@@ -4,9 +4,9 @@
 #include "platform/platform.h"
 #include "runtime/display/input/input_state.h"
 #include "runtime/display/input/keyboard.h"
-#include "runtime/shared/conventional_memory.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/program_control.h"
+#include "runtime/shared/conventional_memory.h"
 #include "runtime/shared/flags.h"
 
 MessageBoxRecord LastMessageBox;

@@ -2,8 +2,8 @@
 #include "tests/support/screen_fixture.h"
 
 #include "runtime/frame/errors.h"
-#include "runtime/shared/flags.h"
 #include "runtime/screen/modes.h"
+#include "runtime/shared/flags.h"
 #include "tests/support/bring_up.h"
 
 namespace {
@@ -32,8 +32,7 @@ uint32_t ScreenTest::TakeError() {
 }
 
 GuardedPage::GuardedPage(int32_t width, int32_t height, int32_t mode)
-    : storage_(static_cast<size_t>(width) * height * Modes_Find(mode)->bytesPerPixel + 2 * GUARD_BYTES,
-               GUARD_VALUE) {
+    : storage_(static_cast<size_t>(width) * height * Modes_Find(mode)->bytesPerPixel + 2 * GUARD_BYTES, GUARD_VALUE) {
   std::fill(storage_.begin() + GUARD_BYTES, storage_.end() - GUARD_BYTES, 0);
   index_ = Image_CreateRecord(pixels(), width, height, mode);
   previous_ = Image.WriteImage;

@@ -12,8 +12,8 @@
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
-#include "runtime/text/cursor.h"
 #include "runtime/shared/fonts.h"
+#include "runtime/text/cursor.h"
 #include "tests/support/screen_fixture.h"
 #include "tests/support/text_fixture.h"
 

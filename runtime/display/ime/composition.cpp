@@ -98,8 +98,8 @@ void Composition_SetFontNames(const char* winDir) {
 }
 
 void Composition_OpenFont() {
-  if (Input.CompositionState.load(std::memory_order_relaxed) == COMPOSITION_NONE || Composition.CompositionFont != nullptr ||
-      Composition.CompositionFontFailed != 0) {
+  if (Input.CompositionState.load(std::memory_order_relaxed) == COMPOSITION_NONE ||
+      Composition.CompositionFont != nullptr || Composition.CompositionFontFailed != 0) {
     return;
   }
   for (const std::string& name : Composition.CompositionFontNames) {

@@ -6,15 +6,15 @@
 #include <iterator>
 
 #include "platform/platform.h"
-#include "runtime/shared/display_state.h"
 #include "runtime/display/input/input_state.h"
 #include "runtime/display/input/key_table.h"
-#include "runtime/shared/conventional_memory.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/program_control.h"
+#include "runtime/shared/conventional_memory.h"
+#include "runtime/shared/display_state.h"
+#include "runtime/shared/fonts.h"
 #include "runtime/shared/state.h"
 #include "runtime/strings/string.h"
-#include "runtime/shared/fonts.h"
 
 KeyboardState Keyboard;
 
@@ -86,7 +86,9 @@ struct KeyHit {
   int32_t keypad;
 };
 
-std::atomic_ref<uint8_t> bios_byte(uint32_t offset) { return std::atomic_ref<uint8_t>(ConventionalMemory.ConventionalMemory[offset]); }
+std::atomic_ref<uint8_t> bios_byte(uint32_t offset) {
+  return std::atomic_ref<uint8_t>(ConventionalMemory.ConventionalMemory[offset]);
+}
 
 uint8_t next_bios_slot(uint8_t offset) {
   const uint8_t next = static_cast<uint8_t>(offset + 2);
@@ -564,5 +566,6 @@ void Keyboard_Reset() {
     ConventionalMemory.ConventionalMemory[offset] = BIOS_KEYBOARD_EMPTY & 0xFF;
     ConventionalMemory.ConventionalMemory[offset + 1] = BIOS_KEYBOARD_EMPTY >> 8;
   }
-  std::memset(ConventionalMemory.ConventionalMemory + BIOS_DATA_AREA + BIOS_KEYBOARD_FIRST, 0, BIOS_KEYBOARD_END - BIOS_KEYBOARD_FIRST);
+  std::memset(ConventionalMemory.ConventionalMemory + BIOS_DATA_AREA + BIOS_KEYBOARD_FIRST, 0,
+              BIOS_KEYBOARD_END - BIOS_KEYBOARD_FIRST);
 }

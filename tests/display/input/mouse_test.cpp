@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "runtime/display/main_loop.h"
 #include "runtime/display/input/mouse_queue.h"
+#include "runtime/display/main_loop.h"
 
 namespace {
 

@@ -146,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 4:
         // The main loop's step: the head message drawn or typed, then taken.
-        Input.CompositionState.store(input.ConsumeIntegralInRange<int32_t>(COMPOSITION_NONE, COMPOSITION_SWALLOW_RELEASE));
+        Input.CompositionState.store(
+            input.ConsumeIntegralInRange<int32_t>(COMPOSITION_NONE, COMPOSITION_SWALLOW_RELEASE));
         Composition_InputPass();
         if (!Model.empty()) Model.pop_front();
         Fuzz_Check(Composition.CompositionWidth >= 0 && Composition.CompositionWidth <= COMPOSITION_SURFACE_WIDTH,

@@ -10,15 +10,15 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "runtime/shared/display_state.h"
 #include "runtime/display/input/input_state.h"
-#include "runtime/frame/program_control.h"
 #include "runtime/display/input/key_events.h"
 #include "runtime/display/input/keyboard.h"
-#include "runtime/display/main_loop.h"
 #include "runtime/display/input/mouse_queue.h"
-#include "runtime/shared/conventional_memory.h"
+#include "runtime/display/main_loop.h"
 #include "runtime/frame/errors.h"
+#include "runtime/frame/program_control.h"
+#include "runtime/shared/conventional_memory.h"
+#include "runtime/shared/display_state.h"
 #include "runtime/shared/flags.h"
 #include "runtime/strings/string.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -122,7 +122,8 @@ void check_keyboard() {
   const uint32_t span = BIOS_KEYBOARD_END - BIOS_KEYBOARD_FIRST;
   const uint32_t keys = ((biosTail + span - biosHead) % span) / 2;
   Fuzz_Check(keys <= BIOS_BUFFER_KEYS, "BIOS buffer above 15 keys");
-  Fuzz_Check(ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_HEAD + 1] == 0 && ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_TAIL + 1] == 0,
+  Fuzz_Check(ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_HEAD + 1] == 0 &&
+                 ConventionalMemory.ConventionalMemory[BIOS_KEYBOARD_TAIL + 1] == 0,
              "BIOS buffer word's high byte");
   Fuzz_Check(Input.AltCodeState >= ALT_CODE_IDLE && Input.AltCodeState <= ALT_CODE_TYPING, "Alt-code state");
   const int32_t composition = Input.CompositionState.load();

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "runtime/frame/errors.h"
-#include "runtime/shared/flags.h"
 #include "runtime/graphics/line.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/modes.h"
+#include "runtime/shared/flags.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/screen_fixture.h"
 

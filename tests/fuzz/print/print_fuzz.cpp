@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "runtime/frame/errors.h"
-#include "runtime/shared/flags.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/modes.h"
 #include "runtime/screen/screen.h"
+#include "runtime/shared/flags.h"
 #include "runtime/strings/string.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/draw.h"
