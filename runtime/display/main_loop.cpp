@@ -32,6 +32,26 @@ constexpr uint8_t APP_INPUT_AND_ACTIVE = SDL_APPINPUTFOCUS | SDL_APPACTIVE;
 // Flipped at every normal pass: 1 marks a render pass, 0 an input pass; the first pass renders.
 int32_t RenderPass = 0;
 
+// While the program starts, its first output is shown as soon as it is drawn: for this long from
+// the loop's start the passes' sleeps are taken a millisecond at a time with a render between
+// (a program's first page is usually ready within the first pass, up to three passes before a
+// render pass would show it).
+constexpr uint32_t START_FRAMES_MS = 96;
+bool StartFrames = false;
+uint32_t StartFramesFrom = 0;
+
+void pass_sleep(uint32_t ms) {
+  if (!StartFrames) {
+    Platform_Sleep(ms);
+    return;
+  }
+  for (uint32_t i = 0; i < ms; ++i) {
+    if (AutoDisplay.load(std::memory_order_relaxed) != 0) Display_RenderBetweenPasses();
+    Platform_Sleep(1);
+  }
+  if (SDL_GetTicks() - StartFramesFrom >= START_FRAMES_MS) StartFrames = false;
+}
+
 void write_tick_count() {
   const uint32_t ticks = Timer_BiosTicks(SDL_GetTicks(), TimerStartTicks, TimerStartOfDay);
   if (ConventionalMemory == nullptr) return;
@@ -125,7 +145,7 @@ void MainLoop_Pass() {
     return;
   }
 
-  Platform_Sleep(PASS_SLEEP_MS);
+  pass_sleep(PASS_SLEEP_MS);
   RetraceSeen.store(1, std::memory_order_relaxed);
   RetraceActive.store(1, std::memory_order_relaxed);
   Platform_Sleep(RETRACE_SLEEP_MS);
@@ -152,5 +172,7 @@ void MainLoop_InputPass() {
 }
 
 void MainLoop_Run() {
+  StartFrames = true;
+  StartFramesFrom = SDL_GetTicks();
   for (;;) MainLoop_Pass();
 }

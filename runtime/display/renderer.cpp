@@ -23,6 +23,7 @@ struct RendererStart {
   size_t drawnCopySize = 1;
   SavedCursorState savedCursor{-1, -1, 0, 0, 0, 0};
   uint32_t presentCount = 0;
+  bool lockGranted = false;
 };
 constexpr RendererStart RENDERER_START{};
 
@@ -63,12 +64,16 @@ void page_pixel_size(const ImageRecord& page, int32_t* width, int32_t* height) {
   *height = known ? page.height * FontCellHeight[page.font] : 0;
 }
 
+// Whether a render-lock request was ever granted: the program has changed its screen.
+bool LockGranted = RENDERER_START.lockGranted;
+
 // Turns a pending render-lock request into a grant and lets the program thread run. The grant
 // is a release: every read this pass made of the page happens before the program thread frees it.
 void grant_render_lock() {
   int32_t requested = RENDER_LOCK_REQUESTED;
   if (RenderLock.compare_exchange_strong(requested, RENDER_LOCK_GRANTED, std::memory_order_release,
                                          std::memory_order_relaxed)) {
+    LockGranted = true;
     Platform_Sleep(0);
   }
 }
@@ -399,8 +404,10 @@ void render_page(const ImageRecord& page) {
 
 }  // namespace
 
-void Display_Render() {
-  ++FrameCount;
+namespace {
+
+// One render: the shown page drawn and presented when it changed, the render lock granted.
+void render_frame() {
   grant_render_lock();
   // The page record is read only after the lock test: from a request on, the program thread may
   // be replacing the pages. The test is an acquire, so pages built before the lock was freed are
@@ -415,6 +422,24 @@ void Display_Render() {
   AutoDisplay.compare_exchange_strong(switching, 0, std::memory_order_relaxed);
 }
 
+}  // namespace
+
+void Display_Render() {
+  ++FrameCount;
+  render_frame();
+}
+
+void Display_RenderBetweenPasses() {
+  // Before the window is first shown, only a screen the program has made is shown early: the
+  // start-up screen waits for the first render pass, as the program may replace it at once (and
+  // a window shown for it would be set up twice).
+  if (WindowSurface == nullptr && !LockGranted) {
+    grant_render_lock();
+    if (!LockGranted) return;
+  }
+  render_frame();
+}
+
 void Display_ResetRenderer() {
   FrameCount = RENDERER_START.frameCount;
   PrevCells = start_copy();
@@ -425,6 +450,7 @@ void Display_ResetRenderer() {
   ShownRow = std::vector<uint32_t>();
   SavedCursor = RENDERER_START.savedCursor;
   PresentCount = RENDERER_START.presentCount;
+  LockGranted = RENDERER_START.lockGranted;
   Display_ResetWindow();
   Display_ResetState();
 }

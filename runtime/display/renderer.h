@@ -10,6 +10,11 @@ struct ImageRecord;
 
 // One pass: set the video mode when needed, draw the page, present.
 void Display_Render();
+// The same between the main loop's own renders (while the program starts): FrameCount, and so the
+// blink phases, stay with the passes; a palette page that has not changed presents nothing.
+// Before the window is first shown it only answers a render-lock request, and shows the page only
+// once one was answered (the program has made its own screen).
+void Display_RenderBetweenPasses();
 
 // Incremented at the start of every pass; bit 2 is the cursor blink phase, bit 3 the text one.
 extern uint32_t FrameCount;
