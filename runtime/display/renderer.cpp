@@ -24,6 +24,7 @@ struct RendererStart {
   SavedCursorState savedCursor{-1, -1, 0, 0, 0, 0};
   uint32_t presentCount = 0;
   bool lockGranted = false;
+  bool frameFromPalette = false;
 };
 constexpr RendererStart RENDERER_START{};
 
@@ -37,6 +38,9 @@ uint32_t SavedTextPalette[PALETTE_ENTRIES] = {};
 // Pixel bytes and palette entries last drawn for a palette page.
 std::vector<uint8_t> PrevPixels = start_copy();
 uint32_t SavedPalette[PALETTE_ENTRIES] = {};
+// Whether the frame holds exactly SavedPalette[PrevPixels] (the last drawing was a palette page's),
+// so that a pass may convert only the pixels that changed since.
+bool FrameFromPalette = RENDERER_START.frameFromPalette;
 // What this pass read of the shown page: a text page's cells, a row of a 32-bit page.
 std::vector<uint8_t> ShownCells;
 std::vector<uint32_t> ShownRow;
@@ -302,6 +306,68 @@ void draw_text(const ImageRecord& page) {
   }
   SavedCursor = SavedCursorState{cursorColumn, cursorRow, cursorPhase, textPhase, cursorRows.first, cursorRows.count};
   FrameValid.store(1, std::memory_order_relaxed);
+  FrameFromPalette = false;
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels compared, copied and converted at a time when only the changes are drawn.
+constexpr size_t CHANGE_CHUNK = 8;
+
+// Writes the colours of count drawn bytes of page row y from column x on into FrameBuffer at the
+// view offset, doubled by the scales.
+void put_span(const uint8_t* drawn, int32_t x, int32_t y, size_t count, const uint32_t* colours) {
+  const int32_t scaleX = ViewScaleX.load(std::memory_order_relaxed);
+  const int32_t scaleY = ViewScaleY.load(std::memory_order_relaxed);
+  const size_t stride = static_cast<size_t>(WindowWidth);
+  uint32_t* target =
+      FrameBuffer +
+      (static_cast<size_t>(ViewOffsetY.load(std::memory_order_relaxed)) + static_cast<size_t>(y) * scaleY) * stride +
+      ViewOffsetX.load(std::memory_order_relaxed) + static_cast<size_t>(x) * scaleX;
+  put_row(target, drawn, static_cast<int32_t>(count), scaleX, [colours](uint8_t value) { return colours[value]; });
+  if (scaleY == 2) std::memcpy(target + stride, target, count * scaleX * sizeof(uint32_t));
+}
+
+// Converts only what changed since the last pass: rows that differ from the copy are read a
+// chunk of 8 bytes at a time, and each chunk that differs is stored in the copy and converted. The
+// frame then shows exactly what a full conversion of the copy would. True when anything changed.
+bool draw_changes(const ImageRecord& page, const uint32_t* colours) {
+  static_assert(CHANGE_CHUNK == sizeof(uint64_t));
+  const size_t width = page.width;
+  const bool unscaled =
+      ViewScaleX.load(std::memory_order_relaxed) == 1 && ViewScaleY.load(std::memory_order_relaxed) == 1;
+  const size_t stride = static_cast<size_t>(WindowWidth);
+  uint32_t* frameRow = FrameBuffer + static_cast<size_t>(ViewOffsetY.load(std::memory_order_relaxed)) * stride +
+                       ViewOffsetX.load(std::memory_order_relaxed);
+  bool changed = false;
+  for (int32_t y = 0; y < page.height; ++y, frameRow += stride) {
+    const uint8_t* source = page.pixels + static_cast<size_t>(y) * width;
+    uint8_t* drawn = PrevPixels.data() + static_cast<size_t>(y) * width;
+    if (!page_differs_from(source, drawn, width)) continue;
+    changed = true;
+    size_t x = 0;
+    for (; x + CHANGE_CHUNK <= width; x += CHANGE_CHUNK) {
+      uint64_t now = 0;
+      uint64_t was = 0;
+      copy_from_page(&now, source + x, CHANGE_CHUNK);
+      std::memcpy(&was, drawn + x, CHANGE_CHUNK);
+      if (now == was) continue;
+      std::memcpy(drawn + x, &now, CHANGE_CHUNK);
+      if (!unscaled) {
+        put_span(drawn + x, static_cast<int32_t>(x), y, CHANGE_CHUNK, colours);
+        continue;
+      }
+      uint32_t* target = frameRow + x;
+      for (size_t k = 0; k < CHANGE_CHUNK; ++k) target[k] = colours[drawn[x + k]];
+    }
+    if (x < width) {
+      copy_from_page(drawn + x, source + x, width - x);
+      put_span(drawn + x, static_cast<int32_t>(x), y, width - x, colours);
+    }
+  }
+  return changed;
 }
 
 }  // namespace
@@ -313,14 +379,13 @@ int32_t Display_DrawPalette(const ImageRecord& page) {
   const size_t count = static_cast<size_t>(page.width) * static_cast<size_t>(page.height);
   const size_t paletteBytes = sizeof(uint32_t) << std::min<uint32_t>(page.bitsPerPixel, 8);
 
-  bool draw = FrameValid.load(std::memory_order_relaxed) == 0;
+  bool whole = FrameValid.load(std::memory_order_relaxed) == 0 || !FrameFromPalette;
   if (PrevPixels.size() != count) {
     PrevPixels.resize(count);
-    draw = true;
+    whole = true;
   }
-  draw = draw || page_differs_from(palette, SavedPalette, paletteBytes) ||
-         page_differs_from(page.pixels, PrevPixels.data(), count);
-  if (!draw) return 0;
+  whole = whole || page_differs_from(palette, SavedPalette, paletteBytes);
+  if (!whole) return draw_changes(page, SavedPalette) ? 1 : 0;
 
   // The frame is converted from the copy, so it shows exactly what the next pass compares with.
   copy_from_page(PrevPixels.data(), page.pixels, count);
@@ -331,11 +396,13 @@ int32_t Display_DrawPalette(const ImageRecord& page) {
   put_page(
       page.width, page.height, [drawn, width](int32_t y) { return drawn + static_cast<size_t>(y) * width; },
       [colours](uint8_t value) { return colours[value]; });
+  FrameFromPalette = true;
   return 1;
 }
 
 void Display_DrawCopy(const ImageRecord& page) {
   if (page.pixels == nullptr) return;
+  FrameFromPalette = false;
   const uint32_t* source = reinterpret_cast<const uint32_t*>(page.pixels);
   const size_t width = page.width;
   ShownRow.resize(width);
@@ -451,6 +518,7 @@ void Display_ResetRenderer() {
   SavedCursor = RENDERER_START.savedCursor;
   PresentCount = RENDERER_START.presentCount;
   LockGranted = RENDERER_START.lockGranted;
+  FrameFromPalette = RENDERER_START.frameFromPalette;
   Display_ResetWindow();
   Display_ResetState();
 }
