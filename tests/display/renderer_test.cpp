@@ -127,6 +127,37 @@ TEST_F(ChangedPixelsTest, LeaveTheFrameAsAWholeConversion) {
   EXPECT_EQ(window_differs_from_page(page), 0);
 }
 
+// The renders the main loop makes between its passes while the program starts: before the window
+// is first shown they only answer a screen change, then show the screen the program made; the
+// blink phases stay with the passes.
+TEST_F(PaletteRenderTest, RenderBetweenPassesShowsOnlyAScreenTheProgramMade) {
+  ScreenNine();
+  Display_RenderBetweenPasses();
+  EXPECT_EQ(WindowSurface, nullptr);
+  EXPECT_TRUE(TestVideo.calls.empty());
+  EXPECT_EQ(PresentCount, 0u);
+
+  RenderLock.store(RENDER_LOCK_REQUESTED);
+  Display_RenderBetweenPasses();
+  EXPECT_EQ(RenderLock.load(), RENDER_LOCK_GRANTED);
+  EXPECT_EQ(WindowSurface, nullptr);  // nothing is drawn while the pages are being replaced
+  RenderLock.store(RENDER_LOCK_FREE);
+
+  Display_RenderBetweenPasses();
+  ASSERT_NE(WindowSurface, nullptr);
+  EXPECT_EQ(TestVideo.calls.size(), 1u);
+  EXPECT_EQ(PresentCount, 1u);
+  EXPECT_EQ(FrameCount, 0u);
+  // From now on an unchanged page presents nothing, a changed one is shown at once.
+  Display_RenderBetweenPasses();
+  EXPECT_EQ(PresentCount, 1u);
+  SetPagePixel(*DisplayImage.record, 5, 5, 7);
+  Display_RenderBetweenPasses();
+  EXPECT_EQ(PresentCount, 2u);
+  EXPECT_EQ(WindowPixel(5, 5), 0xAAAAAAu);
+  EXPECT_EQ(FrameCount, 0u);
+}
+
 TEST_F(PaletteRenderTest, OnePaletteEntryChangeRedraws) {
   ImageRecord& page = ScreenNine();
   Display_Render();
