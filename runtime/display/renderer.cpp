@@ -41,8 +41,10 @@ uint32_t SavedPalette[PALETTE_ENTRIES] = {};
 // Whether the frame holds exactly SavedPalette[PrevPixels] (the last drawing was a palette page's),
 // so that a pass may convert only the pixels that changed since.
 bool FrameFromPalette = RENDERER_START.frameFromPalette;
-// What this pass read of the shown page: a text page's cells, a row of a 32-bit page.
+// What this pass read of the shown page: a text page's cells, a palette page's pixels, a row of a
+// 32-bit page.
 std::vector<uint8_t> ShownCells;
+std::vector<uint8_t> ShownPixels;
 std::vector<uint32_t> ShownRow;
 
 }  // namespace
@@ -330,44 +332,40 @@ void put_span(const uint8_t* drawn, int32_t x, int32_t y, size_t count, const ui
   if (scaleY == 2) std::memcpy(target + stride, target, count * scaleX * sizeof(uint32_t));
 }
 
-// Converts only what changed since the last pass: rows that differ from the copy are read a
-// chunk of 8 bytes at a time, and each chunk that differs is stored in the copy and converted. The
-// frame then shows exactly what a full conversion of the copy would. True when anything changed.
+// Converts only what changed since the last pass. The page is read whole at once, as for a full
+// conversion; rows of it that differ from the copy last drawn are compared a chunk of 8 bytes at
+// a time, and each chunk that differs is converted. What was read becomes the copy, so the frame
+// shows exactly what a full conversion of it would. False when nothing changed.
 bool draw_changes(const ImageRecord& page, const uint32_t* colours) {
   static_assert(CHANGE_CHUNK == sizeof(uint64_t));
   const size_t width = page.width;
+  const size_t count = PrevPixels.size();
+  if (!page_differs_from(page.pixels, PrevPixels.data(), count)) return false;
+  ShownPixels.resize(count);
+  copy_from_page(ShownPixels.data(), page.pixels, count);
   const bool unscaled =
       ViewScaleX.load(std::memory_order_relaxed) == 1 && ViewScaleY.load(std::memory_order_relaxed) == 1;
   const size_t stride = static_cast<size_t>(WindowWidth);
   uint32_t* frameRow = FrameBuffer + static_cast<size_t>(ViewOffsetY.load(std::memory_order_relaxed)) * stride +
                        ViewOffsetX.load(std::memory_order_relaxed);
-  bool changed = false;
   for (int32_t y = 0; y < page.height; ++y, frameRow += stride) {
-    const uint8_t* source = page.pixels + static_cast<size_t>(y) * width;
-    uint8_t* drawn = PrevPixels.data() + static_cast<size_t>(y) * width;
-    if (!page_differs_from(source, drawn, width)) continue;
-    changed = true;
+    const uint8_t* shown = ShownPixels.data() + static_cast<size_t>(y) * width;
+    const uint8_t* drawn = PrevPixels.data() + static_cast<size_t>(y) * width;
+    if (std::memcmp(shown, drawn, width) == 0) continue;
     size_t x = 0;
     for (; x + CHANGE_CHUNK <= width; x += CHANGE_CHUNK) {
-      uint64_t now = 0;
-      uint64_t was = 0;
-      copy_from_page(&now, source + x, CHANGE_CHUNK);
-      std::memcpy(&was, drawn + x, CHANGE_CHUNK);
-      if (now == was) continue;
-      std::memcpy(drawn + x, &now, CHANGE_CHUNK);
+      if (std::memcmp(shown + x, drawn + x, CHANGE_CHUNK) == 0) continue;
       if (!unscaled) {
-        put_span(drawn + x, static_cast<int32_t>(x), y, CHANGE_CHUNK, colours);
+        put_span(shown + x, static_cast<int32_t>(x), y, CHANGE_CHUNK, colours);
         continue;
       }
       uint32_t* target = frameRow + x;
-      for (size_t k = 0; k < CHANGE_CHUNK; ++k) target[k] = colours[drawn[x + k]];
+      for (size_t k = 0; k < CHANGE_CHUNK; ++k) target[k] = colours[shown[x + k]];
     }
-    if (x < width) {
-      copy_from_page(drawn + x, source + x, width - x);
-      put_span(drawn + x, static_cast<int32_t>(x), y, width - x, colours);
-    }
+    if (x < width) put_span(shown + x, static_cast<int32_t>(x), y, width - x, colours);
   }
-  return changed;
+  PrevPixels.swap(ShownPixels);
+  return true;
 }
 
 }  // namespace
@@ -514,6 +512,7 @@ void Display_ResetRenderer() {
   PrevPixels = start_copy();
   std::fill(std::begin(SavedPalette), std::end(SavedPalette), 0u);
   ShownCells = std::vector<uint8_t>();
+  ShownPixels = std::vector<uint8_t>();
   ShownRow = std::vector<uint32_t>();
   SavedCursor = RENDERER_START.savedCursor;
   PresentCount = RENDERER_START.presentCount;
