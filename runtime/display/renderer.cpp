@@ -315,7 +315,7 @@ void draw_text(const ImageRecord& page) {
 
 namespace {
 
-// Pixels compared, copied and converted at a time when only the changes are drawn.
+// Pixels compared and converted at a time when only the changes are drawn.
 constexpr size_t CHANGE_CHUNK = 8;
 
 // Writes the colours of count drawn bytes of page row y from column x on into FrameBuffer at the
@@ -337,7 +337,6 @@ void put_span(const uint8_t* drawn, int32_t x, int32_t y, size_t count, const ui
 // a time, and each chunk that differs is converted. What was read becomes the copy, so the frame
 // shows exactly what a full conversion of it would. False when nothing changed.
 bool draw_changes(const ImageRecord& page, const uint32_t* colours) {
-  static_assert(CHANGE_CHUNK == sizeof(uint64_t));
   const size_t width = page.width;
   const size_t count = PrevPixels.size();
   if (!page_differs_from(page.pixels, PrevPixels.data(), count)) return false;
