@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The renderer's two hot cases on the scatter program's SCREEN 9 page, each beside its baseline:
-// a pass that converts the whole page after a one-pixel change against a plain conversion loop
-// over the same 224,000 pixels, and a pass over an unchanged page against one memcmp of the
-// page's bytes. Video goes to SDL's dummy driver, so presenting costs next to nothing.
+// The renderer's hot cases on the scatter program's SCREEN 9 page, each beside its baseline: a
+// pass that converts the whole page (a palette entry changed) against a plain conversion loop
+// over the same 224,000 pixels, a pass over an unchanged page against one memcmp of the page's
+// bytes, and passes that find and convert a number of changed pixels (what the scatter leaves
+// between two renders), against the same memcmp. Video goes to SDL's dummy driver, so presenting
+// costs next to nothing.
 //
 // Each benchmark's time is of one iteration: one render pass, one conversion of the page, or one
-// comparison of the page; items are pixels converted, bytes are page bytes compared.
+// comparison of the page; items are pixels converted (for the changed-pixel passes: page pixels
+// looked at), bytes are page bytes compared.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -64,11 +67,11 @@ ImageRecord& screen_nine() {
 void BM_FullPaletteRender(benchmark::State& state) {
   ImageRecord& page = screen_nine();
   show_in_window(state.range(0) != 0);
-  // The last pixel changes, so the comparison reads the whole page before it finds the change.
-  uint8_t& last = page.pixels[PAGE_PIXELS - 1];
+  // A palette entry in use changes, so the whole page is converted.
+  uint32_t& white = page.palette[15];
   const uint32_t before = Display.presentCount;
   for (auto _ : state) {
-    last ^= 7;
+    white ^= 1;
     Display_Render();
   }
   if (Display.presentCount - before != state.iterations()) state.SkipWithError("a pass did not redraw");
@@ -100,6 +103,26 @@ void BM_PlainConversionLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(PAGE_PIXELS));
 }
 BENCHMARK(BM_PlainConversionLoop);
+
+// state.range(0) pixels change between two passes, spread over the page by a fixed sequence; each
+// pass finds them and converts what changed. Its baseline is BM_MemcmpOfThePage.
+void BM_ChangedPixelsPass(benchmark::State& state) {
+  ImageRecord& page = screen_nine();
+  show_in_window(false);
+  const int64_t changes = state.range(0);
+  uint32_t place = 12345;
+  const uint32_t before = Display.presentCount;
+  for (auto _ : state) {
+    for (int64_t i = 0; i < changes; ++i) {
+      place = place * 1103515245u + 12345u;
+      page.pixels[(place >> 8) % PAGE_PIXELS] ^= 7;
+    }
+    Display_Render();
+  }
+  if (Display.presentCount - before != state.iterations()) state.SkipWithError("a pass did not redraw");
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(PAGE_PIXELS));
+}
+BENCHMARK(BM_ChangedPixelsPass)->Arg(1)->Arg(1000)->Arg(50000);
 
 void BM_UnchangedPagePass(benchmark::State& state) {
   screen_nine();

@@ -2,13 +2,15 @@
 // How soon a user sees the program: from exec to the first frame with the scatter on screen (any
 // lit pixel in the window), under a private Xvfb. Beside it the baseline of the same run: exec of
 // the same program to its exit when it finds no display, which is what loading the program and
-// its libraries costs before start-up does any work.
+// its libraries costs before start-up does any work. SCATTER_BENCH_EXE names another build of the
+// program to time instead (for before-and-after comparisons, run in turns).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,11 @@ BenchDisplay& bench_display() {
   return display;
 }
 
+const char* program_path() {
+  const char* other = std::getenv("SCATTER_BENCH_EXE");
+  return other != nullptr && other[0] != '\0' ? other : SCATTER_EXE;
+}
+
 bool any_lit(const Screenshot& shot) {
   for (const uint32_t pixel : shot.pixels) {
     if (pixel != 0) return true;
@@ -52,7 +59,7 @@ void BM_ExecToFirstScatterFrame(benchmark::State& state) {
     options.display = display.server.name;
     const int64_t started = Clock_Ms();
     const auto begin = std::chrono::steady_clock::now();
-    if (!Process_Start(&scatter, SCATTER_EXE, {}, options, "")) {
+    if (!Process_Start(&scatter, program_path(), {}, options, "")) {
       state.SkipWithError("cannot start the program");
       return;
     }
@@ -80,7 +87,7 @@ void BM_ExecToExitWithoutDisplay(benchmark::State& state) {
     StartOptions options;
     options.environment = {"WAYLAND_DISPLAY="};
     const auto begin = std::chrono::steady_clock::now();
-    if (!Process_Start(&scatter, SCATTER_EXE, {}, options, "")) {
+    if (!Process_Start(&scatter, program_path(), {}, options, "")) {
       state.SkipWithError("cannot start the program");
       return;
     }

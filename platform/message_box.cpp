@@ -248,6 +248,16 @@ bool viewable_top_level(Display* display, Window window) {
   return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
+// The program's own window when it is shown, else None. NOTE: SDL is asked from the dialog's
+// thread; it only reads the window it holds, and the program's thread, held in the dialog,
+// changes no video mode meanwhile.
+Window program_window(Display* display) {
+  uintptr_t handle = 0;
+  if (!Platform_WindowHandle(&handle) || handle == 0) return None;
+  const Window window = static_cast<Window>(handle);
+  return viewable_top_level(display, window) ? window : None;
+}
+
 bool open_dialog(Dialog* dialog, const char* caption, const char* text, int32_t buttons) {
   Display* display = dialog->display;
   const int screen = DefaultScreen(display);
@@ -453,9 +463,13 @@ void close_dialog(Dialog* dialog) {
   if (dialog->keyboardHeld) XUngrabKeyboard(dialog->display, CurrentTime);
   if (dialog->pointerHeld) XUngrabPointer(dialog->display, CurrentTime);
   // With no window manager the keyboard would otherwise fall to whatever is under the pointer.
-  if (dialog->unmanaged && dialog->window != 0 && dialog->previousFocus != None &&
-      viewable_top_level(dialog->display, dialog->previousFocus)) {
-    XSetInputFocus(dialog->display, dialog->previousFocus, RevertToPointerRoot, CurrentTime);
+  // It goes back to the window that had it, or else to the program's own window as it is now:
+  // that window may have taken the keyboard before the dialog was shown (then the dialog never
+  // saw it go), and SDL may have replaced the window that had it while the dialog was open.
+  if (dialog->unmanaged && dialog->window != 0) {
+    Window target = dialog->previousFocus;
+    if (target == None || !viewable_top_level(dialog->display, target)) target = program_window(dialog->display);
+    if (target != None) XSetInputFocus(dialog->display, target, RevertToPointerRoot, CurrentTime);
   }
   if (dialog->gc != nullptr) XFreeGC(dialog->display, dialog->gc);
   if (dialog->window != 0) XDestroyWindow(dialog->display, dialog->window);

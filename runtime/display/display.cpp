@@ -41,6 +41,7 @@ void grant_render_lock() {
   int32_t requested = RENDER_LOCK_REQUESTED;
   if (DisplayState.RenderLock.compare_exchange_strong(requested, RENDER_LOCK_GRANTED, std::memory_order_release,
                                                       std::memory_order_relaxed)) {
+    Display.lockGranted = true;
     Platform_Sleep(0);
   }
 }
@@ -271,6 +272,65 @@ void draw_text(const ImageRecord& page) {
   Display.savedCursor =
       SavedCursorState{cursorColumn, cursorRow, cursorPhase, textPhase, cursorRows.first, cursorRows.count};
   DisplayState.FrameValid.store(1, std::memory_order_relaxed);
+  Display.frameFromPalette = false;
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels compared and converted at a time when only the changes are drawn.
+constexpr size_t CHANGE_CHUNK = 8;
+
+// Writes the colours of count drawn bytes of page row y from column x on into FrameBuffer at the
+// view offset, doubled by the scales.
+void put_span(const uint8_t* drawn, int32_t x, int32_t y, size_t count, const uint32_t* colours) {
+  const int32_t scaleX = VideoMode.ViewScaleX.load(std::memory_order_relaxed);
+  const int32_t scaleY = VideoMode.ViewScaleY.load(std::memory_order_relaxed);
+  const size_t stride = static_cast<size_t>(VideoMode.WindowWidth);
+  uint32_t* target =
+      VideoMode.FrameBuffer +
+      (static_cast<size_t>(VideoMode.ViewOffsetY.load(std::memory_order_relaxed)) + static_cast<size_t>(y) * scaleY) *
+          stride +
+      VideoMode.ViewOffsetX.load(std::memory_order_relaxed) + static_cast<size_t>(x) * scaleX;
+  put_row(target, drawn, static_cast<int32_t>(count), scaleX, [colours](uint8_t value) { return colours[value]; });
+  if (scaleY == 2) std::memcpy(target + stride, target, count * scaleX * sizeof(uint32_t));
+}
+
+// Converts only what changed since the last pass. The page is read whole at once, as for a full
+// conversion; rows of it that differ from the copy last drawn are compared a chunk of 8 bytes at
+// a time, and each chunk that differs is converted. What was read becomes the copy, so the frame
+// shows exactly what a full conversion of it would. False when nothing changed.
+bool draw_changes(const ImageRecord& page, const uint32_t* colours) {
+  const size_t width = page.width;
+  const size_t count = Display.PrevPixels.size();
+  if (!page_differs_from(page.pixels, Display.PrevPixels.data(), count)) return false;
+  Display.shownPixels.resize(count);
+  copy_from_page(Display.shownPixels.data(), page.pixels, count);
+  const bool unscaled = VideoMode.ViewScaleX.load(std::memory_order_relaxed) == 1 &&
+                        VideoMode.ViewScaleY.load(std::memory_order_relaxed) == 1;
+  const size_t stride = static_cast<size_t>(VideoMode.WindowWidth);
+  uint32_t* frameRow = VideoMode.FrameBuffer +
+                       static_cast<size_t>(VideoMode.ViewOffsetY.load(std::memory_order_relaxed)) * stride +
+                       VideoMode.ViewOffsetX.load(std::memory_order_relaxed);
+  for (int32_t y = 0; y < page.height; ++y, frameRow += stride) {
+    const uint8_t* shown = Display.shownPixels.data() + static_cast<size_t>(y) * width;
+    const uint8_t* drawn = Display.PrevPixels.data() + static_cast<size_t>(y) * width;
+    if (std::memcmp(shown, drawn, width) == 0) continue;
+    size_t x = 0;
+    for (; x + CHANGE_CHUNK <= width; x += CHANGE_CHUNK) {
+      if (std::memcmp(shown + x, drawn + x, CHANGE_CHUNK) == 0) continue;
+      if (!unscaled) {
+        put_span(shown + x, static_cast<int32_t>(x), y, CHANGE_CHUNK, colours);
+        continue;
+      }
+      uint32_t* target = frameRow + x;
+      for (size_t k = 0; k < CHANGE_CHUNK; ++k) target[k] = colours[shown[x + k]];
+    }
+    if (x < width) put_span(shown + x, static_cast<int32_t>(x), y, width - x, colours);
+  }
+  Display.PrevPixels.swap(Display.shownPixels);
+  return true;
 }
 
 }  // namespace
@@ -282,14 +342,13 @@ int32_t Display_DrawPalette(const ImageRecord& page) {
   const size_t count = static_cast<size_t>(page.width) * static_cast<size_t>(page.height);
   const size_t paletteBytes = sizeof(uint32_t) << std::min<uint32_t>(page.bitsPerPixel, 8);
 
-  bool draw = DisplayState.FrameValid.load(std::memory_order_relaxed) == 0;
+  bool whole = DisplayState.FrameValid.load(std::memory_order_relaxed) == 0 || !Display.frameFromPalette;
   if (Display.PrevPixels.size() != count) {
     Display.PrevPixels.resize(count);
-    draw = true;
+    whole = true;
   }
-  draw = draw || page_differs_from(palette, Display.SavedPalette, paletteBytes) ||
-         page_differs_from(page.pixels, Display.PrevPixels.data(), count);
-  if (!draw) return 0;
+  whole = whole || page_differs_from(palette, Display.SavedPalette, paletteBytes);
+  if (!whole) return draw_changes(page, Display.SavedPalette) ? 1 : 0;
 
   // The frame is converted from the copy, so it shows exactly what the next pass compares with.
   copy_from_page(Display.PrevPixels.data(), page.pixels, count);
@@ -300,11 +359,13 @@ int32_t Display_DrawPalette(const ImageRecord& page) {
   put_page(
       page.width, page.height, [drawn, width](int32_t y) { return drawn + static_cast<size_t>(y) * width; },
       [colours](uint8_t value) { return colours[value]; });
+  Display.frameFromPalette = true;
   return 1;
 }
 
 void Display_DrawCopy(const ImageRecord& page) {
   if (page.pixels == nullptr) return;
+  Display.frameFromPalette = false;
   const uint32_t* source = reinterpret_cast<const uint32_t*>(page.pixels);
   const size_t width = page.width;
   Display.shownRow.resize(width);
@@ -375,8 +436,10 @@ void render_page(const ImageRecord& page) {
 
 }  // namespace
 
-void Display_Render() {
-  ++Display.FrameCount;
+namespace {
+
+// One render: the shown page drawn and presented when it changed, the render lock granted.
+void render_frame() {
   grant_render_lock();
   // The page record is read only after the lock test: from a request on, the program thread may
   // be replacing the pages. The test is an acquire, so pages built before the lock was freed are
@@ -389,6 +452,24 @@ void Display_Render() {
   grant_render_lock();
   int32_t switching = -1;
   DisplayState.AutoDisplay.compare_exchange_strong(switching, 0, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void Display_Render() {
+  ++Display.FrameCount;
+  render_frame();
+}
+
+void Display_RenderBetweenPasses() {
+  // Before the window is first shown, only a screen the program has made is shown early: the
+  // start-up screen waits for the first render pass, as the program may replace it at once (and
+  // a window shown for it would be set up twice).
+  if (VideoMode.WindowSurface == nullptr && !Display.lockGranted) {
+    grant_render_lock();
+    if (!Display.lockGranted) return;
+  }
+  render_frame();
 }
 
 void Display_Reset() { State_Reset(Display); }

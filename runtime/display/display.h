@@ -12,6 +12,11 @@ struct ImageRecord;
 
 // One pass: set the video mode when needed, draw the page, present.
 void Display_Render();
+// The same between the main loop's own renders (while the program starts): FrameCount, and so the
+// blink phases, stay with the passes; a palette page that has not changed presents nothing.
+// Before the window is first shown it only answers a render-lock request, and shows the page only
+// once one was answered (the program has made its own screen).
+void Display_RenderBetweenPasses();
 
 // The text cursor and blink phases last drawn.
 struct SavedCursorState {
@@ -39,9 +44,16 @@ struct DisplayRendererState {
   std::vector<uint8_t> PrevPixels = std::vector<uint8_t>(DISPLAY_DRAWN_COPY_START_SIZE);
   uint32_t SavedPalette[DISPLAY_PALETTE_ENTRIES] = {};
   SavedCursorState savedCursor;
-  // What this pass read of the shown page: a text page's cells, a row of a 32-bit page.
+  // What this pass read of the shown page: a text page's cells, a palette page's pixels, a row of
+  // a 32-bit page.
   std::vector<uint8_t> shownCells;
+  std::vector<uint8_t> shownPixels;
   std::vector<uint32_t> shownRow;
+  // The frame holds exactly SavedPalette[PrevPixels] (the last drawing was a palette page's), so
+  // that a pass may convert only the pixels that changed since.
+  bool frameFromPalette = false;
+  // A render-lock request has been granted: the program has made its own screen.
+  bool lockGranted = false;
   // Frames presented so far (the tests and the benchmark read it).
   uint32_t presentCount = 0;
 };

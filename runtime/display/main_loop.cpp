@@ -27,6 +27,24 @@ constexpr uint32_t RETRACE_SLEEP_MS = 1;
 constexpr uint32_t SHELL_WAIT_SLEEP_MS = 64;
 constexpr uint8_t APP_INPUT_AND_ACTIVE = SDL_APPINPUTFOCUS | SDL_APPACTIVE;
 
+// While the program starts, its first output is shown as soon as it is drawn: for this long from
+// the loop's start the passes' sleeps are taken a millisecond at a time with a render between
+// (a program's first page is usually ready within the first pass, up to three passes before a
+// render pass would show it).
+constexpr uint32_t START_FRAMES_MS = 96;
+
+void pass_sleep(uint32_t ms) {
+  if (!MainLoop.startFrames) {
+    Platform_Sleep(ms);
+    return;
+  }
+  for (uint32_t i = 0; i < ms; ++i) {
+    if (DisplayState.AutoDisplay.load(std::memory_order_relaxed) != 0) Display_RenderBetweenPasses();
+    Platform_Sleep(1);
+  }
+  if (SDL_GetTicks() - MainLoop.startFramesFrom >= START_FRAMES_MS) MainLoop.startFrames = false;
+}
+
 void write_tick_count() {
   const uint32_t ticks = Timer_BiosTicks(SDL_GetTicks(), Timer.TimerStartTicks, Timer.TimerStartOfDay);
   if (ConventionalMemory.ConventionalMemory == nullptr) return;
@@ -120,7 +138,7 @@ void MainLoop_Pass() {
     return;
   }
 
-  Platform_Sleep(PASS_SLEEP_MS);
+  pass_sleep(PASS_SLEEP_MS);
   MainLoop.RetraceSeen.store(1, std::memory_order_relaxed);
   MainLoop.RetraceActive.store(1, std::memory_order_relaxed);
   Platform_Sleep(RETRACE_SLEEP_MS);
@@ -154,5 +172,7 @@ void MainLoop_Start() {
 void MainLoop_Reset() { State_Reset(MainLoop); }
 
 void MainLoop_Run() {
+  MainLoop.startFrames = true;
+  MainLoop.startFramesFrom = SDL_GetTicks();
   for (;;) MainLoop_Pass();
 }

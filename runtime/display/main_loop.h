@@ -32,6 +32,10 @@ struct MainLoopState {
   int32_t KeyRepeatOn = 0;
   // Flipped at every normal pass: 1 marks a render pass, 0 an input pass; the first pass renders.
   int32_t renderPass = 0;
+  // While the program starts, the passes' sleeps go a millisecond at a time with a render between
+  // (see START_FRAMES_MS), from startFramesFrom (SDL ticks) on.
+  bool startFrames = false;
+  uint32_t startFramesFrom = 0;
 };
 extern MainLoopState MainLoop;
 

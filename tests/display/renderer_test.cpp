@@ -65,7 +65,22 @@ TEST_F(PaletteRenderTest, UnchangedPageIsNotRedrawnNorPresented) {
   EXPECT_EQ(Display.presentCount, 1u);
 }
 
-TEST_F(PaletteRenderTest, OnePixelChangeRedrawsTheWholePageOnce) {
+class ChangedPixelsTest : public RenderTest {
+ protected:
+  // Pixels of the window that differ from the page's bytes shown through SCREEN 9's palette.
+  static int64_t window_differs_from_page(const ImageRecord& page) {
+    int64_t wrong = 0;
+    for (int32_t y = 0; y < 350; ++y) {
+      for (int32_t x = 0; x < 640; ++x) {
+        const uint8_t attribute = page.pixels[static_cast<size_t>(y) * 640 + x];
+        wrong += WindowPixel(x, y) != SCREEN_9_COLOURS[attribute & 15] ? 1 : 0;
+      }
+    }
+    return wrong;
+  }
+};
+
+TEST_F(PaletteRenderTest, OnePixelChangeIsDrawnAndPresentedOnce) {
   ImageRecord& page = ScreenNine();
   Display_Render();
   ScribbleWindow(0x00123456);
@@ -73,11 +88,74 @@ TEST_F(PaletteRenderTest, OnePixelChangeRedrawsTheWholePageOnce) {
   Display_Render();
   EXPECT_EQ(Display.presentCount, 2u);
   EXPECT_EQ(WindowPixel(320, 175), 0xAAAAAAu);
-  EXPECT_EQ(CountWindowNot(0x00123456), 640 * 350);  // nothing of the scribble is left
+  // Only what changed is converted (with at most a few pixels beside it): the rest of the window
+  // still shows the last frame, here the scribble in its place.
+  EXPECT_GE(CountWindowNot(0x00123456), 1);
+  EXPECT_LE(CountWindowNot(0x00123456), 16);
   ScribbleWindow(0x00123456);
   Display_Render();
   EXPECT_EQ(Display.presentCount, 2u);
   EXPECT_EQ(CountWindowNot(0x00123456), 0);
+}
+
+// Changes at the corners, across the ends of rows and next to each other, drawn pass by pass:
+// after each pass the window is what a conversion of the whole page shows.
+TEST_F(ChangedPixelsTest, LeaveTheFrameAsAWholeConversion) {
+  ImageRecord& page = ScreenNine();
+  Display_Render();
+  ASSERT_EQ(window_differs_from_page(page), 0);
+  struct Change {
+    int32_t x;
+    int32_t y;
+    uint8_t attribute;
+  };
+  constexpr Change CHANGES[] = {{0, 0, 7},     {639, 0, 15},  {0, 349, 1},   {639, 349, 7}, {7, 10, 4},
+                                {8, 10, 5},    {631, 20, 2},  {632, 20, 3},  {639, 20, 14}, {320, 175, 7},
+                                {320, 175, 0}, {100, 349, 9}, {101, 349, 9}, {399, 200, 7}};
+  uint32_t presents = Display.presentCount;
+  for (const Change& change : CHANGES) {
+    SetPagePixel(page, change.x, change.y, change.attribute);
+    Display_Render();
+    EXPECT_EQ(Display.presentCount, ++presents) << change.x << "," << change.y;
+    EXPECT_EQ(window_differs_from_page(page), 0) << change.x << "," << change.y;
+  }
+  // A row changed whole, and many rows at once.
+  for (int32_t x = 0; x < 640; ++x) SetPagePixel(page, x, 100, static_cast<uint8_t>(x & 15));
+  for (int32_t y = 0; y < 350; y += 3) SetPagePixel(page, (y * 7) % 640, y, 12);
+  Display_Render();
+  EXPECT_EQ(Display.presentCount, ++presents);
+  EXPECT_EQ(window_differs_from_page(page), 0);
+}
+
+// The renders the main loop makes between its passes while the program starts: before the window
+// is first shown they only answer a screen change, then show the screen the program made; the
+// blink phases stay with the passes.
+TEST_F(PaletteRenderTest, RenderBetweenPassesShowsOnlyAScreenTheProgramMade) {
+  ScreenNine();
+  Display_RenderBetweenPasses();
+  EXPECT_EQ(VideoMode.WindowSurface, nullptr);
+  EXPECT_TRUE(TestVideo.calls.empty());
+  EXPECT_EQ(Display.presentCount, 0u);
+
+  DisplayState.RenderLock.store(RENDER_LOCK_REQUESTED);
+  Display_RenderBetweenPasses();
+  EXPECT_EQ(DisplayState.RenderLock.load(), RENDER_LOCK_GRANTED);
+  EXPECT_EQ(VideoMode.WindowSurface, nullptr);  // nothing is drawn while the pages are being replaced
+  DisplayState.RenderLock.store(RENDER_LOCK_FREE);
+
+  Display_RenderBetweenPasses();
+  ASSERT_NE(VideoMode.WindowSurface, nullptr);
+  EXPECT_EQ(TestVideo.calls.size(), 1u);
+  EXPECT_EQ(Display.presentCount, 1u);
+  EXPECT_EQ(Display.FrameCount, 0u);
+  // From now on an unchanged page presents nothing, a changed one is shown at once.
+  Display_RenderBetweenPasses();
+  EXPECT_EQ(Display.presentCount, 1u);
+  SetPagePixel(*Image.DisplayImage.record, 5, 5, 7);
+  Display_RenderBetweenPasses();
+  EXPECT_EQ(Display.presentCount, 2u);
+  EXPECT_EQ(WindowPixel(5, 5), 0xAAAAAAu);
+  EXPECT_EQ(Display.FrameCount, 0u);
 }
 
 TEST_F(PaletteRenderTest, OnePaletteEntryChangeRedraws) {
@@ -218,6 +296,19 @@ TEST_F(PaletteRenderTest, DoubledPageFillsTwoByTwoBlocks) {
   EXPECT_EQ(FramePixel(0, 39), 0x01010101u);
   EXPECT_EQ(FramePixel(0, 440), 0x01010101u);
   EXPECT_EQ(FramePixel(2, 40), page.palette[0]);
+
+  // A later pass draws a change as a block of its own, next to the blocks already there.
+  DisplayState.FrameValid.store(1);
+  SetPagePixel(page, 161, 100, 9);
+  ASSERT_EQ(Display_DrawPalette(page), 1);
+  for (int32_t dy = 0; dy < 2; ++dy) {
+    for (int32_t dx = 0; dx < 2; ++dx) EXPECT_EQ(FramePixel(322 + dx, 240 + dy), page.palette[9]);
+  }
+  EXPECT_EQ(FramePixel(321, 240), page.palette[0]);
+  EXPECT_EQ(FramePixel(324, 240), page.palette[0]);
+  EXPECT_EQ(FramePixel(322, 239), page.palette[0]);
+  EXPECT_EQ(FramePixel(322, 242), page.palette[0]);
+  EXPECT_EQ(FramePixel(638, 438), page.palette[15]);
 }
 
 TEST_F(PaletteRenderTest, ThirtyTwoBitPageIsCopiedEveryPass) {

@@ -58,10 +58,12 @@ TEST_F(StartupE2eTest, WritesNoFileAndStaysLean) {
   baselineOptions.environment[0] = "HOME=" + baselineHome;
   ChildProcess baseline;
   Start(&baseline, BASELINE_EXE, {}, baselineOptions);
+  // Both windows open at the same place: the program's is shown second, so that it lies on top and
+  // its screenshots show its own pixels.
+  ASSERT_NE(Window_FindByTitle(server.display, "Baseline", HARNESS_WINDOW_TIMEOUT_MS), 0u) << Process_Stderr(baseline);
   ChildProcess scatter;
   Start(&scatter, app + "/scatter", {}, options);
   ASSERT_NE(Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS), 0u) << Process_Stderr(scatter);
-  ASSERT_NE(Window_FindByTitle(server.display, "Baseline", HARNESS_WINDOW_TIMEOUT_MS), 0u) << Process_Stderr(baseline);
   // The five seconds count from when the scatter shows its first dots, however slow the machine.
   ASSERT_TRUE(shows_dots(server.display)) << Process_Stderr(scatter);
   const int64_t started = Clock_Ms();
