@@ -436,7 +436,7 @@ class CompositionRenderTest : public RenderTest {
     Composition.CompositionWidth = 100;
   }
   void TearDown() override {
-    Input.CompositionState.store(COMPOSITION_NONE);
+    Input_Reset();
     Composition_Reset();
     RenderTest::TearDown();
   }
