@@ -326,11 +326,9 @@ inline void fill_same(uint8_t* target, size_t stride, const uint64_t* rows, int3
 
 // The cells of a run, code(i) giving the i-th code: stretches of one glyph as one, the rest in
 // pairs.
+// NOTE: the run's fields are taken by value, so that no caller keeps a record of them in memory.
 template <int32_t HEIGHT, typename Code>
-inline void fill_cells(const NarrowRun& run, Code code, int32_t count) {
-  ColoredCells& cache = *run.cache;
-  uint8_t* target = run.target;
-  const size_t stride = run.stride;
+inline void fill_cells(uint8_t* target, size_t stride, ColoredCells& cache, Code code, int32_t count) {
   int32_t i = 0;
   while (i + 1 < count) {
     const uint8_t first = code(i);
@@ -416,7 +414,7 @@ template <int32_t HEIGHT>
     return;
   }
 #endif
-  fill_cells<HEIGHT>(run, [codes](int32_t i) { return codes[i]; }, count);
+  fill_cells<HEIGHT>(run.target, run.stride, *run.cache, [codes](int32_t i) { return codes[i]; }, count);
 }
 
 // False for a cell height without its own fill.
