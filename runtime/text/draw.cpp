@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/text/draw.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -350,6 +351,27 @@ inline void fill_cells(uint8_t* target, size_t stride, ColoredCells& cache, Code
 }
 
 #if defined(TEXT_WIDE_FILL)
+// How many of the n >= 1 codes from the first are the first one: eight at a time where there are
+// eight, the last word overlapping the one before (its bytes before that are known equal).
+inline int32_t same_codes(const uint8_t* codes, int32_t n) {
+  if (n < 8) {
+    int32_t same = 1;
+    while (same < n && codes[same] == codes[0]) ++same;
+    return same;
+  }
+  const uint64_t pattern = codes[0] * BYTE_ONES;
+  uint64_t word = 0;
+  int32_t at = 0;
+  for (; at + 8 <= n; at += 8) {
+    std::memcpy(&word, codes + at, sizeof word);
+    // Little-endian: the lowest differing byte is the first code that differs.
+    if ((word ^ pattern) != 0) return at + std::countr_zero(word ^ pattern) / 8;
+  }
+  if (at == n) return n;
+  std::memcpy(&word, codes + n - 8, sizeof word);
+  return (word ^ pattern) != 0 ? n - 8 + std::countr_zero(word ^ pattern) / 8 : n;
+}
+
 // The cells of a run with 32-byte stores: a stretch of four or more cells of one glyph takes a
 // row in overlapping stores of its doubled-up row, other cells go four to a store, the rest in a
 // pair and a single cell.
@@ -359,18 +381,33 @@ template <int32_t HEIGHT>
   int32_t i = 0;
   while (i < count) {
     const uint8_t first = codes[i];
-    int32_t same = 1;
-    while (i + same < count && codes[i + same] == first) ++same;
+    const int32_t same = same_codes(codes + i, count - i);
     if (same >= 4) {
       const uint64_t* rows = colored_rows(cache, first);
       const size_t bytes = static_cast<size_t>(same) * GLYPH_WIDTH;
       uint8_t* at = target;
-      for (int32_t r = 0; r < HEIGHT; ++r, at += stride) {
-        const __m256i row = _mm256_set1_epi64x(static_cast<int64_t>(rows[r]));
-        for (size_t offset = 0; offset + 32 < bytes; offset += 32) {
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + offset), row);
+      if (bytes <= 4 * 32) {
+        // Up to 16 cells: four stores a row at offsets worked out once (the short stretches store
+        // some bytes twice), with no loop within the row.
+        const size_t last = bytes - 32;
+        const size_t second = last < 32 ? last : 32;
+        const size_t third = last < 64 ? last : 64;
+        UNROLL_ROWS
+        for (int32_t r = 0; r < HEIGHT; ++r, at += stride) {
+          const __m256i row = _mm256_set1_epi64x(static_cast<int64_t>(rows[r]));
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), row);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + second), row);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + third), row);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + last), row);
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + bytes - 32), row);
+      } else {
+        for (int32_t r = 0; r < HEIGHT; ++r, at += stride) {
+          const __m256i row = _mm256_set1_epi64x(static_cast<int64_t>(rows[r]));
+          for (size_t offset = 0; offset + 32 < bytes; offset += 32) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + offset), row);
+          }
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + bytes - 32), row);
+        }
       }
       i += same;
       target += bytes;
