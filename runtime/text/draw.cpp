@@ -268,6 +268,16 @@ FillForm CurrentFillForm;
 #endif
 }
 
+// Whether `count` >= 0 cells from the column (from 1), and `spare` more, lie within the whole
+// columns, and the row (from 1) is a whole row: one unsigned compare each, a column or row below 1
+// wrapping to a value no page reaches.
+inline bool cells_whole(const FillForm& form, int32_t column, int32_t count, int32_t spare, int32_t row) {
+  const uint64_t end =
+      uint64_t{static_cast<uint32_t>(column - 1)} + static_cast<uint32_t>(count) + static_cast<uint32_t>(spare);
+  return end <= static_cast<uint64_t>(form.wholeColumns) &&
+         static_cast<uint32_t>(row - 1) < static_cast<uint32_t>(form.wholeRows);
+}
+
 // The run of count cells from the column when the image's form is the one worked out, the fast fill
 // applies and the cells lie whole on the page; false otherwise.
 [[gnu::always_inline]] inline bool narrow_run(const ImageRecord* image, int32_t column, int32_t count, NarrowRun* run) {
@@ -276,7 +286,7 @@ FillForm CurrentFillForm;
     return false;
   const int32_t row = image->cursorRow;
   // Columns and rows from 1: the cells [column, column + count) of the row lie whole on the page.
-  if (column < 1 || column - 1 + count > form.wholeColumns || row < 1 || row > form.wholeRows) return false;
+  if (!cells_whole(form, column, count, 0, row)) return false;
   *run = {image->pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
           form.stride, form.height, &ColoredCellCache, form.wide};
   return true;
@@ -538,7 +548,7 @@ bool Text_DrawRunBeforeEdge(const uint8_t* codes, int32_t count) {
   const int32_t column = image->cursorColumn;
   const int32_t row = image->cursorRow;
   // A form the fast fill does not take has no whole columns, and so nothing passes.
-  if (column < 1 || column + count > form.wholeColumns || row < 1 || row > form.wholeRows) return false;
+  if (!cells_whole(form, column, count, 1, row)) return false;
   const NarrowRun run{
       image->pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
       form.stride, form.height, &ColoredCellCache, form.wide};
