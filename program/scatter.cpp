@@ -54,7 +54,7 @@ inline void pass_label(double number, int32_t line) {
 // RANDOMIZE TIMER.
 inline void randomize_timer(int32_t line) {
   do {
-    Random_Seed(Timer_Seconds(0.0, 0), RANDOM_SEED_VALUE);
+    Random_SeedFromTimer();
   } while (run_again(line));
 }
 

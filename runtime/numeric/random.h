@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/frame/errors.h"
+#include "runtime/numeric/timer.h"
 
 constexpr uint32_t RANDOM_START_STATE = 327680;   // 0x50000
 constexpr uint32_t RANDOM_MULTIPLIER = 16598013;  // 0xFD43FD
@@ -67,16 +68,32 @@ inline float Random_Next(float n, int32_t given) {
   return static_cast<float>(Random.RandomState) * RANDOM_SCALE;
 }
 
-// RANDOMIZE: kind RANDOM_SEED_VALUE or RANDOM_SEED_USING with a seed; any other kind asks for one.
-inline void Random_Seed(double seed, int32_t kind) {
-  if (kind != RANDOM_SEED_VALUE || Error_IsPending()) [[unlikely]] {
-    Random_SeedWith(seed, kind);
-    return;
-  }
+// RANDOMIZE n once no error is pending: an unchanged seed costs one compare.
+inline void Random_TakeSeed(double seed) {
   const auto bits = std::bit_cast<uint64_t>(seed);
   if (bits != Random.lastSeed) [[unlikely]] {
     Random.lastSeed = bits;
     Random.lastSeedHigh = Random_SeedBits(seed) << 8;
   }
   Random.RandomState = Random.lastSeedHigh | (Random.RandomState & 0xFF);
+}
+
+// RANDOMIZE: kind RANDOM_SEED_VALUE or RANDOM_SEED_USING with a seed; any other kind asks for one.
+inline void Random_Seed(double seed, int32_t kind) {
+  if (kind != RANDOM_SEED_VALUE || Error_IsPending()) [[unlikely]] {
+    Random_SeedWith(seed, kind);
+    return;
+  }
+  Random_TakeSeed(seed);
+}
+
+// RANDOMIZE TIMER as one operation: the error word is read once for both. While TIMER's count
+// stands its reading raises nothing, so no error of this thread can come between the two.
+inline void Random_SeedFromTimer() {
+  const TimerThreadClock& clock = TimerClock;
+  if (!Error_IsPending() && Timer_CountStands(clock)) [[likely]] {
+    Random_TakeSeed(clock.plainValue);
+    return;
+  }
+  Random_Seed(Timer_Seconds(0.0, 0), RANDOM_SEED_VALUE);
 }

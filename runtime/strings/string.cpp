@@ -113,6 +113,30 @@ inline void give_record(BasicString* record) {
   s->temporary = 1;
 }
 
+// Takes a temporary out of the temporary list. Statement temporaries go last in, first out: the
+// last one pops without a look at its entry, and the free entries below it go with it.
+[[gnu::always_inline]] inline void leave_temps(const BasicString* s) {
+  const auto tempIndex = static_cast<uint32_t>(s->tempIndex);
+  BasicString** temps = Strings.temps;
+  temps[tempIndex] = STR_FREE_ENTRY;
+  uint32_t count = Strings.TempCount;
+  if (tempIndex == count - 1) --count;
+  // Entry 0 is never free, so this stops there at the latest.
+  while (temps[count - 1] == STR_FREE_ENTRY) --count;
+  Strings.TempCount = count;
+}
+
+// Frees a temporary operand that is consumed. One that owns no text (a literal's record, the
+// common operand) is given back here, with no call; any other goes through Str_Free.
+[[gnu::always_inline]] inline void free_source(BasicString* s) {
+  if (s->readOnly != 0 && s->fieldLink == 0) {
+    if (s->tempIndex != 0) leave_temps(s);
+    give_record(s);
+    return;
+  }
+  Str_Free(s);
+}
+
 // Squeezes out the free entries (renumbering), then doubles the list when still half full.
 void grow_list(BasicString*** list, int32_t* count, int32_t* capacity, int32_t error) {
   BasicString** entries = *list;
@@ -384,7 +408,7 @@ BasicString* Str_Assign(BasicString* destination, BasicString* source) {
   } else {
     assign_longer_in_pool(d, s);
   }
-  if (!takenOver && s->temporary != 0) Str_Free(s);
+  if (!takenOver && s->temporary != 0) free_source(s);
   if (d->descriptor != nullptr) write_descriptor(d);
   return d;
 }
@@ -401,31 +425,21 @@ BasicString* Str_Concat(BasicString* a, BasicString* b) {
       a->listIndex == p.count - 1 && (a->text - p.start) + length <= p.used) {
     Str_CopyText(a->text + a->length, b->text, b->length);
     a->length = static_cast<int32_t>(length);
-    if (b->temporary != 0 && b != a) Str_Free(b);
+    if (b->temporary != 0 && b != a) free_source(b);
     return a;
   }
   // Str_New may compact the pool: the operands' text pointers are read after it.
   BasicString* r = Str_New(static_cast<int32_t>(length), 1);
   Str_CopyText(r->text, a->text, a->length);
   Str_CopyText(r->text + a->length, b->text, b->length);
-  if (a->temporary != 0) Str_Free(a);
-  if (b->temporary != 0 && b != a) Str_Free(b);
+  if (a->temporary != 0) free_source(a);
+  if (b->temporary != 0 && b != a) free_source(b);
   return r;
 }
 
 void Str_Free(BasicString* s) {
   if (s->fieldLink != 0 && Strings.fieldRelease != nullptr) Strings.fieldRelease(s);
-  const auto tempIndex = static_cast<uint32_t>(s->tempIndex);
-  if (tempIndex != 0) {
-    BasicString** temps = Strings.temps;
-    temps[tempIndex] = STR_FREE_ENTRY;
-    // Statement temporaries go last in, first out: the last one pops without a look at its entry.
-    uint32_t count = Strings.TempCount;
-    if (tempIndex == count - 1) --count;
-    // Entry 0 is never free, so this stops there at the latest.
-    while (temps[count - 1] == STR_FREE_ENTRY) --count;
-    Strings.TempCount = count;
-  }
+  if (s->tempIndex != 0) leave_temps(s);
   if (s->fixedLength != 0 || s->readOnly != 0) {
     give_record(s);
     return;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/text/draw.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -267,6 +268,16 @@ FillForm CurrentFillForm;
 #endif
 }
 
+// Whether `count` >= 0 cells from the column (from 1), and `spare` more, lie within the whole
+// columns, and the row (from 1) is a whole row: one unsigned compare each, a column or row below 1
+// wrapping to a value no page reaches.
+inline bool cells_whole(const FillForm& form, int32_t column, int32_t count, int32_t spare, int32_t row) {
+  const uint64_t end =
+      uint64_t{static_cast<uint32_t>(column - 1)} + static_cast<uint32_t>(count) + static_cast<uint32_t>(spare);
+  return end <= static_cast<uint64_t>(form.wholeColumns) &&
+         static_cast<uint32_t>(row - 1) < static_cast<uint32_t>(form.wholeRows);
+}
+
 // The run of count cells from the column when the image's form is the one worked out, the fast fill
 // applies and the cells lie whole on the page; false otherwise.
 [[gnu::always_inline]] inline bool narrow_run(const ImageRecord* image, int32_t column, int32_t count, NarrowRun* run) {
@@ -275,7 +286,7 @@ FillForm CurrentFillForm;
     return false;
   const int32_t row = image->cursorRow;
   // Columns and rows from 1: the cells [column, column + count) of the row lie whole on the page.
-  if (column < 1 || column - 1 + count > form.wholeColumns || row < 1 || row > form.wholeRows) return false;
+  if (!cells_whole(form, column, count, 0, row)) return false;
   *run = {image->pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
           form.stride, form.height, &ColoredCellCache, form.wide};
   return true;
@@ -326,11 +337,9 @@ inline void fill_same(uint8_t* target, size_t stride, const uint64_t* rows, int3
 
 // The cells of a run, code(i) giving the i-th code: stretches of one glyph as one, the rest in
 // pairs.
+// NOTE: the run's fields are taken by value, so that no caller keeps a record of them in memory.
 template <int32_t HEIGHT, typename Code>
-inline void fill_cells(const NarrowRun& run, Code code, int32_t count) {
-  ColoredCells& cache = *run.cache;
-  uint8_t* target = run.target;
-  const size_t stride = run.stride;
+inline void fill_cells(uint8_t* target, size_t stride, ColoredCells& cache, Code code, int32_t count) {
   int32_t i = 0;
   while (i + 1 < count) {
     const uint8_t first = code(i);
@@ -352,6 +361,27 @@ inline void fill_cells(const NarrowRun& run, Code code, int32_t count) {
 }
 
 #if defined(TEXT_WIDE_FILL)
+// How many of the n >= 1 codes from the first are the first one: eight at a time where there are
+// eight, the last word overlapping the one before (its bytes before that are known equal).
+inline int32_t same_codes(const uint8_t* codes, int32_t n) {
+  if (n < 8) {
+    int32_t same = 1;
+    while (same < n && codes[same] == codes[0]) ++same;
+    return same;
+  }
+  const uint64_t pattern = codes[0] * BYTE_ONES;
+  uint64_t word = 0;
+  int32_t at = 0;
+  for (; at + 8 <= n; at += 8) {
+    std::memcpy(&word, codes + at, sizeof word);
+    // Little-endian: the lowest differing byte is the first code that differs.
+    if ((word ^ pattern) != 0) return at + std::countr_zero(word ^ pattern) / 8;
+  }
+  if (at == n) return n;
+  std::memcpy(&word, codes + n - 8, sizeof word);
+  return (word ^ pattern) != 0 ? n - 8 + std::countr_zero(word ^ pattern) / 8 : n;
+}
+
 // The cells of a run with 32-byte stores: a stretch of four or more cells of one glyph takes a
 // row in overlapping stores of its doubled-up row, other cells go four to a store, the rest in a
 // pair and a single cell.
@@ -361,18 +391,33 @@ template <int32_t HEIGHT>
   int32_t i = 0;
   while (i < count) {
     const uint8_t first = codes[i];
-    int32_t same = 1;
-    while (i + same < count && codes[i + same] == first) ++same;
+    const int32_t same = same_codes(codes + i, count - i);
     if (same >= 4) {
       const uint64_t* rows = colored_rows(cache, first);
       const size_t bytes = static_cast<size_t>(same) * GLYPH_WIDTH;
       uint8_t* at = target;
-      for (int32_t r = 0; r < HEIGHT; ++r, at += stride) {
-        const __m256i row = _mm256_set1_epi64x(static_cast<int64_t>(rows[r]));
-        for (size_t offset = 0; offset + 32 < bytes; offset += 32) {
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + offset), row);
+      if (bytes <= 4 * 32) {
+        // Up to 16 cells: four stores a row at offsets worked out once (the short stretches store
+        // some bytes twice), with no loop within the row.
+        const size_t last = bytes - 32;
+        const size_t second = last < 32 ? last : 32;
+        const size_t third = last < 64 ? last : 64;
+        UNROLL_ROWS
+        for (int32_t r = 0; r < HEIGHT; ++r, at += stride) {
+          const __m256i row = _mm256_set1_epi64x(static_cast<int64_t>(rows[r]));
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), row);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + second), row);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + third), row);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + last), row);
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + bytes - 32), row);
+      } else {
+        for (int32_t r = 0; r < HEIGHT; ++r, at += stride) {
+          const __m256i row = _mm256_set1_epi64x(static_cast<int64_t>(rows[r]));
+          for (size_t offset = 0; offset + 32 < bytes; offset += 32) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + offset), row);
+          }
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + bytes - 32), row);
+        }
       }
       i += same;
       target += bytes;
@@ -416,8 +461,7 @@ template <int32_t HEIGHT>
     return;
   }
 #endif
-  fill_cells<HEIGHT>(
-      run, [codes](int32_t i) { return codes[i]; }, count);
+  fill_cells<HEIGHT>(run.target, run.stride, *run.cache, [codes](int32_t i) { return codes[i]; }, count);
 }
 
 // False for a cell height without its own fill.
@@ -504,7 +548,7 @@ bool Text_DrawRunBeforeEdge(const uint8_t* codes, int32_t count) {
   const int32_t column = image->cursorColumn;
   const int32_t row = image->cursorRow;
   // A form the fast fill does not take has no whole columns, and so nothing passes.
-  if (column < 1 || column + count > form.wholeColumns || row < 1 || row > form.wholeRows) return false;
+  if (!cells_whole(form, column, count, 1, row)) return false;
   const NarrowRun run{
       image->pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
       form.stride, form.height, &ColoredCellCache, form.wide};

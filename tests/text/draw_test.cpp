@@ -201,14 +201,18 @@ TEST_F(DrawTest, RunDrawsEachCellAsItsOwnCharacterWould) {
   for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(CellMismatches(5, 2 + i, codes[i], 7, 0), 0) << i;
 }
 
-// Longer runs: stretches of one glyph of every length up to nine between other glyphs, in every
-// built-in height of 8-pixel cells, the same page as the cells drawn one by one (and, in the
-// 8 x 14 font, each cell as the bitmaps have it), the cells around the run untouched.
+// Longer runs: stretches of one glyph of every length up to 20, and of 32 (the longest two that
+// fit a row with the rest), between other glyphs, in every built-in height of 8-pixel cells, the
+// same page as the cells drawn one by one (and, in the 8 x 14 font, each cell as the bitmaps have
+// it), the cells around the run untouched.
 TEST_F(DrawTest, LongRunsWithStretchesOfOneGlyphDrawEachCellAsItsOwnCharacterWould) {
   image->printMode = PRINT_MODE_FILL_BACKGROUND;
   for (const int32_t font : {14, 8, 16}) {
     Image_SetFont(font, image);
-    for (int32_t stretch = 1; stretch <= 9; ++stretch) {
+    std::vector<int32_t> stretches;
+    for (int32_t stretch = 1; stretch <= 20; ++stretch) stretches.push_back(stretch);
+    stretches.push_back(32);
+    for (const int32_t stretch : stretches) {
       for (const int32_t lead : {0, 1, 2, 3}) {
         std::vector<uint8_t> codes;
         for (int32_t i = 0; i < lead; ++i) codes.push_back(static_cast<uint8_t>('a' + i));
