@@ -461,7 +461,8 @@ template <int32_t HEIGHT>
     return;
   }
 #endif
-  fill_cells<HEIGHT>(run.target, run.stride, *run.cache, [codes](int32_t i) { return codes[i]; }, count);
+  fill_cells<HEIGHT>(
+      run.target, run.stride, *run.cache, [codes](int32_t i) { return codes[i]; }, count);
 }
 
 // False for a cell height without its own fill.
