@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bench/bench_screen.h"
+#include "runtime/common/fonts.h"
 #include "runtime/graphics/line.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
-#include "runtime/shared/fonts.h"
 
 namespace {
 

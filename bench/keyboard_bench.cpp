@@ -21,10 +21,10 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "runtime/common/conventional_memory.h"
 #include "runtime/display/input/key_events.h"
 #include "runtime/display/input/keyboard.h"
 #include "runtime/display/main_loop.h"
-#include "runtime/shared/conventional_memory.h"
 
 namespace {
 

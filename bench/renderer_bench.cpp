@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "bench/bench_screen.h"
+#include "runtime/common/display_state.h"
+#include "runtime/common/fonts.h"
 #include "runtime/display/display.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
-#include "runtime/shared/display_state.h"
-#include "runtime/shared/fonts.h"
 
 namespace {
 

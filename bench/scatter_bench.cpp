@@ -26,11 +26,11 @@
 
 #include "platform/platform.h"
 #include "program/scatter.h"
+#include "runtime/common/flags.h"
+#include "runtime/common/fonts.h"
 #include "runtime/numeric/random.h"
 #include "runtime/numeric/timer.h"
 #include "runtime/screen/image.h"
-#include "runtime/shared/flags.h"
-#include "runtime/shared/fonts.h"
 #include "tests/support/frame_threads.h"
 #include "tests/support/program_fixture.h"
 

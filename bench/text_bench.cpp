@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "bench/bench_screen.h"
+#include "runtime/common/fonts.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
-#include "runtime/shared/fonts.h"
 #include "runtime/strings/string.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/draw.h"

@@ -9,6 +9,9 @@
 #include <csignal>
 
 #include "platform/platform.h"
+#include "runtime/common/flags.h"
+#include "runtime/common/number.h"
+#include "runtime/common/state.h"
 #include "runtime/frame/chain.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/statement_check.h"
@@ -18,9 +21,6 @@
 #include "runtime/numeric/timer.h"
 #include "runtime/screen/palette.h"
 #include "runtime/screen/screen.h"
-#include "runtime/shared/flags.h"
-#include "runtime/shared/number.h"
-#include "runtime/shared/state.h"
 #include "runtime/strings/number_text.h"
 #include "runtime/strings/string.h"
 #include "runtime/text/cursor.h"

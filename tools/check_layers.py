@@ -33,9 +33,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDERS = ("platform/", "runtime/", "program/")
 # Files that belong to a module of another name.
 ALIASES = {
-    "runtime/shared/font_tables": "runtime/shared/fonts",
-    "runtime/shared/glyph_data": "runtime/shared/fonts",
-    "runtime/shared/glyph_rows": "runtime/shared/fonts",
+    "runtime/common/font_tables": "runtime/common/fonts",
+    "runtime/common/glyph_data": "runtime/common/fonts",
+    "runtime/common/glyph_rows": "runtime/common/fonts",
 }
 
 

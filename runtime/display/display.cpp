@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "runtime/common/display_state.h"
+#include "runtime/common/fonts.h"
+#include "runtime/common/state.h"
 #include "runtime/display/ime/composition.h"
 #include "runtime/display/input/input_state.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/modes.h"
 #include "runtime/screen/palette_tables.h"
-#include "runtime/shared/display_state.h"
-#include "runtime/shared/fonts.h"
-#include "runtime/shared/state.h"
 #include "runtime/text/cursor.h"
 
 DisplayRendererState Display;

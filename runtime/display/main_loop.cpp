@@ -4,6 +4,10 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "runtime/common/conventional_memory.h"
+#include "runtime/common/display_state.h"
+#include "runtime/common/flags.h"
+#include "runtime/common/state.h"
 #include "runtime/display/display.h"
 #include "runtime/display/ime/composition.h"
 #include "runtime/display/ime/ime_events.h"
@@ -13,10 +17,6 @@
 #include "runtime/frame/program_control.h"
 #include "runtime/frame/shutdown.h"
 #include "runtime/numeric/timer.h"
-#include "runtime/shared/conventional_memory.h"
-#include "runtime/shared/display_state.h"
-#include "runtime/shared/flags.h"
-#include "runtime/shared/state.h"
 
 MainLoopState MainLoop;
 

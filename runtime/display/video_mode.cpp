@@ -2,10 +2,10 @@
 #include "runtime/display/video_mode.h"
 
 #include "platform/platform.h"
+#include "runtime/common/display_state.h"
+#include "runtime/common/state.h"
+#include "runtime/common/window_restore.h"
 #include "runtime/display/input/mouse_queue.h"
-#include "runtime/shared/display_state.h"
-#include "runtime/shared/state.h"
-#include "runtime/shared/window_restore.h"
 
 VideoModeState VideoMode;
 

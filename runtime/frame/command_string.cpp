@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/frame/command_string.h"
 
-#include "runtime/shared/state.h"
+#include "runtime/common/state.h"
 
 CommandStringState CommandString;
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "runtime/common/flags.h"
+#include "runtime/common/state.h"
+#include "runtime/common/window_restore.h"
 #include "runtime/frame/program_thread.h"
-#include "runtime/shared/flags.h"
-#include "runtime/shared/state.h"
-#include "runtime/shared/window_restore.h"
 
 ErrorState Error;
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/frame/program_control.h"
 
-#include "runtime/shared/flags.h"
-#include "runtime/shared/state.h"
+#include "runtime/common/flags.h"
+#include "runtime/common/state.h"
 
 ProgramControlState ProgramControl;
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "runtime/shared/flags.h"
-#include "runtime/shared/state.h"
+#include "runtime/common/flags.h"
+#include "runtime/common/state.h"
 
 ProgramState Program;
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "runtime/common/flags.h"
+#include "runtime/common/state.h"
 #include "runtime/frame/program_thread.h"
 #include "runtime/frame/timer_events.h"
-#include "runtime/shared/flags.h"
-#include "runtime/shared/state.h"
 
 ShutdownState Shutdown;
 

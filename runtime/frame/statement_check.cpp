@@ -2,11 +2,11 @@
 #include "runtime/frame/statement_check.h"
 
 #include "platform/platform.h"
+#include "runtime/common/flags.h"
+#include "runtime/common/state.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/program_thread.h"
 #include "runtime/frame/timer_events.h"
-#include "runtime/shared/flags.h"
-#include "runtime/shared/state.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <SDL.h>
 
 #include "platform/platform.h"
-#include "runtime/shared/flags.h"
-#include "runtime/shared/state.h"
+#include "runtime/common/flags.h"
+#include "runtime/common/state.h"
 
 TimerEventsState TimerEvents;
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/common/state.h"
 #include "runtime/frame/errors.h"
-#include "runtime/shared/state.h"
 
 VarState Var;
 

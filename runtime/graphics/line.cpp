@@ -7,9 +7,9 @@
 #include <limits>
 #include <utility>
 
+#include "runtime/common/number.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
-#include "runtime/shared/number.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/common/state.h"
 #include "runtime/frame/errors.h"
-#include "runtime/shared/state.h"
 #include "runtime/strings/string.h"
 #include "runtime/text/print.h"
 

@@ -8,8 +8,8 @@
 #include <ctime>
 
 #include "platform/platform.h"
+#include "runtime/common/state.h"
 #include "runtime/frame/errors.h"
-#include "runtime/shared/state.h"
 
 TimerState Timer;
 

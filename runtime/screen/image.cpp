@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/common/blend.h"
+#include "runtime/common/fonts.h"
+#include "runtime/common/state.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/variables.h"
 #include "runtime/screen/modes.h"
 #include "runtime/screen/palette_tables.h"
-#include "runtime/shared/blend.h"
-#include "runtime/shared/fonts.h"
-#include "runtime/shared/state.h"
 
 ImageState Image;
 

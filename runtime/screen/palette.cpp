@@ -3,11 +3,11 @@
 
 #include <cassert>
 
+#include "runtime/common/number.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/modes.h"
 #include "runtime/screen/palette_tables.h"
-#include "runtime/shared/number.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "runtime/common/display_state.h"
+#include "runtime/common/flags.h"
+#include "runtime/common/state.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/modes.h"
-#include "runtime/shared/display_state.h"
-#include "runtime/shared/flags.h"
-#include "runtime/shared/state.h"
 
 ScreenState Screen;
 

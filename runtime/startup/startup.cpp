@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "runtime/common/conventional_memory.h"
+#include "runtime/common/flags.h"
+#include "runtime/common/fonts.h"
 #include "runtime/display/ime/composition.h"
 #include "runtime/display/ime/ime_window_proc.h"
 #include "runtime/display/ime/input_method.h"
@@ -28,9 +31,6 @@
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette_tables.h"
 #include "runtime/screen/screen.h"
-#include "runtime/shared/conventional_memory.h"
-#include "runtime/shared/flags.h"
-#include "runtime/shared/fonts.h"
 #include "runtime/strings/string.h"
 
 namespace {

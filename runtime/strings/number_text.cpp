@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/shared/number.h"
+#include "runtime/common/number.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/common/conventional_memory.h"
+#include "runtime/common/state.h"
 #include "runtime/frame/errors.h"
-#include "runtime/shared/conventional_memory.h"
-#include "runtime/shared/state.h"
 
 // Records are handed out from zero-filled chunks; older chunks stay where they are.
 struct StringRecordChunk {

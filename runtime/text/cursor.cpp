@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "runtime/common/fonts.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
-#include "runtime/shared/fonts.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <immintrin.h>
 #endif
 
+#include "runtime/common/fonts.h"
 #include "runtime/screen/image.h"
-#include "runtime/shared/fonts.h"
 
 // The rows of a cell are written with no loop counter, whatever the compiler's own heuristics say
 // of a loop inlined into a long function.

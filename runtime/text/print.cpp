@@ -12,10 +12,10 @@
 #endif
 
 #include "platform/platform.h"
+#include "runtime/common/fonts.h"
+#include "runtime/common/state.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
-#include "runtime/shared/fonts.h"
-#include "runtime/shared/state.h"
 #include "runtime/strings/string.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/draw.h"

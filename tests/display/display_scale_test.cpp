@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
+#include "runtime/common/display_state.h"
 #include "runtime/display/display.h"
 #include "runtime/display/video_mode.h"
-#include "runtime/shared/display_state.h"
 #include "tests/support/render_fixture.h"
 
 namespace {

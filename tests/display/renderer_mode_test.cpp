@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/common/display_state.h"
+#include "runtime/common/window_restore.h"
 #include "runtime/display/display.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
-#include "runtime/shared/display_state.h"
-#include "runtime/shared/window_restore.h"
 #include "tests/support/render_fixture.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/common/display_state.h"
 #include "runtime/display/display.h"
 #include "runtime/display/input/mouse_queue.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette.h"
-#include "runtime/shared/display_state.h"
 #include "tests/support/reference_tables.h"
 #include "tests/support/render_fixture.h"
 

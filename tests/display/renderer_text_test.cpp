@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/common/display_state.h"
 #include "runtime/display/display.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/screen/image.h"
-#include "runtime/shared/display_state.h"
 #include "runtime/text/cursor.h"
 #include "tests/support/render_fixture.h"
 #include "tests/support/text_fixture.h"

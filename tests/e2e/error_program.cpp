@@ -19,11 +19,11 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "runtime/common/flags.h"
 #include "runtime/frame/command_string.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/statement_check.h"
 #include "runtime/screen/screen.h"
-#include "runtime/shared/flags.h"
 #include "runtime/startup/startup.h"
 
 namespace {

@@ -21,13 +21,13 @@
 #include <sstream>
 #include <string>
 
+#include "runtime/common/flags.h"
 #include "runtime/display/ime/ime_window_proc.h"
 #include "runtime/display/input/keyboard.h"
 #include "runtime/frame/command_string.h"
 #include "runtime/frame/statement_check.h"
 #include "runtime/graphics/line.h"
 #include "runtime/screen/screen.h"
-#include "runtime/shared/flags.h"
 #include "runtime/startup/startup.h"
 #include "tests/e2e/ime_program_editing.h"
 

@@ -20,13 +20,13 @@
 #include <sstream>
 #include <string>
 
+#include "runtime/common/conventional_memory.h"
+#include "runtime/common/flags.h"
 #include "runtime/display/display.h"
 #include "runtime/display/input/keyboard.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/frame/command_string.h"
 #include "runtime/frame/statement_check.h"
-#include "runtime/shared/conventional_memory.h"
-#include "runtime/shared/flags.h"
 #include "runtime/startup/startup.h"
 #include "runtime/strings/string.h"
 #include "tests/e2e/program_report.h"

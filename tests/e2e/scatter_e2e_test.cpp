@@ -24,7 +24,7 @@ constexpr int32_t TEXT_ROW_BOTTOM = CELL_HEIGHT;  // row 1 covers y 0 to 13
 // whole at full speed), so frames are read until enough are whole or this much time has gone.
 constexpr int64_t READ_DEADLINE_MS = 90000;
 
-// The 8 x 14 glyphs: rows 1 to 14 of the 8 x 16 bitmaps, read from runtime/shared/fonts.
+// The 8 x 14 glyphs: rows 1 to 14 of the 8 x 16 bitmaps, read from runtime/common/fonts.
 struct Glyphs14 {
   uint8_t rows[256][CELL_HEIGHT];
 };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "runtime/shared/flags.h"
+#include "runtime/common/flags.h"
 #include "tests/support/reference_tables.h"
 #include "tests/support/runtime_fixture.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/shared/flags.h"
+#include "runtime/common/flags.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "runtime/common/flags.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/timer_events.h"
-#include "runtime/shared/flags.h"
 #include "tests/support/frame_threads.h"
 #include "tests/support/runtime_fixture.h"
 

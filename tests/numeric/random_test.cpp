@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/common/conventional_memory.h"
 #include "runtime/frame/errors.h"
 #include "runtime/numeric/timer.h"
 #include "runtime/screen/image.h"
-#include "runtime/shared/conventional_memory.h"
 #include "runtime/strings/string.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_fixture.h"

@@ -177,7 +177,7 @@ grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
 for licence in GPL-2+ GPL-2; do
   grep -q "^License: $licence\$" "$copyright" || fail "the copyright file names no $licence"
 done
-grep -q '^       runtime/shared/fonts/cp437-8x16.bin$' "$copyright" || fail "the copyright file does not name the glyph bitmaps"
+grep -q '^       runtime/common/fonts/cp437-8x16.bin$' "$copyright" || fail "the copyright file does not name the glyph bitmaps"
 sed -n 's/^Files: *//p; s/^       //p' "$copyright" | while read -r pattern; do
   [ "$pattern" = "*" ] || [ -e "$source_dir/$pattern" ] || fail "the copyright file names $pattern, which the source tree lacks"
 done

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "runtime/shared/number.h"
+#include "runtime/common/number.h"
 
 namespace {
 

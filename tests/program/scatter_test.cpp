@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/common/flags.h"
 #include "runtime/screen/image.h"
-#include "runtime/shared/flags.h"
 #include "runtime/strings/string.h"
 #include "tests/support/frame_threads.h"
 #include "tests/support/program_fixture.h"

@@ -4,10 +4,10 @@
 #include <limits>
 #include <random>
 
+#include "runtime/common/blend.h"
+#include "runtime/common/number.h"
 #include "runtime/graphics/line.h"
 #include "runtime/screen/image.h"
-#include "runtime/shared/blend.h"
-#include "runtime/shared/number.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <thread>
 
+#include "runtime/common/display_state.h"
+#include "runtime/common/flags.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
-#include "runtime/shared/display_state.h"
-#include "runtime/shared/flags.h"
 #include "tests/support/reference_tables.h"
 #include "tests/support/screen_fixture.h"
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/common/conventional_memory.h"
 #include "runtime/display/ime/composition.h"
 #include "runtime/display/input/keyboard.h"
 #include "runtime/display/main_loop.h"
 #include "runtime/frame/window_assets.h"
 #include "runtime/numeric/timer.h"
-#include "runtime/shared/conventional_memory.h"
 #include "tests/support/bring_up.h"
 #include "tests/support/reference_tables.h"
 #include "tests/support/runtime_fixture.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "runtime/common/conventional_memory.h"
 #include "runtime/frame/errors.h"
-#include "runtime/shared/conventional_memory.h"
 #include "runtime/strings/number_text.h"
 #include "tests/support/strings_fixture.h"
 

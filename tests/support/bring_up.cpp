@@ -3,17 +3,17 @@
 
 #include <cstdlib>
 
+#include "runtime/common/conventional_memory.h"
+#include "runtime/common/display_state.h"
+#include "runtime/common/flags.h"
+#include "runtime/common/fonts.h"
+#include "runtime/common/window_restore.h"
 #include "runtime/display/display.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/frame/variables.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/palette_tables.h"
 #include "runtime/screen/screen.h"
-#include "runtime/shared/conventional_memory.h"
-#include "runtime/shared/display_state.h"
-#include "runtime/shared/flags.h"
-#include "runtime/shared/fonts.h"
-#include "runtime/shared/window_restore.h"
 #include "runtime/startup/startup.h"
 #include "runtime/strings/string.h"
 #include "tests/support/runtime_fixture.h"

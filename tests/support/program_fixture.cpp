@@ -4,8 +4,8 @@
 #include <SDL.h>
 #include <pthread.h>
 
+#include "runtime/common/flags.h"
 #include "runtime/numeric/timer.h"
-#include "runtime/shared/flags.h"
 #include "tests/support/bring_up.h"
 
 namespace {

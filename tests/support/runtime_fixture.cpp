@@ -2,12 +2,12 @@
 #include "tests/support/runtime_fixture.h"
 
 #include "platform/platform.h"
+#include "runtime/common/conventional_memory.h"
+#include "runtime/common/flags.h"
 #include "runtime/display/input/input_state.h"
 #include "runtime/display/input/keyboard.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/program_control.h"
-#include "runtime/shared/conventional_memory.h"
-#include "runtime/shared/flags.h"
 
 MessageBoxRecord LastMessageBox;
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/screen_fixture.h"
 
+#include "runtime/common/flags.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/modes.h"
-#include "runtime/shared/flags.h"
 #include "tests/support/bring_up.h"
 
 namespace {

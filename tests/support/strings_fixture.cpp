@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "runtime/shared/conventional_memory.h"
+#include "runtime/common/conventional_memory.h"
 #include "tests/support/runtime_fixture.h"
 
 void StringsTest::SetUp() {

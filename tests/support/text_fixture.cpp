@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "runtime/common/fonts.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
-#include "runtime/shared/fonts.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/print.h"
 #include "tests/support/bring_up.h"

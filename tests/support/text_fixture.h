@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Brings up the font tables, the image table and a screen for the text tests, and reads the
-// reference glyph bitmaps straight from the font files (runtime/shared/fonts).
+// reference glyph bitmaps straight from the font files (runtime/common/fonts).
 #pragma once
 
 #include <gtest/gtest.h>

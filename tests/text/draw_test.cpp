@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Text_DrawChar on a real SCREEN 9 page, on a text page and on a 32-bit image, checked pixel by
-// pixel against the bitmap files in runtime/shared/fonts.
+// pixel against the bitmap files in runtime/common/fonts.
 #include "runtime/text/draw.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "runtime/common/fonts.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
-#include "runtime/shared/fonts.h"
 #include "tests/support/text_fixture.h"
 
 namespace {

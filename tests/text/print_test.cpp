@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/common/fonts.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
-#include "runtime/shared/fonts.h"
 #include "runtime/text/cursor.h"
 #include "tests/support/screen_fixture.h"
 #include "tests/support/text_fixture.h"

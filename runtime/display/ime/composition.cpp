@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "runtime/common/state.h"
 #include "runtime/display/ime/input_method.h"
 #include "runtime/display/input/input_state.h"
 #include "runtime/display/input/keyboard.h"
-#include "runtime/shared/state.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/common/state.h"
 #include "runtime/display/ime/ime_window_proc.h"
 #include "runtime/display/input/input_state.h"
-#include "runtime/shared/state.h"
 
 namespace {
 

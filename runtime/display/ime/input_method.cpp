@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/shared/state.h"
+#include "runtime/common/state.h"
 
 InputMethodState InputMethod;
 

@@ -6,14 +6,14 @@
 #include <iterator>
 
 #include "platform/platform.h"
+#include "runtime/common/conventional_memory.h"
+#include "runtime/common/display_state.h"
+#include "runtime/common/fonts.h"
+#include "runtime/common/state.h"
 #include "runtime/display/input/input_state.h"
 #include "runtime/display/input/key_table.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/program_control.h"
-#include "runtime/shared/conventional_memory.h"
-#include "runtime/shared/display_state.h"
-#include "runtime/shared/fonts.h"
-#include "runtime/shared/state.h"
 #include "runtime/strings/string.h"
 
 KeyboardState Keyboard;

@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-#include "runtime/shared/state.h"
+#include "runtime/common/state.h"
 
 MouseQueueState MouseQueue;
 

@@ -20,11 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/common/display_state.h"
 #include "runtime/display/display.h"
 #include "runtime/display/ime/input_method.h"
 #include "runtime/display/input/input_state.h"
 #include "runtime/display/video_mode.h"
-#include "runtime/shared/display_state.h"
 #include "tests/support/font_service.h"
 #include "tests/support/ime_fixture.h"
 #include "tests/support/render_fixture.h"

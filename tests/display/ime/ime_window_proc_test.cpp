@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/common/flags.h"
 #include "runtime/display/ime/input_method.h"
 #include "runtime/display/input/input_state.h"
 #include "runtime/display/input/keyboard.h"
-#include "runtime/shared/flags.h"
 #include "tests/support/ime_fixture.h"
 
 namespace {

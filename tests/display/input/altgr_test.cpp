@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "runtime/common/conventional_memory.h"
+#include "runtime/common/display_state.h"
+#include "runtime/common/flags.h"
 #include "runtime/display/input/input_state.h"
 #include "runtime/display/input/key_events.h"
 #include "runtime/display/input/keyboard.h"
-#include "runtime/shared/conventional_memory.h"
-#include "runtime/shared/display_state.h"
-#include "runtime/shared/flags.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/strings_fixture.h"
 

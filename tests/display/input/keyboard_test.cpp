@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/common/conventional_memory.h"
+#include "runtime/common/display_state.h"
+#include "runtime/common/flags.h"
+#include "runtime/common/fonts.h"
 #include "runtime/display/input/input_state.h"
 #include "runtime/display/input/key_events.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/program_control.h"
 #include "runtime/frame/statement_check.h"
-#include "runtime/shared/conventional_memory.h"
-#include "runtime/shared/display_state.h"
-#include "runtime/shared/flags.h"
-#include "runtime/shared/fonts.h"
 #include "tests/support/frame_threads.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/strings_fixture.h"

@@ -10,6 +10,9 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "runtime/common/conventional_memory.h"
+#include "runtime/common/display_state.h"
+#include "runtime/common/flags.h"
 #include "runtime/display/input/input_state.h"
 #include "runtime/display/input/key_events.h"
 #include "runtime/display/input/keyboard.h"
@@ -17,9 +20,6 @@
 #include "runtime/display/main_loop.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/program_control.h"
-#include "runtime/shared/conventional_memory.h"
-#include "runtime/shared/display_state.h"
-#include "runtime/shared/flags.h"
 #include "runtime/strings/string.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/bring_up.h"

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/common/flags.h"
 #include "runtime/frame/errors.h"
 #include "runtime/graphics/line.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/modes.h"
-#include "runtime/shared/flags.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/screen_fixture.h"
 

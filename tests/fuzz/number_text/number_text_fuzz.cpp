@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/shared/conventional_memory.h"
+#include "runtime/common/conventional_memory.h"
 #include "runtime/strings/number_text.h"
 #include "runtime/strings/string.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/common/flags.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/modes.h"
 #include "runtime/screen/screen.h"
-#include "runtime/shared/flags.h"
 #include "runtime/strings/string.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/draw.h"

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "runtime/common/display_state.h"
+#include "runtime/common/flags.h"
 #include "runtime/display/display.h"
 #include "runtime/display/video_mode.h"
 #include "runtime/frame/errors.h"
 #include "runtime/graphics/line.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
-#include "runtime/shared/display_state.h"
-#include "runtime/shared/flags.h"
 #include "runtime/strings/string.h"
 #include "runtime/text/cursor.h"
 #include "runtime/text/print.h"

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The glyph tables against the bitmap files in runtime/shared/fonts, the font tables and the code page.
+// The glyph tables against the bitmap files in runtime/common/fonts, the font tables and the code page.
 #include <iconv.h>
 
 #include <cstring>
 
-#include "runtime/shared/fonts.h"
-#include "runtime/shared/glyph_data.h"
+#include "runtime/common/fonts.h"
+#include "runtime/common/glyph_data.h"
 #include "tests/support/text_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "runtime/shared/display_state.h"
+#include "runtime/common/display_state.h"
 
-#include "runtime/shared/state.h"
+#include "runtime/common/state.h"
 
 DisplayStateState DisplayState;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/shared/fonts.h"
+#include "runtime/common/fonts.h"
 
 // One byte per pixel (0 or 255), 8 bytes a row, left pixel first; expanded at compile time from the
 // row bytes of glyph_rows.h.

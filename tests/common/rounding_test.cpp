@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "runtime/shared/number.h"
+#include "runtime/common/number.h"
 
 namespace {
 

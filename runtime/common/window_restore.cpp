@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "runtime/shared/window_restore.h"
+#include "runtime/common/window_restore.h"
 
 #include "platform/platform.h"
-#include "runtime/shared/display_state.h"
-#include "runtime/shared/state.h"
+#include "runtime/common/display_state.h"
+#include "runtime/common/state.h"
 
 WindowRestoreState WindowRestore;
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "runtime/shared/conventional_memory.h"
+#include "runtime/common/conventional_memory.h"
 
 #include <cstdlib>
 
-#include "runtime/shared/state.h"
+#include "runtime/common/state.h"
 
 ConventionalMemoryState ConventionalMemory;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "runtime/shared/flags.h"
+#include "runtime/common/flags.h"
 
-#include "runtime/shared/state.h"
+#include "runtime/common/state.h"
 
 FlagsState Flags;
 

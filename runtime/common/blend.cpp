@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "runtime/shared/blend.h"
+#include "runtime/common/blend.h"
 
 #include <cstdlib>
 
-#include "runtime/shared/number.h"
-#include "runtime/shared/state.h"
+#include "runtime/common/number.h"
+#include "runtime/common/state.h"
 
 BlendState Blend;
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstring>
 
-#include "runtime/shared/fonts.h"
-#include "runtime/shared/glyph_data.h"
-#include "runtime/shared/state.h"
+#include "runtime/common/fonts.h"
+#include "runtime/common/glyph_data.h"
+#include "runtime/common/state.h"
 
 FontState Font;
 

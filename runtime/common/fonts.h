@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/shared/code_page.h"
+#include "runtime/common/code_page.h"
 
 constexpr int32_t FONT_TABLE_SIZE = 1024;
 constexpr int32_t FONT_FIXED_WIDTH = 16;

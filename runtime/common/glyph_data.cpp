@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "runtime/shared/glyph_data.h"
+#include "runtime/common/glyph_data.h"
 
-#include "runtime/shared/glyph_rows.h"
+#include "runtime/common/glyph_rows.h"
 
 namespace {
 
