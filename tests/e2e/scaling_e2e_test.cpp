@@ -136,20 +136,30 @@ WindowGeometry wait_whole_multiple(Display* display, Window window) {
   return geometry;
 }
 
-class ScalingE2eTest : public E2eTest {
+class ScaledProgramTest : public E2eTest {
  protected:
-  ScalingE2eTest() { screen = "3840x2160x24"; }
-
-  // Starts the mouse test program reporting into marker, its home in the test's folder, and
-  // gives its window once it shows.
-  void start_mouse_reporter(ChildProcess* program, const std::string& marker, Window* window) {
-    const std::string home = TempPath("home");
+  // Starts exe with its home (folder homeName in the test's folder), the scaling environment and
+  // the extra entries, and gives its window once it shows.
+  void start_scaled(ChildProcess* program, const std::string& exe, const std::vector<std::string>& args,
+                    const std::string& homeName, const std::vector<std::string>& extra, Window* window) {
+    const std::string home = TempPath(homeName);
     std::filesystem::create_directories(home);
     StartOptions options;
     options.environment = scaling_environment(home);
-    Start(program, MOUSETEST_EXE, {"report", marker}, options);
+    options.environment.insert(options.environment.end(), extra.begin(), extra.end());
+    Start(program, exe, args, options);
     *window = Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS);
     ASSERT_NE(*window, 0u) << Process_Stderr(*program);
+  }
+};
+
+class ScalingE2eTest : public ScaledProgramTest {
+ protected:
+  ScalingE2eTest() { screen = "3840x2160x24"; }
+
+  // Starts the mouse test program reporting into marker, and gives its window once it shows.
+  void start_mouse_reporter(ChildProcess* program, const std::string& marker, Window* window) {
+    start_scaled(program, MOUSETEST_EXE, {"report", marker}, "home", {}, window);
   }
 };
 
@@ -169,14 +179,10 @@ TEST_F(ScalingE2eTest, WindowIsAWholeMultipleWithSquareDots) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Xrdb_Load(server, c.resources, tempDir));
-    const std::string home = TempPath(std::string("home-") + (c.scale != 0 ? "dpi" : "none"));
-    std::filesystem::create_directories(home);
-    StartOptions options;
-    options.environment = scaling_environment(home);
     ChildProcess scatter;
-    Start(&scatter, SCATTER_EXE, {}, options);
-    const Window window = Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS);
-    ASSERT_NE(window, 0u) << Process_Stderr(scatter);
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        start_scaled(&scatter, SCATTER_EXE, {}, std::string("home-") + (c.scale != 0 ? "dpi" : "none"), {}, &window));
     const WindowGeometry geometry = wait_whole_multiple(server.display, window);
     std::printf("%s: window %d x %d\n", c.name, geometry.width, geometry.height);
     ASSERT_EQ(geometry.width % PAGE_WIDTH, 0);
@@ -204,16 +210,10 @@ TEST_F(ScalingE2eTest, WindowIsAWholeMultipleWithSquareDots) {
 // The same with sdl12-compat's own scaling variables set: the user's choice wins.
 TEST_F(ScalingE2eTest, TheCompatibilityLayersOwnScalingWins) {
   ASSERT_TRUE(Xrdb_Load(server, "Xft.dpi: 192\n", tempDir));
-  const std::string home = TempPath("home");
-  std::filesystem::create_directories(home);
-  StartOptions options;
-  options.environment = scaling_environment(home);
-  options.environment.push_back("SDL12COMPAT_WINDOW_SCALING=3");
-  options.environment.push_back("SDL12COMPAT_SCALE_METHOD=nearest");
   ChildProcess scatter;
-  Start(&scatter, SCATTER_EXE, {}, options);
-  const Window window = Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS);
-  ASSERT_NE(window, 0u) << Process_Stderr(scatter);
+  Window window = 0;
+  ASSERT_NO_FATAL_FAILURE(start_scaled(&scatter, SCATTER_EXE, {}, "home",
+                                       {"SDL12COMPAT_WINDOW_SCALING=3", "SDL12COMPAT_SCALE_METHOD=nearest"}, &window));
   const WindowGeometry geometry = wait_whole_multiple(server.display, window);
   EXPECT_EQ(geometry.width, 3 * PAGE_WIDTH);
   EXPECT_EQ(geometry.height, 3 * PAGE_HEIGHT);
@@ -244,7 +244,7 @@ struct FullScreenCase {
   int32_t height;
 };
 
-class FullScreenScalingE2eTest : public E2eTest, public ::testing::WithParamInterface<FullScreenCase> {
+class FullScreenScalingE2eTest : public ScaledProgramTest, public ::testing::WithParamInterface<FullScreenCase> {
  protected:
   FullScreenScalingE2eTest() { screen = GetParam().screen; }
 };
@@ -258,14 +258,9 @@ TEST_P(FullScreenScalingE2eTest, FullScreenIsAWholeMultipleCentred) {
   ASSERT_TRUE(WindowManager_Start(&manager, server, TempPath("wm-home"), TempPath("openbox.log")))
       << File_Read(TempPath("openbox.log"));
   children.push_back(&manager);
-  const std::string home = TempPath("home");
-  std::filesystem::create_directories(home);
-  StartOptions options;
-  options.environment = scaling_environment(home);
   ChildProcess scatter;
-  Start(&scatter, SCATTER_EXE, {}, options);
-  const Window window = Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS);
-  ASSERT_NE(window, 0u) << Process_Stderr(scatter);
+  Window window = 0;
+  ASSERT_NO_FATAL_FAILURE(start_scaled(&scatter, SCATTER_EXE, {}, "home", {}, &window));
   const WindowGeometry windowed = wait_whole_multiple(server.display, window);
   const int32_t windowScale = windowed.width / PAGE_WIDTH;
   ASSERT_GE(windowScale, 1);
