@@ -8,6 +8,7 @@
 
 #include "bench/bench_screen.h"
 #include "runtime/common/fonts.h"
+#include "runtime/common/text_stamp.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
 #include "runtime/strings/string.h"
@@ -42,6 +43,7 @@ void BM_DrawChar(benchmark::State& state) {
   page->cursorRow = 1;
   page->cursorColumn = 1;
   page->printMode = PRINT_MODE_FILL_BACKGROUND;
+  TextStamp_Bump();
   for (auto _ : state) {
     Text_DrawChar(CODE);
     benchmark::ClobberMemory();

@@ -4,6 +4,7 @@
 #include "runtime/common/fonts.h"
 #include "runtime/common/glyph_data.h"
 #include "runtime/common/state.h"
+#include "runtime/common/text_stamp.h"
 
 FontState Font;
 
@@ -41,12 +42,17 @@ void Font_InitTables() {
   }
   // What was worked out from the tables before is worked out again.
   ++Font.glyphsVersion;
+  TextStamp_Bump();
 }
 
 void Font_LoadGlyphs() {
   std::memcpy(Font.Glyphs8x8, FONT_GLYPHS_8X8, sizeof Font.Glyphs8x8);
   std::memcpy(Font.Glyphs8x16, FONT_GLYPHS_8X16, sizeof Font.Glyphs8x16);
   ++Font.glyphsVersion;
+  TextStamp_Bump();
 }
 
-void Font_Reset() { State_Reset(Font); }
+void Font_Reset() {
+  State_Reset(Font);
+  TextStamp_Bump();
+}

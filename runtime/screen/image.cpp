@@ -7,6 +7,7 @@
 #include "runtime/common/blend.h"
 #include "runtime/common/fonts.h"
 #include "runtime/common/state.h"
+#include "runtime/common/text_stamp.h"
 #include "runtime/frame/errors.h"
 #include "runtime/frame/variables.h"
 #include "runtime/screen/modes.h"
@@ -48,6 +49,7 @@ void apply_mode_colors(ImageRecord& image, const ScreenModeInfo& row) {
   image.foreColor = row.foreColor;
   image.backColor = row.backColor;
   image.drawColor = image.foreColor;
+  TextStamp_Bump();
 }
 
 // The fields creation and Image_Reset both set from the mode's row (and the fixed start values
@@ -66,6 +68,7 @@ void apply_mode_fields(ImageRecord& image, const ScreenModeInfo& row) {
     image.cursorStop = 4;
   }
   apply_mode_colors(image, row);
+  TextStamp_Bump();
 }
 
 // The cursor at the top left of the full text window.
@@ -74,10 +77,12 @@ void home_text_cursor(ImageRecord& image) {
   image.cursorRow = 1;
   image.textTop = 1;
   image.textBottom = Image_TextBottom(&image);
+  TextStamp_Bump();
 }
 
 void apply_geometry(ImageRecord& image, const ScreenModeInfo& row) {
   image.colorMask = image.bitsPerPixel < 32 ? (1u << image.bitsPerPixel) - 1u : 0xFFFFFFFFu;
+  TextStamp_Bump();
   home_text_cursor(image);
   if (!row.textPage) {
     image.lastX = static_cast<float>(image.width) / 2.0f;
@@ -139,6 +144,7 @@ void Image_InitTable() {
     const int32_t index = Image_Allocate();
     Image.ImageTable[index].valid = 0;
   }
+  TextStamp_Bump();
 }
 
 void Image_Reset() {
@@ -150,6 +156,8 @@ void Image_Reset() {
   std::free(Image.ImageFreeList.entries);
   std::free(Image.PageTable);
   State_Reset(Image);
+  // The records' memory goes back; a later record may have the address of one of them.
+  TextStamp_Bump();
 }
 
 int32_t Image_Allocate() {
@@ -168,6 +176,7 @@ int32_t Image_Allocate() {
     index = Image.ImageCount++;
   }
   Image.ImageTable[index].valid = 1;
+  TextStamp_Bump();
   return index;
 }
 
@@ -183,6 +192,7 @@ int32_t Image_Release(int32_t index) {
   // Records are released only while the renderer cannot reach them (a page under the render lock,
   // or an image that is not shown), so the whole record is cleared at once.
   std::memset(static_cast<void*>(&image), 0, sizeof(ImageRecord));
+  TextStamp_Bump();
   Image.ImageFreeList.entries[Image.ImageFreeList.count++] = index;
   return 1;
 }
@@ -202,6 +212,7 @@ int32_t Image_CreateRecord(uint8_t* pixels, int32_t width, int32_t height, const
   image.pixels = pixels;
   image.width = static_cast<uint16_t>(width);
   image.height = static_cast<uint16_t>(height);
+  TextStamp_Bump();
   image.compatMode = static_cast<uint16_t>(row.mode);
   image.modeRow = &row;
   apply_mode_fields(image, row);
@@ -234,6 +245,7 @@ int32_t Image_New(int32_t width, int32_t height, const ScreenModeInfo& row) {
     Image_Destroy(index);
     return 0;
   }
+  TextStamp_Bump();
   if (row.textPage) fill_blank_cells(image.pixels, bytes / 2);
   image.flags |= IMAGE_OWNS_PIXELS;
   return index;
@@ -385,6 +397,7 @@ void Image_Destroy(int32_t index) {
   if (image.flags & IMAGE_OWNS_PALETTE) std::free(image.palette);
   image.pixels = nullptr;
   image.palette = nullptr;
+  TextStamp_Bump();
   Image_Release(index);
 }
 

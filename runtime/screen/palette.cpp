@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "runtime/common/number.h"
+#include "runtime/common/text_stamp.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/modes.h"
@@ -69,7 +70,11 @@ void apply_color(ImageRecord& image, ColorEffect effect, uint32_t value, uint32_
   const ScreenModeInfo& row = *image.modeRow;
   switch (effect) {
     case ColorEffect::FIELD:
-      field = value & mask;
+      // COLOR is given every pass of a drawing loop, mostly with the colour the field has.
+      if (field != (value & mask)) {
+        field = value & mask;
+        TextStamp_Bump();
+      }
       return;
     case ColorEffect::ATTRIBUTE_ZERO: {
       const PaletteValue colour = palette_value(row.palette.form, value);

@@ -7,6 +7,7 @@
 #include "runtime/common/display_state.h"
 #include "runtime/common/flags.h"
 #include "runtime/common/state.h"
+#include "runtime/common/text_stamp.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/modes.h"
@@ -200,6 +201,7 @@ void reset_text_window() {
   image->textTop = 1;
   if (Image_TextRows(image) < image->cursorRow) image->cursorRow = 1;
   image->textBottom = Image_TextBottom(image);
+  TextStamp_Bump();
 }
 
 // Page_Get, raising "Out of memory" when the page cannot be made; 0 then.

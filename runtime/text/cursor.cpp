@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/common/fonts.h"
+#include "runtime/common/text_stamp.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
@@ -48,6 +49,7 @@ void grow_start_up_screen() {
   std::memcpy(Screen.TextVideoMemory, kept, sizeof kept);
   Image.WriteImage.record->foreColor = fore;
   Image.WriteImage.record->backColor = back;
+  TextStamp_Bump();
 }
 
 // Writes the cursor visibility or shape of WriteImage into every page of the screen.
@@ -134,6 +136,7 @@ void Text_ViewPrint(int32_t top, int32_t bottom, int32_t present) {
   }
   image->textTop = static_cast<int16_t>(top);
   image->textBottom = static_cast<int16_t>(bottom);
+  TextStamp_Bump();
   image->cursorRow = static_cast<int16_t>(top);
   image->cursorColumn = 1;
   image->pendingWrap = TEXT_WRAP_NONE;

@@ -2,6 +2,7 @@
 #include "runtime/text/draw.h"
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #endif
 
 #include "runtime/common/fonts.h"
+#include "runtime/common/text_stamp.h"
 #include "runtime/screen/image.h"
 
 // The rows of a cell are written with no loop counter, whatever the compiler's own heuristics say
@@ -180,12 +182,13 @@ struct NarrowRun {
   bool wide;  // runs go through fill_cells_wide
 };
 
-// What the fast fill needs of the image it last filled on, worked out once for every input it
-// depends on: the record's bytes from `valid` to `colorMask` (kind, size, depth), its two colours,
-// font, print mode and pixels, and the load count of the glyph tables. The built-in fonts' tables
-// are set at start-up and changed only with that count. While all of them are as they were, a fill
-// tests them and goes on with the worked-out cell size, page rows and coloured glyphs; any change,
-// whoever made it, only means the form is worked out again.
+// What the fast fill needs of the image it last filled on is worked out once, under the text stamp
+// in force (runtime/common/text_stamp.h): while the stamp and the record are the same, a fill tests
+// one word and goes on with the worked-out cell size, page rows and coloured glyphs. The key below
+// is every field the form rests on: the record's bytes from `valid` to `colorMask` (kind, size,
+// depth), its two colours, font, print mode and pixels, and the load count of the glyph tables.
+// It is kept beside the form so that builds with assertions can tell a writer that forgot to move
+// the stamp on.
 constexpr size_t FILL_SHAPE_BYTES = 16;
 static_assert(offsetof(ImageRecord, colorMask) + sizeof(uint32_t) == offsetof(ImageRecord, valid) + FILL_SHAPE_BYTES);
 static_assert(offsetof(ImageRecord, backColor) == offsetof(ImageRecord, foreColor) + sizeof(uint32_t));
@@ -210,34 +213,46 @@ inline FillKey fill_key(const ImageRecord* image) {
   return key;
 }
 
-// The words of two keys folded into one difference, so that the test is one branch.
 inline bool same_key(const FillKey& a, const FillKey& b) {
-  const uint64_t differ = (a.shape[0] ^ b.shape[0]) | (a.shape[1] ^ b.shape[1]) | (a.colours ^ b.colours) |
-                          (reinterpret_cast<uintptr_t>(a.pixels) ^ reinterpret_cast<uintptr_t>(b.pixels)) |
-                          (a.font ^ b.font) | (a.glyphsVersion ^ b.glyphsVersion) |
-                          static_cast<uint32_t>(a.printMode ^ b.printMode);
-  return differ == 0;
+  return a.shape[0] == b.shape[0] && a.shape[1] == b.shape[1] && a.colours == b.colours && a.pixels == b.pixels &&
+         a.font == b.font && a.glyphsVersion == b.glyphsVersion && a.printMode == b.printMode;
 }
 
 // The form of the image last filled on. An image no cell of which is filled has no whole columns
-// or rows; so has the zero form at the start, whose key no page has.
+// or rows; so has the zero form at the start, whose stamp is never in force.
 struct FillForm {
-  FillKey key{};
+  uint64_t stamp = 0;
+  const ImageRecord* image = nullptr;
+  uint8_t* pixels = nullptr;
   int32_t height = 0;   // cell height
   size_t stride = 0;    // page width
   size_t rowBytes = 0;  // bytes of one text row of cells
   int32_t wholeColumns = 0;
   int32_t wholeRows = 0;
   bool wide = false;  // the processor stores 32 bytes at once
+  FillKey key{};
 };
 // Only the program thread prints.
 FillForm CurrentFillForm;
+
+// Whether the form worked out is that of the image as it is now: one compare of the stamp and the
+// record, folded into one branch.
+[[gnu::always_inline]] inline bool form_current(const ImageRecord* image) {
+  const FillForm& form = CurrentFillForm;
+  const bool current = ((reinterpret_cast<uintptr_t>(image) ^ reinterpret_cast<uintptr_t>(form.image)) |
+                        (TextStamp.value ^ form.stamp)) == 0;
+  // A writer of a field the form rests on that did not move the stamp on.
+  assert(!current || same_key(fill_key(image), form.key));
+  return current;
+}
 
 // Works the form out for an image whose key changed. The fast fill applies to print mode 3 cells of
 // a built-in font of 8-pixel cells on a page of one byte per pixel; for any other it fills none.
 [[gnu::noinline]] void make_fill_form(const ImageRecord* image) {
   FillForm& form = CurrentFillForm;
   form = FillForm{};
+  form.stamp = TextStamp.value;
+  form.image = image;
   form.key = fill_key(image);
   const uint32_t font = image->font;
   if (image->isText || image->isConsole || image->printMode != PRINT_MODE_FILL_BACKGROUND ||
@@ -258,6 +273,7 @@ FillForm CurrentFillForm;
     cache.glyphsVersion = Font.glyphsVersion;
     std::memset(cache.colored, 0, sizeof cache.colored);
   }
+  form.pixels = image->pixels;
   form.height = height;
   form.stride = image->width;
   form.rowBytes = static_cast<size_t>(height) * image->width;
@@ -282,12 +298,12 @@ inline bool cells_whole(const FillForm& form, int32_t column, int32_t count, int
 // applies and the cells lie whole on the page; false otherwise.
 [[gnu::always_inline]] inline bool narrow_run(const ImageRecord* image, int32_t column, int32_t count, NarrowRun* run) {
   const FillForm& form = CurrentFillForm;
-  if (!same_key(fill_key(image), form.key)) [[unlikely]]
+  if (!form_current(image)) [[unlikely]]
     return false;
   const int32_t row = image->cursorRow;
   // Columns and rows from 1: the cells [column, column + count) of the row lie whole on the page.
   if (!cells_whole(form, column, count, 0, row)) return false;
-  *run = {image->pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
+  *run = {form.pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
           form.stride, form.height, &ColoredCellCache, form.wide};
   return true;
 }
@@ -309,10 +325,27 @@ inline void copy_pair(uint8_t* target, size_t stride, const uint64_t* left, cons
   }
 }
 
+// One cell: two coloured rows a load (a glyph's rows lie one after the other, 16-byte aligned), each
+// half stored to its own pixel row.
 template <int32_t HEIGHT>
 [[gnu::always_inline]] inline void copy_cell(uint8_t* target, size_t stride, const uint64_t* rows) {
+#if defined(__SSE2__)
+  static_assert(HEIGHT % 2 == 0);
+  UNROLL_ROWS
+  for (int32_t r = 0; r < HEIGHT; r += 2, target += 2 * stride) {
+    __m128i pair = _mm_load_si128(reinterpret_cast<const __m128i*>(rows + r));
+#if defined(__GNUC__)
+    // Kept in a vector register: split into two 8-byte loads, the pair would cost a load more.
+    asm("" : "+x"(pair));
+#endif
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target), pair);
+    // Unaligned, as the row may start anywhere: the high half through the builtin, not a double.
+    _mm_storeh_pi(reinterpret_cast<__m64*>(target + stride), _mm_castsi128_ps(pair));
+  }
+#else
   UNROLL_ROWS
   for (int32_t r = 0; r < HEIGHT; ++r, target += stride) std::memcpy(target, rows + r, sizeof(uint64_t));
+#endif
 }
 
 // n >= 2 neighbouring cells of one glyph (a line of blanks, of dashes): the glyph's rows are
@@ -514,7 +547,7 @@ template <int32_t HEIGHT>
 // The paths of Text_DrawChar and Text_DrawRun off the worked-out form: the form is worked out for
 // the image when it changed, and the cells that the fast fill does not take are drawn one by one.
 [[gnu::noinline]] void draw_char_afresh(ImageRecord* image, int32_t code, int32_t column) {
-  if (!same_key(fill_key(image), CurrentFillForm.key)) make_fill_form(image);
+  if (!form_current(image)) make_fill_form(image);
   NarrowRun run;
   if (narrow_run(image, column, 1, &run)) {
     colored_rows(*run.cache, static_cast<uint8_t>(code & 0xFF));
@@ -524,7 +557,7 @@ template <int32_t HEIGHT>
 }
 
 [[gnu::noinline]] void draw_run_afresh(ImageRecord* image, const uint8_t* codes, int32_t count, int32_t column) {
-  if (!same_key(fill_key(image), CurrentFillForm.key)) {
+  if (!form_current(image)) {
     make_fill_form(image);
     if (fill_codes(image, codes, count, column)) return;
   }
@@ -536,13 +569,26 @@ template <int32_t HEIGHT>
 void Text_DrawChar(int32_t code) {
   ImageRecord* image = Image.WriteImage.record;
   const int32_t column = image->cursorColumn;
-  if (fill_char(image, code, column)) return;
+  const FillForm& form = CurrentFillForm;
+  const ColoredCells& cache = ColoredCellCache;
+  const auto byte = static_cast<uint8_t>(code & 0xFF);
+  // The cell of the 8 x 14 font on a page whose form is current, its glyph coloured already; every
+  // other cell goes the longer way.
+  const int32_t row = image->cursorRow;
+  if (form_current(image) && form.height == FONT_8X14_HEIGHT &&
+      static_cast<uint32_t>(column - 1) < static_cast<uint32_t>(form.wholeColumns) &&
+      static_cast<uint32_t>(row - 1) < static_cast<uint32_t>(form.wholeRows) && cache.colored[byte] != 0) [[likely]] {
+    copy_cell<FONT_8X14_HEIGHT>(
+        form.pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
+        form.stride, cache.rows[byte]);
+    return;
+  }
   draw_char_afresh(image, code, column);
 }
 
 bool Text_DrawRunBeforeEdge(const uint8_t* codes, int32_t count) {
   ImageRecord* image = Image.WriteImage.record;
-  if (!same_key(fill_key(image), CurrentFillForm.key)) [[unlikely]] {
+  if (!form_current(image)) [[unlikely]] {
     make_fill_form(image);
   }
   const FillForm& form = CurrentFillForm;
@@ -551,7 +597,7 @@ bool Text_DrawRunBeforeEdge(const uint8_t* codes, int32_t count) {
   // A form the fast fill does not take has no whole columns, and so nothing passes.
   if (!cells_whole(form, column, count, 1, row)) return false;
   const NarrowRun run{
-      image->pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
+      form.pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
       form.stride, form.height, &ColoredCellCache, form.wide};
   return fill_run(run, codes, count);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/common/text_stamp.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/palette_tables.h"
 #include "runtime/screen/screen.h"
@@ -275,6 +276,7 @@ TEST_F(ImageTest, SetFontResetsCursorAndTextWindow) {
   page.cursorRow = 10;
   page.cursorColumn = 12;
   page.textTop = 3;
+  TextStamp_Bump();
   EXPECT_EQ(Image_SetFont(8, &page), 1);
   EXPECT_EQ(page.font, 8u);
   EXPECT_EQ(page.cursorRow, 1);
@@ -298,6 +300,7 @@ TEST_F(ImageTest, ResetColorsFollowsTheMode) {
     Image.WriteImage = {index, &Image.ImageTable[index]};
     Image.WriteImage.record->foreColor = 5;
     Image.WriteImage.record->backColor = 6;
+    TextStamp_Bump();
     Image.WriteImage.record->drawColor = 2;
     Image_ResetColors();
     EXPECT_EQ(Image.WriteImage.record->foreColor, c.fore);
@@ -316,6 +319,7 @@ TEST_F(ImageTest, ResetRestoresDefaultsAndClearsTheBuffer) {
   image.foreColor = 2;
   image.backColor = 4;
   image.font = 8;
+  TextStamp_Bump();
   image.viewRight = 10;
   image.lastX = 1;
   image.drawScale = 4.0;

@@ -7,6 +7,7 @@
 
 #include "runtime/common/display_state.h"
 #include "runtime/common/flags.h"
+#include "runtime/common/text_stamp.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "tests/support/reference_tables.h"
@@ -416,6 +417,7 @@ TEST_F(ScreenModeTest, ActivePageOnScreen9CreatesPage1WithPage0sGraphicsState) {
   first.lastY = 19.0f;
   first.drawAngle = 90.0;
   first.foreColor = 4;
+  TextStamp_Bump();
   Screen_SetMode(0, 0, 1, 0, 0, SCREEN_HAS_ACTIVE_PAGE);
   ASSERT_EQ(TakeError(), 0u);
   ASSERT_EQ(Image.PageTableSize, 2);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // LOCATE, VIEW PRINT, CSRLIN and POS, checked on where the next character lands on the page.
+#include "runtime/common/text_stamp.h"
 #include "runtime/text/cursor.h"
 
 #include <string>
@@ -27,6 +28,7 @@ class CursorTest : public TextTest {
     TextTest::SetUp();
     ScreenNine();
     Image.WriteImage.record->foreColor = 7;
+    TextStamp_Bump();
   }
   // Where the next character goes: prints one and checks its cell.
   static void ExpectNextCharAt(int32_t row, int32_t column, const std::string& label) {
@@ -279,6 +281,7 @@ TEST_F(AutoResizeTest, LocateBelowTheStartUpScreenGrowsItToFiftyRowsKeepingTheTe
   ImageRecord* image = Image.WriteImage.record;
   image->foreColor = 14;
   image->backColor = 1;
+  TextStamp_Bump();
   Text_Locate(1, 1, 0, 0, 0, ROW_COLUMN);
   Print("top", 0);
   Text_Locate(25, 78, 0, 0, 0, ROW_COLUMN);

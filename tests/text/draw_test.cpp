@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Text_DrawChar on a real SCREEN 9 page, on a text page and on a 32-bit image, checked pixel by
 // pixel against the bitmap files in runtime/common/fonts.
+#include "runtime/common/text_stamp.h"
 #include "runtime/text/draw.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ class DrawTest : public TextTest {
     image = Image.WriteImage.record;
     image->foreColor = 7;
     image->backColor = 0;
+    TextStamp_Bump();
     FillPage(DOT);
   }
   void DrawAt(int32_t row, int32_t column, int32_t code) {
@@ -81,6 +83,7 @@ TEST_F(DrawTest, CodeKeepsOnlyItsLowEightBits) {
 TEST_F(DrawTest, ColoursAreMaskedToTheFourBitsOfThePage) {
   image->foreColor = 0x1F;
   image->backColor = 0x12;
+  TextStamp_Bump();
   DrawAt(1, 1, 'A');
   EXPECT_EQ(CellMismatches(1, 1, 'A', 15, 2), 0);
 }
@@ -96,6 +99,7 @@ TEST_F(DrawTest, GlyphsDrawnInTurnTakeTheColoursOfTheMoment) {
   for (const Colours& c : turns) {
     image->foreColor = c.fore;
     image->backColor = c.back;
+    TextStamp_Bump();
     DrawAt(1, 1, 'A');
     image->cursorColumn = 2;
     Text_DrawRun(codes, 2);
@@ -107,6 +111,7 @@ TEST_F(DrawTest, GlyphsDrawnInTurnTakeTheColoursOfTheMoment) {
 
 TEST_F(DrawTest, KeepBackgroundWritesOnlyForegroundPixels) {
   image->printMode = PRINT_MODE_KEEP_BACKGROUND;
+  TextStamp_Bump();
   DrawAt(1, 1, ' ');
   EXPECT_EQ(CountNot(0, 0, 639, 349, DOT), 0);
   DrawAt(1, 2, 'A');
@@ -115,6 +120,7 @@ TEST_F(DrawTest, KeepBackgroundWritesOnlyForegroundPixels) {
 
 TEST_F(DrawTest, OnlyBackgroundWritesOnlyBackgroundPixels) {
   image->printMode = PRINT_MODE_ONLY_BACKGROUND;
+  TextStamp_Bump();
   DrawAt(1, 1, 219);
   EXPECT_EQ(CountNot(0, 0, 639, 349, DOT), 0);
   DrawAt(1, 2, 'A');
@@ -124,6 +130,7 @@ TEST_F(DrawTest, OnlyBackgroundWritesOnlyBackgroundPixels) {
 TEST_F(DrawTest, OtherPrintModesDrawNothing) {
   for (uint8_t mode : {0, 4, 255}) {
     image->printMode = mode;
+    TextStamp_Bump();
     DrawAt(1, 1, 219);
     DrawAt(1, 2, ' ');
     EXPECT_EQ(CountNot(0, 0, 639, 349, DOT), 0) << int{mode};
@@ -167,6 +174,7 @@ TEST_F(DrawTest, RunDrawsEachCellAsItsOwnCharacterWould) {
     for (int32_t column : {1, 2, 74}) {
       for (int32_t count = 1; count <= 6; ++count) {
         image->printMode = mode;
+        TextStamp_Bump();
         FillPage(DOT);
         for (int32_t i = 0; i < count; ++i) DrawAt(5, column + i, codes[i]);
         std::vector<uint8_t> expected(image->pixels, image->pixels + 640 * 350);
@@ -182,6 +190,7 @@ TEST_F(DrawTest, RunDrawsEachCellAsItsOwnCharacterWould) {
   }
   // The other built-in heights of 8-pixel cells.
   image->printMode = PRINT_MODE_FILL_BACKGROUND;
+  TextStamp_Bump();
   for (const int32_t font : {8, 16}) {
     Image_SetFont(font, image);
     FillPage(DOT);
@@ -207,6 +216,7 @@ TEST_F(DrawTest, RunDrawsEachCellAsItsOwnCharacterWould) {
 // it), the cells around the run untouched.
 TEST_F(DrawTest, LongRunsWithStretchesOfOneGlyphDrawEachCellAsItsOwnCharacterWould) {
   image->printMode = PRINT_MODE_FILL_BACKGROUND;
+  TextStamp_Bump();
   for (const int32_t font : {14, 8, 16}) {
     Image_SetFont(font, image);
     std::vector<int32_t> stretches;
@@ -268,8 +278,10 @@ TEST_F(DrawTest, TextPageCellGetsCodeAndAttribute) {
   ASSERT_EQ(text->isText, 1);
   text->foreColor = 30;
   text->backColor = 1;
+  TextStamp_Bump();
   // The print mode does not apply to text pages.
   text->printMode = 0;
+  TextStamp_Bump();
   text->cursorRow = 3;
   text->cursorColumn = 5;
   Text_DrawChar(0x141);
@@ -301,6 +313,7 @@ TEST_F(DrawWideImageTest, ThirtyTwoBitImageWritesThroughThePixelBlendRule) {
   Image.WriteImage = {index, wide};
   wide->foreColor = 0xFF336699;
   wide->backColor = 0xFF000000;
+  TextStamp_Bump();
   wide->cursorRow = 1;
   wide->cursorColumn = 2;
   Image_SetFont(8, wide);
@@ -319,6 +332,7 @@ TEST_F(DrawWideImageTest, ThirtyTwoBitImageWritesThroughThePixelBlendRule) {
   EXPECT_EQ(pixels[16], 0u);
   // A fully transparent foreground leaves those pixels alone.
   wide->foreColor = 0x00FFFFFF;
+  TextStamp_Bump();
   wide->cursorColumn = 3;
   Text_DrawChar(219);
   EXPECT_EQ(pixels[16], 0u);

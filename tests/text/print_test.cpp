@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // PRINT on a real SCREEN 9 page, a text page and a 32-bit image: the scatter program's road,
 // wrapping and the owed line advance, control codes and scrolling, checked on page contents.
+#include "runtime/common/text_stamp.h"
 #include "runtime/text/print.h"
 
 #include <unistd.h>
@@ -28,6 +29,7 @@ class PrintTest : public TextTest {
     TextTest::SetUp();
     ScreenNine();
     Image.WriteImage.record->foreColor = 7;
+    TextStamp_Bump();
   }
   // One PRINT statement of the scatter program: room check, the item, then the line end.
   static void PrintStatement(const std::string& item) {
@@ -345,6 +347,7 @@ TEST_F(PrintTest, LineEndOnTheBottomRowScrollsTheWindow) {
   FillPage(0);
   mark_rows();
   Image.WriteImage.record->backColor = 0x35;
+  TextStamp_Bump();
   Text_Locate(24, 2, 0, 0, 0, ROW_COLUMN);
   Print("B", 1);
   EXPECT_EQ(Row(), 24);
@@ -396,6 +399,7 @@ TEST_F(PrintTest, TextPageScrollsCellsAndBlanksTheBottomRow) {
   ASSERT_EQ(text->isText, 1);
   text->foreColor = 30;
   text->backColor = 1;
+  TextStamp_Bump();
   for (int32_t row = 1; row <= 25; ++row) {
     Text_Locate(row, 80, 0, 0, 0, ROW_COLUMN);
     Print(std::string(1, static_cast<char>('a' + row - 1)), 0);
@@ -439,6 +443,7 @@ TEST_F(PrintTest, ThirtyTwoBitImageScrollsWholePixels) {
   pixels[5 + 9 * 64] = 0xFF112233;
   pixels[5 + 17 * 64] = 0xFF445566;
   wide->backColor = 0xFF0000FF;
+  TextStamp_Bump();
   Text_Locate(3, 1, 0, 0, 0, ROW_COLUMN);
   Text_NewLine();
   EXPECT_EQ(pixels[5 + 1 * 64], 0xFF112233u);
@@ -462,6 +467,7 @@ TEST_F(PrintTest, ImageSmallerThanACellHoldsOneCutOffCell) {
   EXPECT_EQ(Image_TextColumns(&image), 1);
   image.foreColor = 15;
   image.backColor = 1;
+  TextStamp_Bump();
   Print("A", 0);
   ASSERT_TRUE(tiny.GuardsIntact());
   for (int32_t y = 0; y < 3; ++y) {
@@ -497,6 +503,7 @@ TEST_F(PrintTest, OddWidthImageTakesWholeCells) {
   for (const int32_t width : {9, 13, 17}) {
     GuardedPage odd(width, 28, 9);
     odd.record().foreColor = 14;
+    TextStamp_Bump();
     Text_Locate(2, 1, 0, 0, 0, ROW_COLUMN);
     Print("A", 0);
     EXPECT_TRUE(odd.GuardsIntact()) << width;
@@ -581,11 +588,13 @@ TEST_F(PrintTest, NothingWhileAnErrorIsPending) {
 TEST_F(PrintTest, ConsoleImageWritesToStandardOutput) {
   FillPage(DOT);
   Image.WriteImage.record->isConsole = 1;
+  TextStamp_Bump();
   Text_Locate(3, 3, 0, 0, 0, ROW_COLUMN);
   testing::internal::CaptureStdout();
   PrintStatement("hello");
   const std::string out = testing::internal::GetCapturedStdout();
   Image.WriteImage.record->isConsole = 0;
+  TextStamp_Bump();
   EXPECT_EQ(out, "hello\n");
   EXPECT_EQ(CountNot(0, 0, 639, 349, DOT), 0);
   EXPECT_EQ(Row(), 3);
@@ -598,6 +607,7 @@ TEST_F(PrintTest, UnicodeFontTakesFourBytesACharacter) {
   Font.FontCellHeight[LOADED] = 14;
   Font.FontFlags[LOADED] = FONT_FIXED_WIDTH | FONT_UNICODE;
   Image.WriteImage.record->font = LOADED;
+  TextStamp_Bump();
   Text_Locate(2, 1, 0, 0, 0, ROW_COLUMN);
   // Two whole characters and an incomplete group; the second character is a line feed.
   Print(std::string("\x41\x00\x00\x00\x0a\x00\x00\x00\x42", 9), 0);

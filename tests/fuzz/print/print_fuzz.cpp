@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/common/flags.h"
+#include "runtime/common/text_stamp.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/modes.h"
@@ -158,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ImageRecord* image = Image.WriteImage.record;
   image->foreColor = input.ConsumeIntegral<uint32_t>();
   image->backColor = input.ConsumeIntegral<uint32_t>();
+  TextStamp_Bump();
   for (int32_t step = 0; step < MAX_OPERATIONS && input.remaining_bytes() > 0; ++step) {
     switch (input.ConsumeIntegralInRange<int32_t>(0, 3)) {
       case 0:
