@@ -262,7 +262,9 @@ FillForm CurrentFillForm;
   }
   const FontGlyphSource& source = Font.glyphSources[font];
   const int32_t height = Font.FontCellHeight[font];
-  if (source.first == nullptr || height <= 0 || height > COLORED_MAX_ROWS) return;
+  // The cell heights of the built-in fonts, each with a fill of its own.
+  if (source.first == nullptr || (height != 8 && height != FONT_8X14_HEIGHT && height != 16)) return;
+  static_assert(16 <= COLORED_MAX_ROWS);
   ColoredCells& cache = ColoredCellCache;
   const uint64_t colours = colored_form(static_cast<uint32_t>(source.stride), height,
                                         static_cast<uint8_t>(image->foreColor & image->colorMask),
@@ -415,11 +417,51 @@ inline int32_t same_codes(const uint8_t* codes, int32_t n) {
   return (word ^ pattern) != 0 ? n - 8 + std::countr_zero(word ^ pattern) / 8 : n;
 }
 
+// Four neighbouring cells of four glyphs, four pixel rows at a time: rows r to r + 3 of each glyph
+// are one load (a glyph's coloured rows are 32-byte aligned), and a transpose of the 4 x 4 words
+// makes each pixel row of the four cells one store. Two rows left over go the same way in halves.
+template <int32_t HEIGHT>
+[[gnu::target("avx2")]] [[gnu::always_inline]] inline void copy_four(uint8_t* target, size_t stride, const uint64_t* a,
+                                                                     const uint64_t* b, const uint64_t* c,
+                                                                     const uint64_t* d) {
+  static_assert(HEIGHT % 2 == 0);
+  int32_t r = 0;
+  UNROLL_ROWS
+  for (; r + 4 <= HEIGHT; r += 4, target += 4 * stride) {
+    const __m256i ra = _mm256_load_si256(reinterpret_cast<const __m256i*>(a + r));
+    const __m256i rb = _mm256_load_si256(reinterpret_cast<const __m256i*>(b + r));
+    const __m256i rc = _mm256_load_si256(reinterpret_cast<const __m256i*>(c + r));
+    const __m256i rd = _mm256_load_si256(reinterpret_cast<const __m256i*>(d + r));
+    // Rows 0 and 2 of a and b, rows 1 and 3 of a and b; the same of c and d.
+    const __m256i abEven = _mm256_unpacklo_epi64(ra, rb);
+    const __m256i abOdd = _mm256_unpackhi_epi64(ra, rb);
+    const __m256i cdEven = _mm256_unpacklo_epi64(rc, rd);
+    const __m256i cdOdd = _mm256_unpackhi_epi64(rc, rd);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), _mm256_permute2x128_si256(abEven, cdEven, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + stride), _mm256_permute2x128_si256(abOdd, cdOdd, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + 2 * stride),
+                        _mm256_permute2x128_si256(abEven, cdEven, 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + 3 * stride),
+                        _mm256_permute2x128_si256(abOdd, cdOdd, 0x31));
+  }
+  if (r < HEIGHT) {
+    const __m128i ra = _mm_load_si128(reinterpret_cast<const __m128i*>(a + r));
+    const __m128i rb = _mm_load_si128(reinterpret_cast<const __m128i*>(b + r));
+    const __m128i rc = _mm_load_si128(reinterpret_cast<const __m128i*>(c + r));
+    const __m128i rd = _mm_load_si128(reinterpret_cast<const __m128i*>(d + r));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target),
+                        _mm256_set_m128i(_mm_unpacklo_epi64(rc, rd), _mm_unpacklo_epi64(ra, rb)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + stride),
+                        _mm256_set_m128i(_mm_unpackhi_epi64(rc, rd), _mm_unpackhi_epi64(ra, rb)));
+  }
+}
+
 // The cells of a run with 32-byte stores: a stretch of four or more cells of one glyph takes a
 // row in overlapping stores of its doubled-up row, other cells go four to a store, the rest in a
 // pair and a single cell.
+// Always true, so that a caller that returns what it returns leaves by a jump.
 template <int32_t HEIGHT>
-[[gnu::target("avx2")]] [[gnu::noinline]] void fill_cells_wide(uint8_t* target, size_t stride, ColoredCells& cache,
+[[gnu::target("avx2")]] [[gnu::noinline]] bool fill_cells_wide(uint8_t* target, size_t stride, ColoredCells& cache,
                                                                const uint8_t* codes, int32_t count) {
   int32_t i = 0;
   while (i < count) {
@@ -461,13 +503,7 @@ template <int32_t HEIGHT>
       const uint64_t* b = colored_rows(cache, codes[i + 1]);
       const uint64_t* c = colored_rows(cache, codes[i + 2]);
       const uint64_t* d = colored_rows(cache, codes[i + 3]);
-      uint8_t* at = target;
-      UNROLL_ROWS
-      for (int32_t r = 0; r < HEIGHT; ++r, at += stride) {
-        const __m256i row = _mm256_set_epi64x(static_cast<int64_t>(d[r]), static_cast<int64_t>(c[r]),
-                                              static_cast<int64_t>(b[r]), static_cast<int64_t>(a[r]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), row);
-      }
+      copy_four<HEIGHT>(target, stride, a, b, c, d);
       i += 4;
       target += 4 * GLYPH_WIDTH;
       continue;
@@ -482,34 +518,31 @@ template <int32_t HEIGHT>
     copy_cell<HEIGHT>(target, stride, colored_rows(cache, first));
     ++i;
   }
+  return true;
 }
 #endif
 
 // The cells of a run of codes, wide where the processor allows.
+// True.
 template <int32_t HEIGHT>
-[[gnu::always_inline]] inline void fill_codes_cells(const NarrowRun& run, const uint8_t* codes, int32_t count) {
+[[gnu::always_inline]] inline bool fill_codes_cells(const NarrowRun& run, const uint8_t* codes, int32_t count) {
 #if defined(TEXT_WIDE_FILL)
-  if (run.wide) {
-    fill_cells_wide<HEIGHT>(run.target, run.stride, *run.cache, codes, count);
-    return;
-  }
+  if (run.wide) return fill_cells_wide<HEIGHT>(run.target, run.stride, *run.cache, codes, count);
 #endif
   fill_cells<HEIGHT>(
       run.target, run.stride, *run.cache, [codes](int32_t i) { return codes[i]; }, count);
+  return true;
 }
 
-// False for a cell height without its own fill.
+// False for a cell height without its own fill (a form never has one: make_fill_form).
 [[gnu::always_inline]] inline bool fill_run(const NarrowRun& run, const uint8_t* codes, int32_t count) {
   switch (run.height) {
     case FONT_8X14_HEIGHT:
-      fill_codes_cells<FONT_8X14_HEIGHT>(run, codes, count);
-      return true;
+      return fill_codes_cells<FONT_8X14_HEIGHT>(run, codes, count);
     case 8:
-      fill_codes_cells<8>(run, codes, count);
-      return true;
+      return fill_codes_cells<8>(run, codes, count);
     case 16:
-      fill_codes_cells<16>(run, codes, count);
-      return true;
+      return fill_codes_cells<16>(run, codes, count);
     default:
       return false;
   }
@@ -586,7 +619,7 @@ void Text_DrawChar(int32_t code) {
   draw_char_afresh(image, code, column);
 }
 
-bool Text_DrawRunBeforeEdge(const uint8_t* codes, int32_t count) {
+bool Text_PrintRunBeforeEdge(const uint8_t* codes, int32_t count) {
   ImageRecord* image = Image.WriteImage.record;
   if (!form_current(image)) [[unlikely]] {
     make_fill_form(image);
@@ -594,11 +627,14 @@ bool Text_DrawRunBeforeEdge(const uint8_t* codes, int32_t count) {
   const FillForm& form = CurrentFillForm;
   const int32_t column = image->cursorColumn;
   const int32_t row = image->cursorRow;
-  // A form the fast fill does not take has no whole columns, and so nothing passes.
+  // A form the fast fill does not take has no whole columns, and so nothing passes; one that it
+  // takes has a cell height with a fill of its own.
   if (!cells_whole(form, column, count, 1, row)) return false;
   const NarrowRun run{
       form.pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
       form.stride, form.height, &ColoredCellCache, form.wide};
+  // The cursor first, so that the fill is the last thing done and nothing waits for it.
+  image->cursorColumn = static_cast<int16_t>(column + count);
   return fill_run(run, codes, count);
 }
 

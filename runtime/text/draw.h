@@ -21,9 +21,10 @@ void Text_DrawRun(const uint8_t* codes, int32_t count);
 
 // Text_DrawRun of count >= 1 codes when the fast fill takes WriteImage (print mode 3, a built-in
 // font of 8-pixel cells, one byte a pixel) and the cells end before the last column of the row,
-// so that no line advance is owed after any of them; true when drawn, false (nothing drawn)
-// otherwise.
-bool Text_DrawRunBeforeEdge(const uint8_t* codes, int32_t count);
+// so that no line advance is owed after any of them; then the cursor moves past them (its column
+// goes up by count), as PRINT moves it, and the result is true. Otherwise nothing is drawn or
+// moved, and the result is false.
+bool Text_PrintRunBeforeEdge(const uint8_t* codes, int32_t count);
 
 // The attribute byte of a text cell for foreground F and background B: F's bits 0 to 3, B from
 // bit 4 up and F's bit 4 (blink) in bit 7.

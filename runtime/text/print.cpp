@@ -402,13 +402,9 @@ namespace {
 
 // The glyphs of a text with no control code, none of them at the right edge, on a page the fast
 // fill takes: drawn, the cursor moved past them, true; otherwise nothing done, false.
-[[gnu::noinline]] bool print_run(ImageRecord* image, const uint8_t* codes, int32_t length) {
-  if ((Text.controlCharsOff | Text.keyLinePrinting) != 0 || any_below_space(codes, length) ||
-      !Text_DrawRunBeforeEdge(codes, length)) {
-    return false;
-  }
-  image->cursorColumn = static_cast<int16_t>(image->cursorColumn + length);
-  return true;
+[[gnu::noinline]] bool print_run(const uint8_t* codes, int32_t length) {
+  if ((Text.controlCharsOff | Text.keyLinePrinting) != 0 || any_below_space(codes, length)) return false;
+  return Text_PrintRunBeforeEdge(codes, length);
 }
 
 }  // namespace
@@ -421,7 +417,7 @@ void Text_Print(const BasicString* text, int32_t lineEnd) {
   // The common cases first, with no line advance owed: glyphs only, none of them at the right edge,
   // on a page the fast fill takes (never the console); or only the line end on a page.
   if (image->pendingWrap == TEXT_WRAP_NONE) {
-    if (length > 0 && print_run(image, codes, length)) {
+    if (length > 0 && print_run(codes, length)) {
       if (lineEnd != 0) Text_NewLine();
       return;
     }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // LOCATE, VIEW PRINT, CSRLIN and POS, checked on where the next character lands on the page.
-#include "runtime/common/text_stamp.h"
 #include "runtime/text/cursor.h"
 
 #include <string>
 #include <vector>
 
+#include "runtime/common/text_stamp.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"

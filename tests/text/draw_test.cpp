@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Text_DrawChar on a real SCREEN 9 page, on a text page and on a 32-bit image, checked pixel by
 // pixel against the bitmap files in runtime/common/fonts.
-#include "runtime/common/text_stamp.h"
 #include "runtime/text/draw.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "runtime/common/fonts.h"
+#include "runtime/common/text_stamp.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/text_fixture.h"
@@ -278,7 +278,6 @@ TEST_F(DrawTest, TextPageCellGetsCodeAndAttribute) {
   ASSERT_EQ(text->isText, 1);
   text->foreColor = 30;
   text->backColor = 1;
-  TextStamp_Bump();
   // The print mode does not apply to text pages.
   text->printMode = 0;
   TextStamp_Bump();

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // PRINT on a real SCREEN 9 page, a text page and a 32-bit image: the scatter program's road,
 // wrapping and the owed line advance, control codes and scrolling, checked on page contents.
-#include "runtime/common/text_stamp.h"
 #include "runtime/text/print.h"
 
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "runtime/common/fonts.h"
+#include "runtime/common/text_stamp.h"
 #include "runtime/frame/errors.h"
 #include "runtime/screen/image.h"
 #include "runtime/screen/screen.h"
