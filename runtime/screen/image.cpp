@@ -17,6 +17,25 @@ ImageState Image;
 
 namespace {
 
+// Pixel buffers start on a cache line, so that no row of 8-pixel cells a multiple of 64 bytes wide
+// straddles one more line than it must and wide stores into them do not split. The bytes before
+// the buffer hold how far it lies from the block the allocator gave (1 to 64).
+constexpr size_t PIXEL_ALIGNMENT = 64;
+
+uint8_t* allocate_pixels(size_t bytes, bool zeroed) {
+  auto* block = static_cast<uint8_t*>(zeroed ? std::calloc(bytes + PIXEL_ALIGNMENT, 1)
+                                             : std::malloc(bytes + PIXEL_ALIGNMENT));
+  if (block == nullptr) return nullptr;
+  const size_t offset = PIXEL_ALIGNMENT - reinterpret_cast<uintptr_t>(block) % PIXEL_ALIGNMENT;
+  uint8_t* pixels = block + offset;
+  pixels[-1] = static_cast<uint8_t>(offset);
+  return pixels;
+}
+
+void free_pixels(uint8_t* pixels) {
+  if (pixels != nullptr) std::free(pixels - pixels[-1]);
+}
+
 // Adds one block of zeroed records; false when memory ran out.
 bool grow_table() {
   auto* block = static_cast<ImageRecord*>(std::calloc(IMAGE_TABLE_STEP, sizeof(ImageRecord)));
@@ -240,7 +259,7 @@ int32_t Image_New(int32_t width, int32_t height, const ScreenModeInfo& row) {
   if (index == 0) return 0;
   ImageRecord& image = Image.ImageTable[index];
   const size_t bytes = buffer_bytes(image);
-  image.pixels = static_cast<uint8_t*>(row.textPage ? std::malloc(bytes) : std::calloc(bytes, 1));
+  image.pixels = allocate_pixels(bytes, !row.textPage);
   if (image.pixels == nullptr) {
     Image_Destroy(index);
     return 0;
@@ -393,7 +412,7 @@ void Image_Destroy(int32_t index) {
   if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(Image.ImageTableCapacity)) return;
   ImageRecord& image = Image.ImageTable[index];
   if (!image.valid) return;
-  if (image.flags & IMAGE_OWNS_PIXELS) std::free(image.pixels);
+  if (image.flags & IMAGE_OWNS_PIXELS) free_pixels(image.pixels);
   if (image.flags & IMAGE_OWNS_PALETTE) std::free(image.palette);
   image.pixels = nullptr;
   image.palette = nullptr;

@@ -73,6 +73,8 @@ TEST_F(ImageTest, EveryModeGetsItsDefaults) {
     EXPECT_EQ(image.isText, c.mode == 0 ? 1 : 0);
     EXPECT_EQ(image.flags & IMAGE_OWNS_PIXELS, IMAGE_OWNS_PIXELS);
     EXPECT_NE(image.pixels, nullptr);
+    // Rows of cells are stored in wide words: the buffer starts on a cache line.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(image.pixels) % 64, 0u);
     if (c.hasPalette) {
       EXPECT_NE(image.palette, nullptr);
       EXPECT_EQ(image.flags & IMAGE_OWNS_PALETTE, IMAGE_OWNS_PALETTE);
