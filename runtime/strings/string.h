@@ -28,6 +28,8 @@ constexpr int32_t STR_LIST_INITIAL_CAPACITY = 65535;  // capacity value; entries
 constexpr int32_t STR_TEMP_INITIAL_CAPACITY = 65535;
 // Room left after every new text so that short growth stays in place.
 constexpr int32_t STR_SPARE_BYTES = 32;
+// The largest text length, pool size and list size the 32-bit fields hold.
+constexpr int64_t STR_INT32_LIMIT = 0x7FFFFFFF;
 
 // The low-memory area inside ConventionalMemory and its layout.
 constexpr int32_t STR_LOW_AREA_OFFSET = 1280;
@@ -110,21 +112,6 @@ void Str_Init();
 // Gives every pool, list and chunk back (tests and process end); Str_Init may follow.
 void Str_Reset();
 
-// A record with room for length bytes of uninitialised text in the text pool. A length of 0 takes
-// no pool entry and no pool bytes: the string enters the pool when it first gets text.
-BasicString* Str_New(int32_t length, uint8_t temporary);
-// A temporary read-only record over a text of the given length; not copied.
-BasicString* Str_FromTextLength(const char* text, int32_t length);
-// The same over a zero-terminated text (null gives length 0). Inline, so a literal's length is
-// counted when the program is built.
-inline BasicString* Str_FromText(const char* text) {
-  return Str_FromTextLength(text, text == nullptr ? 0 : static_cast<int32_t>(std::strlen(text)));
-}
-// Gives destination the source's text; consumes the source when it is a temporary.
-BasicString* Str_Assign(BasicString* destination, BasicString* source);
-// a then b; consumes temporaries. An empty operand returns the other one itself. A temporary a
-// that is the pool's last text and whose spare bytes hold b is extended in place and returned.
-BasicString* Str_Concat(BasicString* a, BasicString* b);
 // Moves n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as two words that may overlap, both read
 // before either is written (so the ranges may overlap too).
 template <typename Word>
@@ -157,13 +144,208 @@ inline void Str_CopyText(char* to, const char* from, int32_t length) {
   }
 }
 
-// Frees the record and gives its text back.
-void Str_Free(BasicString* s);
-// Str_FreeTemps when there are temporaries after the mark.
+// The operations below are inline: a statement's string work (a PRINT's working string, its
+// literals and number texts, the join, the assignment and the frees) then needs no call. Each
+// handles its common cases here and passes every other to its whole form in string.cpp, which
+// does the same to the same records; the inline part only saves the call and the tests.
+
+// The whole forms of the inline operations below, for the cases those pass on.
+BasicString* Str_NewInPool(int32_t length, uint8_t temporary);
+BasicString* Str_FromTextLengthInPool(const char* text, int32_t length);
+BasicString* Str_AssignInPool(BasicString* destination, BasicString* source);
+BasicString* Str_ConcatInPool(BasicString* a, BasicString* b);
+void Str_FreeInPool(BasicString* s);
+// Str_FreeTemps when live temporaries lie after the mark.
 int32_t Str_FreeTempsAfter(uint32_t mark, int32_t value);
-// Frees every temporary made after TempCount had the value mark; returns value. Inline, since
-// most statements leave none.
+
+// The text of every empty string that has not entered the pool: nothing is ever read or written
+// through it, since its length is 0.
+inline constexpr char STR_NO_POOL_TEXT[1] = {};
+
+// A record taken from the free stack, which must not be empty, with every field set: those not
+// named are 0.
+[[gnu::always_inline]] inline BasicString* Str_PopRecord(const BasicString& fresh) {
+  StringRecordPool& records = Strings.records;
+  BasicString* s = records.freeStack[--records.freeCount];
+  *s = fresh;
+  return s;
+}
+
+// Gives a record back to the free stack, which must have room.
+[[gnu::always_inline]] inline void Str_PushRecord(BasicString* s) {
+  StringRecordPool& records = Strings.records;
+  records.freeStack[records.freeCount++] = s;
+}
+
+// True when a record can be taken and given back without growing anything.
+[[gnu::always_inline]] inline bool Str_RecordsAtHand() {
+  const StringRecordPool& records = Strings.records;
+  return records.freeCount > 0 && records.freeCount < records.freeCapacity;
+}
+
+// Takes a temporary out of the temporary list. Statement temporaries go last in, first out: the
+// last one pops without a look at its entry, and the free entries below it go with it.
+[[gnu::always_inline]] inline void Str_LeaveTemps(const BasicString* s) {
+  const auto tempIndex = static_cast<uint32_t>(s->tempIndex);
+  BasicString** temps = Strings.temps;
+  temps[tempIndex] = STR_FREE_ENTRY;
+  uint32_t count = Strings.TempCount;
+  if (tempIndex == count - 1) --count;
+  // Entry 0 is never free, so this stops there at the latest.
+  while (temps[count - 1] == STR_FREE_ENTRY) --count;
+  Strings.TempCount = count;
+}
+
+// Frees a consumed temporary. One that owns no text (a literal's record, the common operand) is
+// given back here; any other goes through Str_FreeInPool.
+[[gnu::always_inline]] inline void Str_FreeSource(BasicString* s) {
+  if (s->readOnly != 0 && s->fieldLink == 0 && Strings.records.freeCount < Strings.records.freeCapacity) {
+    if (s->tempIndex != 0) Str_LeaveTemps(s);
+    Str_PushRecord(s);
+    return;
+  }
+  Str_FreeInPool(s);
+}
+
+// A record with room for length bytes of uninitialised text in the text pool. A length of 0 takes
+// no pool entry and no pool bytes: the string enters the pool when it first gets text.
+inline BasicString* Str_New(int32_t length, uint8_t temporary) {
+  StringState& st = Strings;
+  StringTextPool& p = st.pool;
+  if (st.records.freeCount == 0 || (temporary != 0 && st.TempCount > static_cast<uint32_t>(st.tempCapacity))) {
+    return Str_NewInPool(length, temporary);
+  }
+  BasicString* s = nullptr;
+  if (length == 0) {
+    // Most empty strings are working strings about to take a value over: an entry and spare
+    // bytes now would only leave a hole behind.
+    s = Str_PopRecord({.text = const_cast<char*>(STR_NO_POOL_TEXT), .listIndex = STR_NO_LIST_ENTRY});
+  } else {
+    const int64_t room = static_cast<int64_t>(length) + STR_SPARE_BYTES;
+    if (length < 0 || p.used + room > p.size || p.count > p.capacity) return Str_NewInPool(length, temporary);
+    s = Str_PopRecord({.text = p.start + p.used, .length = length, .listIndex = p.count});
+    p.used += static_cast<int32_t>(room);
+    p.list[p.count++] = s;
+  }
+  if (temporary != 0) {
+    s->temporary = 1;
+    s->tempIndex = static_cast<int32_t>(st.TempCount);
+    st.temps[st.TempCount++] = s;
+  }
+  return s;
+}
+
+// A temporary read-only record over a text of the given length; not copied.
+inline BasicString* Str_FromTextLength(const char* text, int32_t length) {
+  StringState& st = Strings;
+  if (st.records.freeCount == 0 || st.TempCount > static_cast<uint32_t>(st.tempCapacity) || length < 0) {
+    return Str_FromTextLengthInPool(text, length);
+  }
+  // Read-only: the record never writes, moves or frees this text.
+  BasicString* s = Str_PopRecord({.text = const_cast<char*>(text),
+                                  .length = length,
+                                  .temporary = 1,
+                                  .tempIndex = static_cast<int32_t>(st.TempCount),
+                                  .readOnly = 1});
+  st.temps[st.TempCount++] = s;
+  return s;
+}
+
+// The same over a zero-terminated text (null gives length 0). Inline, so a literal's length is
+// counted when the program is built.
+inline BasicString* Str_FromText(const char* text) {
+  return Str_FromTextLength(text, text == nullptr ? 0 : static_cast<int32_t>(std::strlen(text)));
+}
+
+// Gives destination the source's text; consumes the source when it is a temporary.
+inline BasicString* Str_Assign(BasicString* destination, BasicString* source) {
+  BasicString* d = destination;
+  BasicString* s = source;
+  StringState& st = Strings;
+  StringTextPool& p = st.pool;
+  // Here only a text-pool destination without a descriptor and a temporary source of the text pool
+  // that is not fixed-length.
+  if (d == s || d->fixedLength != 0 || d->inLowMemory != 0 || d->descriptor != nullptr || s->temporary == 0 ||
+      s->fixedLength != 0 || s->inLowMemory != 0 || st.records.freeCount >= st.records.freeCapacity) {
+    return Str_AssignInPool(d, s);
+  }
+  if (s->readOnly == 0) {
+    // A temporary's text is taken over: nothing is copied.
+    if (d->listIndex != STR_NO_LIST_ENTRY) p.list[d->listIndex] = STR_FREE_ENTRY;
+    if (s->listIndex != STR_NO_LIST_ENTRY) p.list[s->listIndex] = d;
+    d->listIndex = s->listIndex;
+    st.temps[s->tempIndex] = STR_FREE_ENTRY;
+    if (static_cast<uint32_t>(s->tempIndex) == st.TempCount - 1) --st.TempCount;
+    d->text = s->text;
+    d->length = s->length;
+    Str_PushRecord(s);
+    return d;
+  }
+  // A literal into a string that has no text yet (a new working string): its first text goes to
+  // the top of the pool, with no spare bytes after it.
+  if (d->listIndex != STR_NO_LIST_ENTRY || s->length <= d->length || s->fieldLink != 0 ||
+      static_cast<int64_t>(p.used) + s->length > p.size || p.count > p.capacity) {
+    return Str_AssignInPool(d, s);
+  }
+  d->listIndex = p.count;
+  p.list[p.count++] = d;
+  d->text = p.start + p.used;
+  d->length = s->length;
+  p.used += s->length;
+  Str_CopyText(d->text, s->text, s->length);
+  if (s->tempIndex != 0) Str_LeaveTemps(s);
+  Str_PushRecord(s);
+  return d;
+}
+
+// a then b; consumes temporaries. An empty operand returns the other one itself. A temporary a
+// that is the pool's last text and whose spare bytes hold b is extended in place and returned.
+inline BasicString* Str_Concat(BasicString* a, BasicString* b) {
+  const StringTextPool& p = Strings.pool;
+  if (a->length == 0 || b->length == 0 || a->temporary == 0 || a->fixedLength != 0 || a->readOnly != 0 ||
+      a->inLowMemory != 0 || a->listIndex != p.count - 1) {
+    return Str_ConcatInPool(a, b);
+  }
+  // STR$(n) + " ": the spare bytes after the number take the space.
+  const int64_t length = static_cast<int64_t>(a->length) + b->length;
+  if (length > STR_INT32_LIMIT - STR_SPARE_BYTES || (a->text - p.start) + length > p.used) {
+    return Str_ConcatInPool(a, b);
+  }
+  Str_CopyText(a->text + a->length, b->text, b->length);
+  a->length = static_cast<int32_t>(length);
+  if (b->temporary != 0 && b != a) Str_FreeSource(b);
+  return a;
+}
+
+// Frees the record and gives its text back.
+inline void Str_Free(BasicString* s) {
+  // Here only the pool's last text, a permanent plain string with a live string below it (a PRINT's
+  // working string): the list's count drops by one and used comes back to the end of that string.
+  StringTextPool& p = Strings.pool;
+  const int32_t index = s->listIndex;
+  if (s->fieldLink != 0 || s->tempIndex != 0 || s->fixedLength != 0 || s->readOnly != 0 || s->inLowMemory != 0 ||
+      index != p.count - 1 || index < 1 || p.list[index - 1] == STR_FREE_ENTRY ||
+      Strings.records.freeCount >= Strings.records.freeCapacity) {
+    Str_FreeInPool(s);
+    return;
+  }
+  p.list[index] = STR_FREE_ENTRY;
+  p.count = index;
+  const BasicString* last = p.list[index - 1];
+  const int64_t used = (last->text - p.start) + static_cast<int64_t>(last->length) + STR_SPARE_BYTES;
+  p.used = static_cast<int32_t>(used < p.size ? used : p.size);
+  Str_PushRecord(s);
+}
+
+// Frees every temporary made after TempCount had the value mark; returns value. The entries at the
+// top that are free already (consumed operands) go here; live ones through Str_FreeTempsAfter.
 inline int32_t Str_FreeTemps(uint32_t mark, int32_t value) {
-  if (Strings.TempCount <= mark || Strings.TempCount <= STR_FIRST_TEMP_INDEX) return value;
+  uint32_t count = Strings.TempCount;
+  // NOTE: entry 0 is the scan's stop and not a string, so a mark of 0 counts as 1.
+  const uint32_t floor = mark > STR_FIRST_TEMP_INDEX ? mark : STR_FIRST_TEMP_INDEX;
+  if (count <= floor) return value;
+  while (count > floor && Strings.temps[count - 1] == STR_FREE_ENTRY) --count;
+  Strings.TempCount = count;
+  if (count <= floor) return value;
   return Str_FreeTempsAfter(mark, value);
 }
