@@ -2,23 +2,53 @@
 // String records, the text pool and the temporaries freed at statement end.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 // A string value: a fixed-size record pointing at text held elsewhere.
+// NOTE: the four flag bytes sit side by side with the field link after them, so that one load
+// tests any mix of them (a plain temporary, a literal that owns no text); a new record is then
+// five word stores.
 struct BasicString {
   char* text;                 // first byte of the text (not zero-terminated)
   int32_t length;             // number of bytes
-  uint8_t inLowMemory;        // 1 = the text lives in the low-memory pool
-  uint8_t* descriptor;        // low-memory strings only: 4-byte descriptor (length, offset), or null
-  uint16_t descriptorOffset;  // low-memory strings only: descriptor's offset inside the area
   int32_t listIndex;          // position in the string list of its pool
   uint8_t temporary;          // 1 = the record is a temporary
-  int32_t tempIndex;          // position in the temporary list; 0 = not in it
-  uint8_t fixedLength;        // 1 = text not owned, length never changes
   uint8_t readOnly;           // 1 = text not owned (a literal); never freed or moved
+  uint8_t fixedLength;        // 1 = text not owned, length never changes
+  uint8_t inLowMemory;        // 1 = the text lives in the low-memory pool
   int32_t fieldLink;          // non-zero when bound to a record buffer by FIELD
+  int32_t tempIndex;          // position in the temporary list; 0 = not in it
+  uint16_t descriptorOffset;  // low-memory strings only: descriptor's offset inside the area
+  uint8_t* descriptor;        // low-memory strings only: 4-byte descriptor (length, offset), or null
 };
+
+// The flags as Str_Flags reads them: each flag's byte, lowest address lowest.
+constexpr uint32_t STR_FLAG_TEMPORARY = 0x00000001;
+constexpr uint32_t STR_FLAG_READ_ONLY = 0x00000100;
+constexpr uint32_t STR_FLAG_FIXED_LENGTH = 0x00010000;
+constexpr uint32_t STR_FLAG_IN_LOW_MEMORY = 0x01000000;
+static_assert(std::endian::native == std::endian::little);
+static_assert(offsetof(BasicString, readOnly) == offsetof(BasicString, temporary) + 1 &&
+              offsetof(BasicString, fixedLength) == offsetof(BasicString, temporary) + 2 &&
+              offsetof(BasicString, inLowMemory) == offsetof(BasicString, temporary) + 3 &&
+              offsetof(BasicString, fieldLink) == offsetof(BasicString, temporary) + 4);
+
+// The four flags in one word.
+[[gnu::always_inline]] inline uint32_t Str_Flags(const BasicString* s) {
+  uint32_t flags = 0;
+  std::memcpy(&flags, reinterpret_cast<const char*>(s) + offsetof(BasicString, temporary), sizeof flags);
+  return flags;
+}
+
+// The four flags and the field link in one word: 0 for a plain permanent string.
+[[gnu::always_inline]] inline uint64_t Str_FlagsAndLink(const BasicString* s) {
+  uint64_t word = 0;
+  std::memcpy(&word, reinterpret_cast<const char*>(s) + offsetof(BasicString, temporary), sizeof word);
+  return word;
+}
 
 // Sizes set before start-up.
 constexpr int32_t STR_CHUNK_RECORDS = 65536;
@@ -125,21 +155,21 @@ inline void Str_CopyEnds(char* to, const char* from, size_t n) {
 }
 // Moves length bytes of text (the ranges may overlap). Texts of up to 16 bytes, the common case,
 // are read whole before anything is written, without a library call.
-inline void Str_CopyText(char* to, const char* from, int32_t length) {
-  if (length <= 0 || to == from) return;
-  const auto n = static_cast<size_t>(length);
-  if (n >= 8 && n <= 16) {
-    Str_CopyEnds<uint64_t>(to, from, n);
-  } else if (n >= 4 && n < 8) {
-    Str_CopyEnds<uint32_t>(to, from, n);
-  } else if (n < 4) {
+[[gnu::always_inline]] inline void Str_CopyText(char* to, const char* from, int32_t length) {
+  // A length of 0 or less wraps to a huge n, and so passes every range below.
+  const size_t n = static_cast<uint32_t>(length);
+  if (n - 1 < 3) {
     const char first = from[0];
     const char middle = from[n / 2];
     const char last = from[n - 1];
     to[0] = first;
     to[n / 2] = middle;
     to[n - 1] = last;
-  } else {
+  } else if (n - 4 < 4) {
+    Str_CopyEnds<uint32_t>(to, from, n);
+  } else if (n - 8 < 9) {
+    Str_CopyEnds<uint64_t>(to, from, n);
+  } else if (length > 16) {
     std::memmove(to, from, n);
   }
 }
@@ -149,25 +179,34 @@ inline void Str_CopyText(char* to, const char* from, int32_t length) {
 // handles its common cases here and passes every other to its whole form in string.cpp, which
 // does the same to the same records; the inline part only saves the call and the tests.
 
-// The whole forms of the inline operations below, for the cases those pass on.
-BasicString* Str_NewInPool(int32_t length, uint8_t temporary);
-BasicString* Str_FromTextLengthInPool(const char* text, int32_t length);
-BasicString* Str_AssignInPool(BasicString* destination, BasicString* source);
-BasicString* Str_ConcatInPool(BasicString* a, BasicString* b);
-void Str_FreeInPool(BasicString* s);
+// The whole forms of the inline operations below, for the cases those pass on. Cold, so that the
+// inline parts stay small where they are inlined.
+[[gnu::cold]] BasicString* Str_NewInPool(int32_t length, uint8_t temporary);
+[[gnu::cold]] BasicString* Str_FromTextLengthInPool(const char* text, int32_t length);
+[[gnu::cold]] BasicString* Str_AssignInPool(BasicString* destination, BasicString* source);
+[[gnu::cold]] BasicString* Str_ConcatInPool(BasicString* a, BasicString* b);
+[[gnu::cold]] void Str_FreeInPool(BasicString* s);
 // Str_FreeTemps when live temporaries lie after the mark.
-int32_t Str_FreeTempsAfter(uint32_t mark, int32_t value);
+[[gnu::cold]] int32_t Str_FreeTempsAfter(uint32_t mark, int32_t value);
 
 // The text of every empty string that has not entered the pool: nothing is ever read or written
 // through it, since its length is 0.
 inline constexpr char STR_NO_POOL_TEXT[1] = {};
 
-// A record taken from the free stack, which must not be empty, with every field set: those not
-// named are 0.
-[[gnu::always_inline]] inline BasicString* Str_PopRecord(const BasicString& fresh) {
+// A record taken from the free stack, which must not be empty, with every field set in five word
+// stores: the flags as one word, no field link, descriptor or descriptor offset.
+[[gnu::always_inline]] inline BasicString* Str_PopRecord(char* text, int32_t length, int32_t listIndex, uint32_t flags,
+                                                         int32_t tempIndex) {
+  static_assert(sizeof(BasicString) == 40 && offsetof(BasicString, length) == 8 &&
+                offsetof(BasicString, listIndex) == 12 && offsetof(BasicString, temporary) == 16 &&
+                offsetof(BasicString, tempIndex) == 24 && offsetof(BasicString, descriptorOffset) == 28 &&
+                offsetof(BasicString, descriptor) == 32);
   StringRecordPool& records = Strings.records;
   BasicString* s = records.freeStack[--records.freeCount];
-  *s = fresh;
+  const uint64_t words[5] = {reinterpret_cast<uintptr_t>(text),
+                             static_cast<uint32_t>(length) | static_cast<uint64_t>(static_cast<uint32_t>(listIndex)) << 32,
+                             flags, static_cast<uint32_t>(tempIndex), 0};
+  std::memcpy(static_cast<void*>(s), words, sizeof words);
   return s;
 }
 
@@ -199,7 +238,9 @@ inline constexpr char STR_NO_POOL_TEXT[1] = {};
 // Frees a consumed temporary. One that owns no text (a literal's record, the common operand) is
 // given back here; any other goes through Str_FreeInPool.
 [[gnu::always_inline]] inline void Str_FreeSource(BasicString* s) {
-  if (s->readOnly != 0 && s->fieldLink == 0 && Strings.records.freeCount < Strings.records.freeCapacity) {
+  constexpr uint64_t LINK = 0xFFFFFFFF00000000;
+  if ((Str_FlagsAndLink(s) & (LINK | STR_FLAG_READ_ONLY)) == STR_FLAG_READ_ONLY &&
+      Strings.records.freeCount < Strings.records.freeCapacity) {
     if (s->tempIndex != 0) Str_LeaveTemps(s);
     Str_PushRecord(s);
     return;
@@ -209,44 +250,39 @@ inline constexpr char STR_NO_POOL_TEXT[1] = {};
 
 // A record with room for length bytes of uninitialised text in the text pool. A length of 0 takes
 // no pool entry and no pool bytes: the string enters the pool when it first gets text.
-inline BasicString* Str_New(int32_t length, uint8_t temporary) {
+[[gnu::always_inline]] inline BasicString* Str_New(int32_t length, uint8_t temporary) {
   StringState& st = Strings;
   StringTextPool& p = st.pool;
   if (st.records.freeCount == 0 || (temporary != 0 && st.TempCount > static_cast<uint32_t>(st.tempCapacity))) {
     return Str_NewInPool(length, temporary);
   }
+  const uint32_t flags = temporary != 0 ? STR_FLAG_TEMPORARY : 0;
+  const auto tempIndex = static_cast<int32_t>(temporary != 0 ? st.TempCount : 0);
   BasicString* s = nullptr;
   if (length == 0) {
     // Most empty strings are working strings about to take a value over: an entry and spare
     // bytes now would only leave a hole behind.
-    s = Str_PopRecord({.text = const_cast<char*>(STR_NO_POOL_TEXT), .listIndex = STR_NO_LIST_ENTRY});
+    s = Str_PopRecord(const_cast<char*>(STR_NO_POOL_TEXT), 0, STR_NO_LIST_ENTRY, flags, tempIndex);
   } else {
     const int64_t room = static_cast<int64_t>(length) + STR_SPARE_BYTES;
     if (length < 0 || p.used + room > p.size || p.count > p.capacity) return Str_NewInPool(length, temporary);
-    s = Str_PopRecord({.text = p.start + p.used, .length = length, .listIndex = p.count});
+    s = Str_PopRecord(p.start + p.used, length, p.count, flags, tempIndex);
     p.used += static_cast<int32_t>(room);
     p.list[p.count++] = s;
   }
-  if (temporary != 0) {
-    s->temporary = 1;
-    s->tempIndex = static_cast<int32_t>(st.TempCount);
-    st.temps[st.TempCount++] = s;
-  }
+  if (temporary != 0) st.temps[st.TempCount++] = s;
   return s;
 }
 
 // A temporary read-only record over a text of the given length; not copied.
-inline BasicString* Str_FromTextLength(const char* text, int32_t length) {
+[[gnu::always_inline]] inline BasicString* Str_FromTextLength(const char* text, int32_t length) {
   StringState& st = Strings;
   if (st.records.freeCount == 0 || st.TempCount > static_cast<uint32_t>(st.tempCapacity) || length < 0) {
     return Str_FromTextLengthInPool(text, length);
   }
   // Read-only: the record never writes, moves or frees this text.
-  BasicString* s = Str_PopRecord({.text = const_cast<char*>(text),
-                                  .length = length,
-                                  .temporary = 1,
-                                  .tempIndex = static_cast<int32_t>(st.TempCount),
-                                  .readOnly = 1});
+  BasicString* s = Str_PopRecord(const_cast<char*>(text), length, 0, STR_FLAG_TEMPORARY | STR_FLAG_READ_ONLY,
+                                 static_cast<int32_t>(st.TempCount));
   st.temps[st.TempCount++] = s;
   return s;
 }
@@ -265,11 +301,14 @@ inline BasicString* Str_Assign(BasicString* destination, BasicString* source) {
   StringTextPool& p = st.pool;
   // Here only a text-pool destination without a descriptor and a temporary source of the text pool
   // that is not fixed-length.
-  if (d == s || d->fixedLength != 0 || d->inLowMemory != 0 || d->descriptor != nullptr || s->temporary == 0 ||
-      s->fixedLength != 0 || s->inLowMemory != 0 || st.records.freeCount >= st.records.freeCapacity) {
+  constexpr uint32_t OTHER_POOL = STR_FLAG_FIXED_LENGTH | STR_FLAG_IN_LOW_MEMORY;
+  const uint32_t flags = Str_Flags(s);
+  if (d == s || (Str_Flags(d) & OTHER_POOL) != 0 || d->descriptor != nullptr ||
+      (flags & (OTHER_POOL | STR_FLAG_TEMPORARY)) != STR_FLAG_TEMPORARY ||
+      st.records.freeCount >= st.records.freeCapacity) {
     return Str_AssignInPool(d, s);
   }
-  if (s->readOnly == 0) {
+  if ((flags & STR_FLAG_READ_ONLY) == 0) {
     // A temporary's text is taken over: nothing is copied.
     if (d->listIndex != STR_NO_LIST_ENTRY) p.list[d->listIndex] = STR_FREE_ENTRY;
     if (s->listIndex != STR_NO_LIST_ENTRY) p.list[s->listIndex] = d;
@@ -300,10 +339,9 @@ inline BasicString* Str_Assign(BasicString* destination, BasicString* source) {
 
 // a then b; consumes temporaries. An empty operand returns the other one itself. A temporary a
 // that is the pool's last text and whose spare bytes hold b is extended in place and returned.
-inline BasicString* Str_Concat(BasicString* a, BasicString* b) {
+[[gnu::always_inline]] inline BasicString* Str_Concat(BasicString* a, BasicString* b) {
   const StringTextPool& p = Strings.pool;
-  if (a->length == 0 || b->length == 0 || a->temporary == 0 || a->fixedLength != 0 || a->readOnly != 0 ||
-      a->inLowMemory != 0 || a->listIndex != p.count - 1) {
+  if (a->length == 0 || b->length == 0 || Str_Flags(a) != STR_FLAG_TEMPORARY || a->listIndex != p.count - 1) {
     return Str_ConcatInPool(a, b);
   }
   // STR$(n) + " ": the spare bytes after the number take the space.
@@ -323,8 +361,8 @@ inline void Str_Free(BasicString* s) {
   // working string): the list's count drops by one and used comes back to the end of that string.
   StringTextPool& p = Strings.pool;
   const int32_t index = s->listIndex;
-  if (s->fieldLink != 0 || s->tempIndex != 0 || s->fixedLength != 0 || s->readOnly != 0 || s->inLowMemory != 0 ||
-      index != p.count - 1 || index < 1 || p.list[index - 1] == STR_FREE_ENTRY ||
+  if (Str_FlagsAndLink(s) != 0 || s->tempIndex != 0 || index != p.count - 1 || index < 1 ||
+      p.list[index - 1] == STR_FREE_ENTRY ||
       Strings.records.freeCount >= Strings.records.freeCapacity) {
     Str_FreeInPool(s);
     return;
@@ -341,11 +379,11 @@ inline void Str_Free(BasicString* s) {
 // top that are free already (consumed operands) go here; live ones through Str_FreeTempsAfter.
 inline int32_t Str_FreeTemps(uint32_t mark, int32_t value) {
   uint32_t count = Strings.TempCount;
-  // NOTE: entry 0 is the scan's stop and not a string, so a mark of 0 counts as 1.
-  const uint32_t floor = mark > STR_FIRST_TEMP_INDEX ? mark : STR_FIRST_TEMP_INDEX;
-  if (count <= floor) return value;
-  while (count > floor && Strings.temps[count - 1] == STR_FREE_ENTRY) --count;
+  if (count <= mark) return value;
+  // Entry 0 is never free, so this stops there at the latest, whatever the mark.
+  while (count > mark && Strings.temps[count - 1] == STR_FREE_ENTRY) --count;
   Strings.TempCount = count;
-  if (count <= floor) return value;
+  // NOTE: entry 0 is not a string, so a mark of 0 counts as 1.
+  if (count <= mark || count <= STR_FIRST_TEMP_INDEX) return value;
   return Str_FreeTempsAfter(mark, value);
 }
