@@ -21,8 +21,8 @@ constexpr const char* NUMBER_TEXT_INFINITY = " INF";
 constexpr const char* NUMBER_TEXT_MINUS_INFINITY = "-INF";
 constexpr const char* NUMBER_TEXT_NAN = " NAN";
 
-// Str_FromSingle's general form, for every value.
-BasicString* Str_FromSingleInPool(float value);
+// Str_FromSingle's general form, for every value. Cold, so that the inline part stays small.
+[[gnu::cold]] BasicString* Str_FromSingleInPool(float value);
 
 // Whole values below this have their text made by NumberText_SmallWhole.
 constexpr uint32_t NUMBER_TEXT_SMALL_WHOLE_LIMIT = 10000;

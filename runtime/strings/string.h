@@ -203,10 +203,18 @@ inline constexpr char STR_NO_POOL_TEXT[1] = {};
                 offsetof(BasicString, descriptor) == 32);
   StringRecordPool& records = Strings.records;
   BasicString* s = records.freeStack[--records.freeCount];
-  const uint64_t words[5] = {reinterpret_cast<uintptr_t>(text),
-                             static_cast<uint32_t>(length) | static_cast<uint64_t>(static_cast<uint32_t>(listIndex)) << 32,
-                             flags, static_cast<uint32_t>(tempIndex), 0};
-  std::memcpy(static_cast<void*>(s), words, sizeof words);
+  // NOTE: one store a word, each from a register: words gathered in a local array would be
+  // copied through the stack in wider loads than the stores that wrote them, which stall.
+  char* record = reinterpret_cast<char*>(s);
+  const uint64_t sizes = static_cast<uint32_t>(length) | static_cast<uint64_t>(static_cast<uint32_t>(listIndex)) << 32;
+  const uint64_t flagWord = flags;
+  const uint64_t tempWord = static_cast<uint32_t>(tempIndex);
+  const uint64_t noDescriptor = 0;
+  std::memcpy(record, &text, sizeof text);
+  std::memcpy(record + offsetof(BasicString, length), &sizes, sizeof sizes);
+  std::memcpy(record + offsetof(BasicString, temporary), &flagWord, sizeof flagWord);
+  std::memcpy(record + offsetof(BasicString, tempIndex), &tempWord, sizeof tempWord);
+  std::memcpy(record + offsetof(BasicString, descriptor), &noDescriptor, sizeof noDescriptor);
   return s;
 }
 
