@@ -21,8 +21,9 @@ constexpr const char* NUMBER_TEXT_INFINITY = " INF";
 constexpr const char* NUMBER_TEXT_MINUS_INFINITY = "-INF";
 constexpr const char* NUMBER_TEXT_NAN = " NAN";
 
-// Str_FromSingle's general form, for every value. Cold, so that the inline part stays small.
-[[gnu::cold]] BasicString* Str_FromSingleInPool(float value);
+// Str_FromSingle's general form, for every value. Never inlined, so that the inline part stays
+// small where it is inlined.
+[[gnu::noinline]] BasicString* Str_FromSingleInPool(float value);
 
 // Whole values below this have their text made by NumberText_SmallWhole.
 constexpr uint32_t NUMBER_TEXT_SMALL_WHOLE_LIMIT = 10000;
@@ -61,9 +62,9 @@ inline constexpr NumberTextDigitPairs NUMBER_TEXT_DIGIT_PAIRS = NumberText_MakeD
 // coordinates, counters): a space and their digits, as the fixed notation writes them.
 [[gnu::always_inline]] inline BasicString* Str_FromSingle(float value) {
   // -0 is 0 here too, and NaN fails the test.
-  if (value >= 0.0f && value < static_cast<float>(NUMBER_TEXT_SMALL_WHOLE_LIMIT)) {
+  if (value >= 0.0f && value < static_cast<float>(NUMBER_TEXT_SMALL_WHOLE_LIMIT)) [[likely]] {
     const auto whole = static_cast<uint32_t>(value);
-    if (static_cast<float>(whole) == value) {
+    if (static_cast<float>(whole) == value) [[likely]] {
       int32_t length = 0;
       const uint64_t text = NumberText_SmallWhole(whole, &length);
       // Written straight into the new string's text, whose room holds the whole word.

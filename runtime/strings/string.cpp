@@ -461,7 +461,7 @@ int32_t Str_FreeTempsAfter(uint32_t mark, int32_t value) {
   while (Strings.TempCount > mark) {
     --Strings.TempCount;
     BasicString* s = Strings.temps[Strings.TempCount];
-    if (s != STR_FREE_ENTRY) Str_FreeInPool(s);
+    if (s != STR_FREE_ENTRY) Str_Free(s);
   }
   return value;
 }

@@ -179,15 +179,15 @@ inline void Str_CopyEnds(char* to, const char* from, size_t n) {
 // handles its common cases here and passes every other to its whole form in string.cpp, which
 // does the same to the same records; the inline part only saves the call and the tests.
 
-// The whole forms of the inline operations below, for the cases those pass on. Cold, so that the
-// inline parts stay small where they are inlined.
-[[gnu::cold]] BasicString* Str_NewInPool(int32_t length, uint8_t temporary);
-[[gnu::cold]] BasicString* Str_FromTextLengthInPool(const char* text, int32_t length);
-[[gnu::cold]] BasicString* Str_AssignInPool(BasicString* destination, BasicString* source);
-[[gnu::cold]] BasicString* Str_ConcatInPool(BasicString* a, BasicString* b);
-[[gnu::cold]] void Str_FreeInPool(BasicString* s);
+// The whole forms of the inline operations below, for the cases those pass on. Never inlined, so
+// that the inline parts stay small where they are inlined.
+[[gnu::noinline]] BasicString* Str_NewInPool(int32_t length, uint8_t temporary);
+[[gnu::noinline]] BasicString* Str_FromTextLengthInPool(const char* text, int32_t length);
+[[gnu::noinline]] BasicString* Str_AssignInPool(BasicString* destination, BasicString* source);
+[[gnu::noinline]] BasicString* Str_ConcatInPool(BasicString* a, BasicString* b);
+[[gnu::noinline]] void Str_FreeInPool(BasicString* s);
 // Str_FreeTemps when live temporaries lie after the mark.
-[[gnu::cold]] int32_t Str_FreeTempsAfter(uint32_t mark, int32_t value);
+[[gnu::noinline]] int32_t Str_FreeTempsAfter(uint32_t mark, int32_t value);
 
 // The text of every empty string that has not entered the pool: nothing is ever read or written
 // through it, since its length is 0.
@@ -248,7 +248,7 @@ inline constexpr char STR_NO_POOL_TEXT[1] = {};
 [[gnu::always_inline]] inline void Str_FreeSource(BasicString* s) {
   constexpr uint64_t LINK = 0xFFFFFFFF00000000;
   if ((Str_FlagsAndLink(s) & (LINK | STR_FLAG_READ_ONLY)) == STR_FLAG_READ_ONLY &&
-      Strings.records.freeCount < Strings.records.freeCapacity) {
+      Strings.records.freeCount < Strings.records.freeCapacity) [[likely]] {
     if (s->tempIndex != 0) Str_LeaveTemps(s);
     Str_PushRecord(s);
     return;
@@ -261,7 +261,8 @@ inline constexpr char STR_NO_POOL_TEXT[1] = {};
 [[gnu::always_inline]] inline BasicString* Str_New(int32_t length, uint8_t temporary) {
   StringState& st = Strings;
   StringTextPool& p = st.pool;
-  if (st.records.freeCount == 0 || (temporary != 0 && st.TempCount > static_cast<uint32_t>(st.tempCapacity))) {
+  if (st.records.freeCount == 0 || (temporary != 0 && st.TempCount > static_cast<uint32_t>(st.tempCapacity)))
+      [[unlikely]] {
     return Str_NewInPool(length, temporary);
   }
   const uint32_t flags = temporary != 0 ? STR_FLAG_TEMPORARY : 0;
@@ -273,7 +274,9 @@ inline constexpr char STR_NO_POOL_TEXT[1] = {};
     s = Str_PopRecord(const_cast<char*>(STR_NO_POOL_TEXT), 0, STR_NO_LIST_ENTRY, flags, tempIndex);
   } else {
     const int64_t room = static_cast<int64_t>(length) + STR_SPARE_BYTES;
-    if (length < 0 || p.used + room > p.size || p.count > p.capacity) return Str_NewInPool(length, temporary);
+    if (length < 0 || p.used + room > p.size || p.count > p.capacity) [[unlikely]] {
+      return Str_NewInPool(length, temporary);
+    }
     s = Str_PopRecord(p.start + p.used, length, p.count, flags, tempIndex);
     p.used += static_cast<int32_t>(room);
     p.list[p.count++] = s;
@@ -285,7 +288,7 @@ inline constexpr char STR_NO_POOL_TEXT[1] = {};
 // A temporary read-only record over a text of the given length; not copied.
 [[gnu::always_inline]] inline BasicString* Str_FromTextLength(const char* text, int32_t length) {
   StringState& st = Strings;
-  if (st.records.freeCount == 0 || st.TempCount > static_cast<uint32_t>(st.tempCapacity) || length < 0) {
+  if (st.records.freeCount == 0 || st.TempCount > static_cast<uint32_t>(st.tempCapacity) || length < 0) [[unlikely]] {
     return Str_FromTextLengthInPool(text, length);
   }
   // Read-only: the record never writes, moves or frees this text.
@@ -313,7 +316,7 @@ inline BasicString* Str_Assign(BasicString* destination, BasicString* source) {
   const uint32_t flags = Str_Flags(s);
   if (d == s || (Str_Flags(d) & OTHER_POOL) != 0 || d->descriptor != nullptr ||
       (flags & (OTHER_POOL | STR_FLAG_TEMPORARY)) != STR_FLAG_TEMPORARY ||
-      st.records.freeCount >= st.records.freeCapacity) {
+      st.records.freeCount >= st.records.freeCapacity) [[unlikely]] {
     return Str_AssignInPool(d, s);
   }
   if ((flags & STR_FLAG_READ_ONLY) == 0) {
@@ -331,7 +334,7 @@ inline BasicString* Str_Assign(BasicString* destination, BasicString* source) {
   // A literal into a string that has no text yet (a new working string): its first text goes to
   // the top of the pool, with no spare bytes after it.
   if (d->listIndex != STR_NO_LIST_ENTRY || s->length <= d->length || s->fieldLink != 0 ||
-      static_cast<int64_t>(p.used) + s->length > p.size || p.count > p.capacity) {
+      static_cast<int64_t>(p.used) + s->length > p.size || p.count > p.capacity) [[unlikely]] {
     return Str_AssignInPool(d, s);
   }
   d->listIndex = p.count;
@@ -349,12 +352,13 @@ inline BasicString* Str_Assign(BasicString* destination, BasicString* source) {
 // that is the pool's last text and whose spare bytes hold b is extended in place and returned.
 [[gnu::always_inline]] inline BasicString* Str_Concat(BasicString* a, BasicString* b) {
   const StringTextPool& p = Strings.pool;
-  if (a->length == 0 || b->length == 0 || Str_Flags(a) != STR_FLAG_TEMPORARY || a->listIndex != p.count - 1) {
+  if (a->length == 0 || b->length == 0 || Str_Flags(a) != STR_FLAG_TEMPORARY || a->listIndex != p.count - 1)
+      [[unlikely]] {
     return Str_ConcatInPool(a, b);
   }
   // STR$(n) + " ": the spare bytes after the number take the space.
   const int64_t length = static_cast<int64_t>(a->length) + b->length;
-  if (length > STR_INT32_LIMIT - STR_SPARE_BYTES || (a->text - p.start) + length > p.used) {
+  if (length > STR_INT32_LIMIT - STR_SPARE_BYTES || (a->text - p.start) + length > p.used) [[unlikely]] {
     return Str_ConcatInPool(a, b);
   }
   Str_CopyText(a->text + a->length, b->text, b->length);
@@ -365,16 +369,17 @@ inline BasicString* Str_Assign(BasicString* destination, BasicString* source) {
 
 // Frees the record and gives its text back.
 inline void Str_Free(BasicString* s) {
-  // Here only the pool's last text, a permanent plain string with a live string below it (a PRINT's
-  // working string): the list's count drops by one and used comes back to the end of that string.
+  // Here only the pool's last text, a plain string (a PRINT's working string, a number's text) with
+  // a live string below it: it leaves the temporary list if it is in it, the list's count drops by
+  // one and used comes back to the end of the string below.
   StringTextPool& p = Strings.pool;
   const int32_t index = s->listIndex;
-  if (Str_FlagsAndLink(s) != 0 || s->tempIndex != 0 || index != p.count - 1 || index < 1 ||
-      p.list[index - 1] == STR_FREE_ENTRY ||
-      Strings.records.freeCount >= Strings.records.freeCapacity) {
+  if ((Str_FlagsAndLink(s) & ~uint64_t{STR_FLAG_TEMPORARY}) != 0 || index != p.count - 1 || index < 1 ||
+      p.list[index - 1] == STR_FREE_ENTRY || Strings.records.freeCount >= Strings.records.freeCapacity) [[unlikely]] {
     Str_FreeInPool(s);
     return;
   }
+  if (s->tempIndex != 0) Str_LeaveTemps(s);
   p.list[index] = STR_FREE_ENTRY;
   p.count = index;
   const BasicString* last = p.list[index - 1];
