@@ -224,12 +224,6 @@ inline constexpr char STR_NO_POOL_TEXT[1] = {};
   records.freeStack[records.freeCount++] = s;
 }
 
-// True when a record can be taken and given back without growing anything.
-[[gnu::always_inline]] inline bool Str_RecordsAtHand() {
-  const StringRecordPool& records = Strings.records;
-  return records.freeCount > 0 && records.freeCount < records.freeCapacity;
-}
-
 // Takes a temporary out of the temporary list. Statement temporaries go last in, first out: the
 // last one pops without a look at its entry, and the free entries below it go with it.
 [[gnu::always_inline]] inline void Str_LeaveTemps(const BasicString* s) {
