@@ -133,53 +133,6 @@ int32_t unsigned_text(uint64_t value, char* out) {
   return 1 + write_unsigned(value, out + 1);
 }
 
-// Whole values below this have their text written by small_whole_text.
-constexpr uint32_t SMALL_WHOLE_LIMIT = 10000;
-
-// The two digits of every value below 100.
-struct DigitPairs {
-  char pairs[200];
-};
-constexpr DigitPairs make_digit_pairs() {
-  DigitPairs table{};
-  for (int32_t i = 0; i < 100; ++i) {
-    table.pairs[2 * i] = static_cast<char>('0' + i / 10);
-    table.pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return table;
-}
-constexpr DigitPairs DIGIT_PAIRS = make_digit_pairs();
-
-// " " and the digits of a value below SMALL_WHOLE_LIMIT: its two halves of two digits each, so the
-// digits need one division, not one a digit in a chain.
-int32_t small_whole_text(uint32_t value, char* out) {
-  static_assert(SMALL_WHOLE_LIMIT == 10000);
-  const uint32_t high = value / 100;
-  const char* low = DIGIT_PAIRS.pairs + 2 * (value - high * 100);
-  const char* top = DIGIT_PAIRS.pairs + 2 * high;
-  out[0] = ' ';
-  if (value >= 1000) {
-    out[1] = top[0];
-    out[2] = top[1];
-    out[3] = low[0];
-    out[4] = low[1];
-    return 5;
-  }
-  if (value >= 100) {
-    out[1] = top[1];
-    out[2] = low[0];
-    out[3] = low[1];
-    return 4;
-  }
-  if (value >= 10) {
-    out[1] = low[0];
-    out[2] = low[1];
-    return 3;
-  }
-  out[1] = low[1];
-  return 2;
-}
-
 // A new temporary with the given room; its length becomes the text's.
 BasicString* new_number_string(int32_t room, const char* text, int32_t length) {
   BasicString* s = Str_New(room, 1);
@@ -206,29 +159,9 @@ int32_t NumberText_Single(float value, char* out) {
 
 int32_t NumberText_Double(double value, char* out) { return float_text(value, NUMBER_FORM_DOUBLE, out); }
 
-namespace {
-
-// STR$ of a single in the general form.
-[[gnu::noinline]] BasicString* single_string(float value) {
+BasicString* Str_FromSingleInPool(float value) {
   char text[32];
   return new_number_string(NUMBER_TEXT_ROOM_SINGLE, text, NumberText_Single(value, text));
-}
-
-}  // namespace
-
-BasicString* Str_FromSingle(float value) {
-  // Small whole numbers (screen coordinates, counters) skip the general form: a space and their
-  // digits, as the fixed notation writes them. -0 is 0 here too, and NaN fails the test.
-  if (value >= 0.0f && value < static_cast<float>(SMALL_WHOLE_LIMIT)) {
-    const auto whole = static_cast<uint32_t>(value);
-    if (static_cast<float>(whole) == value) {
-      // Written straight into the new string's text.
-      BasicString* s = Str_New(NUMBER_TEXT_ROOM_SINGLE, 1);
-      s->length = small_whole_text(whole, s->text);
-      return s;
-    }
-  }
-  return single_string(value);
 }
 
 BasicString* Str_FromDouble(double value) {

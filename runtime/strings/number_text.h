@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/strings/string.h"
 
@@ -20,8 +21,62 @@ constexpr const char* NUMBER_TEXT_INFINITY = " INF";
 constexpr const char* NUMBER_TEXT_MINUS_INFINITY = "-INF";
 constexpr const char* NUMBER_TEXT_NAN = " NAN";
 
-// At most 7 significant digits; exponent letter E.
-BasicString* Str_FromSingle(float value);
+// Str_FromSingle's general form, for every value. Never inlined, so that the inline part stays
+// small where it is inlined.
+[[gnu::noinline]] BasicString* Str_FromSingleInPool(float value);
+
+// Whole values below this have their text made by NumberText_SmallWhole.
+constexpr uint32_t NUMBER_TEXT_SMALL_WHOLE_LIMIT = 10000;
+
+// The two digits of every value below 100.
+struct NumberTextDigitPairs {
+  char pairs[200];
+};
+constexpr NumberTextDigitPairs NumberText_MakeDigitPairs() {
+  NumberTextDigitPairs table{};
+  for (int32_t i = 0; i < 100; ++i) {
+    table.pairs[2 * i] = static_cast<char>('0' + i / 10);
+    table.pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return table;
+}
+inline constexpr NumberTextDigitPairs NUMBER_TEXT_DIGIT_PAIRS = NumberText_MakeDigitPairs();
+
+// " " and the digits of a value below NUMBER_TEXT_SMALL_WHOLE_LIMIT as the bytes of one word, the
+// first text byte lowest; *length gets the text's length. Four digits with leading zeros from one
+// division, then the zeros shifted out: no branch and no loop a digit.
+[[gnu::always_inline]] inline uint64_t NumberText_SmallWhole(uint32_t value, int32_t* length) {
+  const uint32_t high = value / 100;
+  uint16_t highPair = 0;
+  uint16_t lowPair = 0;
+  std::memcpy(&highPair, NUMBER_TEXT_DIGIT_PAIRS.pairs + 2 * high, sizeof highPair);
+  std::memcpy(&lowPair, NUMBER_TEXT_DIGIT_PAIRS.pairs + 2 * (value - high * 100), sizeof lowPair);
+  const uint32_t digits = static_cast<uint32_t>(value >= 10) + static_cast<uint32_t>(value >= 100) +
+                          static_cast<uint32_t>(value >= 1000) + 1;
+  const uint32_t fourDigits = highPair | static_cast<uint32_t>(lowPair) << 16;
+  *length = static_cast<int32_t>(digits) + 1;
+  return ' ' | static_cast<uint64_t>(fourDigits >> (8 * (4 - digits))) << 8;
+}
+
+// At most 7 significant digits; exponent letter E. Inline for small whole numbers (screen
+// coordinates, counters): a space and their digits, as the fixed notation writes them.
+[[gnu::always_inline]] inline BasicString* Str_FromSingle(float value) {
+  // -0 is 0 here too, and NaN fails the test.
+  if (value >= 0.0f && value < static_cast<float>(NUMBER_TEXT_SMALL_WHOLE_LIMIT)) [[likely]] {
+    const auto whole = static_cast<uint32_t>(value);
+    if (static_cast<float>(whole) == value) [[likely]] {
+      int32_t length = 0;
+      const uint64_t text = NumberText_SmallWhole(whole, &length);
+      // Written straight into the new string's text, whose room holds the whole word.
+      static_assert(NUMBER_TEXT_ROOM_SINGLE >= static_cast<int32_t>(sizeof text));
+      BasicString* s = Str_New(NUMBER_TEXT_ROOM_SINGLE, 1);
+      std::memcpy(s->text, &text, sizeof text);
+      s->length = length;
+      return s;
+    }
+  }
+  return Str_FromSingleInPool(value);
+}
 // At most 16 significant digits (15 when the 16th would be a 9); exponent letter D.
 BasicString* Str_FromDouble(double value);
 // Converted to double precision first.

@@ -19,8 +19,6 @@ StringState Strings;
 
 namespace {
 
-constexpr int64_t STR_INT32_LIMIT = 0x7FFFFFFF;
-
 // Error_Raise shows the box and ends the process for these numbers; it never comes back.
 [[noreturn]] void raise_critical(int32_t number) {
   Error_Raise(number);
@@ -56,15 +54,11 @@ BasicString** double_entries(BasicString** list, int32_t* capacity, int32_t erro
   pool.nextInChunk = 0;
 }
 
-// The text of every empty string that has not entered the pool: nothing is ever read or written
-// through it, since its length is 0.
-char NoPoolText[1] = {};
-
 // What a new record holds before its text is set: a plain one, a read-only one, and an empty one
 // that has no pool entry yet.
 constexpr BasicString FRESH_RECORD{};
 constexpr BasicString FRESH_READ_ONLY_RECORD{.readOnly = 1};
-constexpr BasicString FRESH_EMPTY_RECORD{.text = NoPoolText, .listIndex = STR_NO_LIST_ENTRY};
+constexpr BasicString FRESH_EMPTY_RECORD{.text = const_cast<char*>(STR_NO_POOL_TEXT), .listIndex = STR_NO_LIST_ENTRY};
 
 // A record set to `fresh` in whole copies. NOTE: copied, not set field by field, so that the
 // neighbouring flag bytes, which later tests read as one word, come from one store (a word read
@@ -113,28 +107,14 @@ inline void give_record(BasicString* record) {
   s->temporary = 1;
 }
 
-// Takes a temporary out of the temporary list. Statement temporaries go last in, first out: the
-// last one pops without a look at its entry, and the free entries below it go with it.
-[[gnu::always_inline]] inline void leave_temps(const BasicString* s) {
-  const auto tempIndex = static_cast<uint32_t>(s->tempIndex);
-  BasicString** temps = Strings.temps;
-  temps[tempIndex] = STR_FREE_ENTRY;
-  uint32_t count = Strings.TempCount;
-  if (tempIndex == count - 1) --count;
-  // Entry 0 is never free, so this stops there at the latest.
-  while (temps[count - 1] == STR_FREE_ENTRY) --count;
-  Strings.TempCount = count;
-}
-
-// Frees a temporary operand that is consumed. One that owns no text (a literal's record, the
-// common operand) is given back here, with no call; any other goes through Str_Free.
-[[gnu::always_inline]] inline void free_source(BasicString* s) {
+// Frees a consumed temporary operand.
+void free_source(BasicString* s) {
   if (s->readOnly != 0 && s->fieldLink == 0) {
-    if (s->tempIndex != 0) leave_temps(s);
+    if (s->tempIndex != 0) Str_LeaveTemps(s);
     give_record(s);
     return;
   }
-  Str_Free(s);
+  Str_FreeInPool(s);
 }
 
 // Squeezes out the free entries (renumbering), then doubles the list when still half full.
@@ -328,7 +308,7 @@ void Str_Init() {
   st.low.capacity = STR_LOW_LIST_INITIAL_CAPACITY;
 
   Strings.EmptyString = make_low_empty();
-  Strings.spaceString = Str_New(1, 0);
+  Strings.spaceString = Str_NewInPool(1, 0);
   Strings.spaceString->text[0] = ' ';
 }
 
@@ -347,7 +327,7 @@ void Str_Reset() {
   State_Reset(Strings);
 }
 
-BasicString* Str_New(int32_t length, uint8_t temporary) {
+BasicString* Str_NewInPool(int32_t length, uint8_t temporary) {
   assert(length >= 0);
   if (length == 0) {
     // Most empty strings are working strings about to take a value over: an entry and spare
@@ -368,7 +348,7 @@ BasicString* Str_New(int32_t length, uint8_t temporary) {
   return s;
 }
 
-BasicString* Str_FromTextLength(const char* text, int32_t length) {
+BasicString* Str_FromTextLengthInPool(const char* text, int32_t length) {
   assert(length >= 0);
   // Read-only: the record never writes, moves or frees this text.
   BasicString* s = take_record(FRESH_READ_ONLY_RECORD);
@@ -378,7 +358,7 @@ BasicString* Str_FromTextLength(const char* text, int32_t length) {
   return s;
 }
 
-BasicString* Str_Assign(BasicString* destination, BasicString* source) {
+BasicString* Str_AssignInPool(BasicString* destination, BasicString* source) {
   BasicString* d = destination;
   BasicString* s = source;
   // Taking over or freeing a string's own text would leave d pointing at a freed record.
@@ -413,7 +393,7 @@ BasicString* Str_Assign(BasicString* destination, BasicString* source) {
   return d;
 }
 
-BasicString* Str_Concat(BasicString* a, BasicString* b) {
+BasicString* Str_ConcatInPool(BasicString* a, BasicString* b) {
   if (b->length == 0) return a;
   if (a->length == 0) return b;
   const int64_t length = static_cast<int64_t>(a->length) + b->length;
@@ -429,7 +409,7 @@ BasicString* Str_Concat(BasicString* a, BasicString* b) {
     return a;
   }
   // Str_New may compact the pool: the operands' text pointers are read after it.
-  BasicString* r = Str_New(static_cast<int32_t>(length), 1);
+  BasicString* r = Str_NewInPool(static_cast<int32_t>(length), 1);
   Str_CopyText(r->text, a->text, a->length);
   Str_CopyText(r->text + a->length, b->text, b->length);
   if (a->temporary != 0) free_source(a);
@@ -437,9 +417,9 @@ BasicString* Str_Concat(BasicString* a, BasicString* b) {
   return r;
 }
 
-void Str_Free(BasicString* s) {
+void Str_FreeInPool(BasicString* s) {
   if (s->fieldLink != 0 && Strings.fieldRelease != nullptr) Strings.fieldRelease(s);
-  if (s->tempIndex != 0) leave_temps(s);
+  if (s->tempIndex != 0) Str_LeaveTemps(s);
   if (s->fixedLength != 0 || s->readOnly != 0) {
     give_record(s);
     return;

@@ -2,23 +2,53 @@
 // String records, the text pool and the temporaries freed at statement end.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 // A string value: a fixed-size record pointing at text held elsewhere.
+// NOTE: the four flag bytes sit side by side with the field link after them, so that one load
+// tests any mix of them (a plain temporary, a literal that owns no text); a new record is then
+// five word stores.
 struct BasicString {
   char* text;                 // first byte of the text (not zero-terminated)
   int32_t length;             // number of bytes
-  uint8_t inLowMemory;        // 1 = the text lives in the low-memory pool
-  uint8_t* descriptor;        // low-memory strings only: 4-byte descriptor (length, offset), or null
-  uint16_t descriptorOffset;  // low-memory strings only: descriptor's offset inside the area
   int32_t listIndex;          // position in the string list of its pool
   uint8_t temporary;          // 1 = the record is a temporary
-  int32_t tempIndex;          // position in the temporary list; 0 = not in it
-  uint8_t fixedLength;        // 1 = text not owned, length never changes
   uint8_t readOnly;           // 1 = text not owned (a literal); never freed or moved
+  uint8_t fixedLength;        // 1 = text not owned, length never changes
+  uint8_t inLowMemory;        // 1 = the text lives in the low-memory pool
   int32_t fieldLink;          // non-zero when bound to a record buffer by FIELD
+  int32_t tempIndex;          // position in the temporary list; 0 = not in it
+  uint16_t descriptorOffset;  // low-memory strings only: descriptor's offset inside the area
+  uint8_t* descriptor;        // low-memory strings only: 4-byte descriptor (length, offset), or null
 };
+
+// The flags as Str_Flags reads them: each flag's byte, lowest address lowest.
+constexpr uint32_t STR_FLAG_TEMPORARY = 0x00000001;
+constexpr uint32_t STR_FLAG_READ_ONLY = 0x00000100;
+constexpr uint32_t STR_FLAG_FIXED_LENGTH = 0x00010000;
+constexpr uint32_t STR_FLAG_IN_LOW_MEMORY = 0x01000000;
+static_assert(std::endian::native == std::endian::little);
+static_assert(offsetof(BasicString, readOnly) == offsetof(BasicString, temporary) + 1 &&
+              offsetof(BasicString, fixedLength) == offsetof(BasicString, temporary) + 2 &&
+              offsetof(BasicString, inLowMemory) == offsetof(BasicString, temporary) + 3 &&
+              offsetof(BasicString, fieldLink) == offsetof(BasicString, temporary) + 4);
+
+// The four flags in one word.
+[[gnu::always_inline]] inline uint32_t Str_Flags(const BasicString* s) {
+  uint32_t flags = 0;
+  std::memcpy(&flags, reinterpret_cast<const char*>(s) + offsetof(BasicString, temporary), sizeof flags);
+  return flags;
+}
+
+// The four flags and the field link in one word: 0 for a plain permanent string.
+[[gnu::always_inline]] inline uint64_t Str_FlagsAndLink(const BasicString* s) {
+  uint64_t word = 0;
+  std::memcpy(&word, reinterpret_cast<const char*>(s) + offsetof(BasicString, temporary), sizeof word);
+  return word;
+}
 
 // Sizes set before start-up.
 constexpr int32_t STR_CHUNK_RECORDS = 65536;
@@ -28,6 +58,8 @@ constexpr int32_t STR_LIST_INITIAL_CAPACITY = 65535;  // capacity value; entries
 constexpr int32_t STR_TEMP_INITIAL_CAPACITY = 65535;
 // Room left after every new text so that short growth stays in place.
 constexpr int32_t STR_SPARE_BYTES = 32;
+// The largest text length, pool size and list size the 32-bit fields hold.
+constexpr int64_t STR_INT32_LIMIT = 0x7FFFFFFF;
 
 // The low-memory area inside ConventionalMemory and its layout.
 constexpr int32_t STR_LOW_AREA_OFFSET = 1280;
@@ -110,21 +142,6 @@ void Str_Init();
 // Gives every pool, list and chunk back (tests and process end); Str_Init may follow.
 void Str_Reset();
 
-// A record with room for length bytes of uninitialised text in the text pool. A length of 0 takes
-// no pool entry and no pool bytes: the string enters the pool when it first gets text.
-BasicString* Str_New(int32_t length, uint8_t temporary);
-// A temporary read-only record over a text of the given length; not copied.
-BasicString* Str_FromTextLength(const char* text, int32_t length);
-// The same over a zero-terminated text (null gives length 0). Inline, so a literal's length is
-// counted when the program is built.
-inline BasicString* Str_FromText(const char* text) {
-  return Str_FromTextLength(text, text == nullptr ? 0 : static_cast<int32_t>(std::strlen(text)));
-}
-// Gives destination the source's text; consumes the source when it is a temporary.
-BasicString* Str_Assign(BasicString* destination, BasicString* source);
-// a then b; consumes temporaries. An empty operand returns the other one itself. A temporary a
-// that is the pool's last text and whose spare bytes hold b is extended in place and returned.
-BasicString* Str_Concat(BasicString* a, BasicString* b);
 // Moves n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as two words that may overlap, both read
 // before either is written (so the ranges may overlap too).
 template <typename Word>
@@ -138,32 +155,242 @@ inline void Str_CopyEnds(char* to, const char* from, size_t n) {
 }
 // Moves length bytes of text (the ranges may overlap). Texts of up to 16 bytes, the common case,
 // are read whole before anything is written, without a library call.
-inline void Str_CopyText(char* to, const char* from, int32_t length) {
-  if (length <= 0 || to == from) return;
-  const auto n = static_cast<size_t>(length);
-  if (n >= 8 && n <= 16) {
-    Str_CopyEnds<uint64_t>(to, from, n);
-  } else if (n >= 4 && n < 8) {
-    Str_CopyEnds<uint32_t>(to, from, n);
-  } else if (n < 4) {
+[[gnu::always_inline]] inline void Str_CopyText(char* to, const char* from, int32_t length) {
+  // A length of 0 or less wraps to a huge n, and so passes every range below.
+  const size_t n = static_cast<uint32_t>(length);
+  if (n - 1 < 3) {
     const char first = from[0];
     const char middle = from[n / 2];
     const char last = from[n - 1];
     to[0] = first;
     to[n / 2] = middle;
     to[n - 1] = last;
-  } else {
+  } else if (n - 4 < 4) {
+    Str_CopyEnds<uint32_t>(to, from, n);
+  } else if (n - 8 < 9) {
+    Str_CopyEnds<uint64_t>(to, from, n);
+  } else if (length > 16) {
     std::memmove(to, from, n);
   }
 }
 
+// The operations below are inline: a statement's string work (a PRINT's working string, its
+// literals and number texts, the join, the assignment and the frees) then needs no call. Each
+// handles its common cases here and passes every other to its whole form in string.cpp, which
+// does the same to the same records; the inline part only saves the call and the tests.
+
+// The whole forms of the inline operations below, for the cases those pass on. Never inlined, so
+// that the inline parts stay small where they are inlined.
+[[gnu::noinline]] BasicString* Str_NewInPool(int32_t length, uint8_t temporary);
+[[gnu::noinline]] BasicString* Str_FromTextLengthInPool(const char* text, int32_t length);
+[[gnu::noinline]] BasicString* Str_AssignInPool(BasicString* destination, BasicString* source);
+[[gnu::noinline]] BasicString* Str_ConcatInPool(BasicString* a, BasicString* b);
+[[gnu::noinline]] void Str_FreeInPool(BasicString* s);
+// Str_FreeTemps when live temporaries lie after the mark.
+[[gnu::noinline]] int32_t Str_FreeTempsAfter(uint32_t mark, int32_t value);
+
+// The text of every empty string that has not entered the pool: nothing is ever read or written
+// through it, since its length is 0.
+inline constexpr char STR_NO_POOL_TEXT[1] = {};
+
+// A record taken from the free stack, which must not be empty, with every field set in five word
+// stores: the flags as one word, no field link, descriptor or descriptor offset.
+[[gnu::always_inline]] inline BasicString* Str_PopRecord(char* text, int32_t length, int32_t listIndex, uint32_t flags,
+                                                         int32_t tempIndex) {
+  static_assert(sizeof(BasicString) == 40 && offsetof(BasicString, length) == 8 &&
+                offsetof(BasicString, listIndex) == 12 && offsetof(BasicString, temporary) == 16 &&
+                offsetof(BasicString, tempIndex) == 24 && offsetof(BasicString, descriptorOffset) == 28 &&
+                offsetof(BasicString, descriptor) == 32);
+  StringRecordPool& records = Strings.records;
+  BasicString* s = records.freeStack[--records.freeCount];
+  // NOTE: one store a word, each from a register: words gathered in a local array would be
+  // copied through the stack in wider loads than the stores that wrote them, which stall.
+  char* record = reinterpret_cast<char*>(s);
+  const uint64_t sizes = static_cast<uint32_t>(length) | static_cast<uint64_t>(static_cast<uint32_t>(listIndex)) << 32;
+  const uint64_t flagWord = flags;
+  const uint64_t tempWord = static_cast<uint32_t>(tempIndex);
+  const uint64_t noDescriptor = 0;
+  std::memcpy(record, &text, sizeof text);
+  std::memcpy(record + offsetof(BasicString, length), &sizes, sizeof sizes);
+  std::memcpy(record + offsetof(BasicString, temporary), &flagWord, sizeof flagWord);
+  std::memcpy(record + offsetof(BasicString, tempIndex), &tempWord, sizeof tempWord);
+  std::memcpy(record + offsetof(BasicString, descriptor), &noDescriptor, sizeof noDescriptor);
+  return s;
+}
+
+// Gives a record back to the free stack, which must have room.
+[[gnu::always_inline]] inline void Str_PushRecord(BasicString* s) {
+  StringRecordPool& records = Strings.records;
+  records.freeStack[records.freeCount++] = s;
+}
+
+// Takes a temporary out of the temporary list. Statement temporaries go last in, first out: the
+// last one pops without a look at its entry, and the free entries below it go with it.
+[[gnu::always_inline]] inline void Str_LeaveTemps(const BasicString* s) {
+  const auto tempIndex = static_cast<uint32_t>(s->tempIndex);
+  BasicString** temps = Strings.temps;
+  temps[tempIndex] = STR_FREE_ENTRY;
+  uint32_t count = Strings.TempCount;
+  if (tempIndex == count - 1) --count;
+  // Entry 0 is never free, so this stops there at the latest.
+  while (temps[count - 1] == STR_FREE_ENTRY) --count;
+  Strings.TempCount = count;
+}
+
+// Frees a consumed temporary. One that owns no text (a literal's record, the common operand) is
+// given back here; any other goes through Str_FreeInPool.
+[[gnu::always_inline]] inline void Str_FreeSource(BasicString* s) {
+  constexpr uint64_t LINK = 0xFFFFFFFF00000000;
+  if ((Str_FlagsAndLink(s) & (LINK | STR_FLAG_READ_ONLY)) == STR_FLAG_READ_ONLY &&
+      Strings.records.freeCount < Strings.records.freeCapacity) [[likely]] {
+    if (s->tempIndex != 0) Str_LeaveTemps(s);
+    Str_PushRecord(s);
+    return;
+  }
+  Str_FreeInPool(s);
+}
+
+// A record with room for length bytes of uninitialised text in the text pool. A length of 0 takes
+// no pool entry and no pool bytes: the string enters the pool when it first gets text.
+[[gnu::always_inline]] inline BasicString* Str_New(int32_t length, uint8_t temporary) {
+  StringState& st = Strings;
+  StringTextPool& p = st.pool;
+  if (st.records.freeCount == 0 || (temporary != 0 && st.TempCount > static_cast<uint32_t>(st.tempCapacity)))
+      [[unlikely]] {
+    return Str_NewInPool(length, temporary);
+  }
+  const uint32_t flags = temporary != 0 ? STR_FLAG_TEMPORARY : 0;
+  const auto tempIndex = static_cast<int32_t>(temporary != 0 ? st.TempCount : 0);
+  BasicString* s = nullptr;
+  if (length == 0) {
+    // Most empty strings are working strings about to take a value over: an entry and spare
+    // bytes now would only leave a hole behind.
+    s = Str_PopRecord(const_cast<char*>(STR_NO_POOL_TEXT), 0, STR_NO_LIST_ENTRY, flags, tempIndex);
+  } else {
+    const int64_t room = static_cast<int64_t>(length) + STR_SPARE_BYTES;
+    if (length < 0 || p.used + room > p.size || p.count > p.capacity) [[unlikely]] {
+      return Str_NewInPool(length, temporary);
+    }
+    s = Str_PopRecord(p.start + p.used, length, p.count, flags, tempIndex);
+    p.used += static_cast<int32_t>(room);
+    p.list[p.count++] = s;
+  }
+  if (temporary != 0) st.temps[st.TempCount++] = s;
+  return s;
+}
+
+// A temporary read-only record over a text of the given length; not copied.
+[[gnu::always_inline]] inline BasicString* Str_FromTextLength(const char* text, int32_t length) {
+  StringState& st = Strings;
+  if (st.records.freeCount == 0 || st.TempCount > static_cast<uint32_t>(st.tempCapacity) || length < 0) [[unlikely]] {
+    return Str_FromTextLengthInPool(text, length);
+  }
+  // Read-only: the record never writes, moves or frees this text.
+  BasicString* s = Str_PopRecord(const_cast<char*>(text), length, 0, STR_FLAG_TEMPORARY | STR_FLAG_READ_ONLY,
+                                 static_cast<int32_t>(st.TempCount));
+  st.temps[st.TempCount++] = s;
+  return s;
+}
+
+// The same over a zero-terminated text (null gives length 0). Inline, so a literal's length is
+// counted when the program is built.
+inline BasicString* Str_FromText(const char* text) {
+  return Str_FromTextLength(text, text == nullptr ? 0 : static_cast<int32_t>(std::strlen(text)));
+}
+
+// Gives destination the source's text; consumes the source when it is a temporary.
+inline BasicString* Str_Assign(BasicString* destination, BasicString* source) {
+  BasicString* d = destination;
+  BasicString* s = source;
+  StringState& st = Strings;
+  StringTextPool& p = st.pool;
+  // Here only a text-pool destination without a descriptor and a temporary source of the text pool
+  // that is not fixed-length.
+  constexpr uint32_t OTHER_POOL = STR_FLAG_FIXED_LENGTH | STR_FLAG_IN_LOW_MEMORY;
+  const uint32_t flags = Str_Flags(s);
+  if (d == s || (Str_Flags(d) & OTHER_POOL) != 0 || d->descriptor != nullptr ||
+      (flags & (OTHER_POOL | STR_FLAG_TEMPORARY)) != STR_FLAG_TEMPORARY ||
+      st.records.freeCount >= st.records.freeCapacity) [[unlikely]] {
+    return Str_AssignInPool(d, s);
+  }
+  if ((flags & STR_FLAG_READ_ONLY) == 0) {
+    // A temporary's text is taken over: nothing is copied.
+    if (d->listIndex != STR_NO_LIST_ENTRY) p.list[d->listIndex] = STR_FREE_ENTRY;
+    if (s->listIndex != STR_NO_LIST_ENTRY) p.list[s->listIndex] = d;
+    d->listIndex = s->listIndex;
+    st.temps[s->tempIndex] = STR_FREE_ENTRY;
+    if (static_cast<uint32_t>(s->tempIndex) == st.TempCount - 1) --st.TempCount;
+    d->text = s->text;
+    d->length = s->length;
+    Str_PushRecord(s);
+    return d;
+  }
+  // A literal into a string that has no text yet (a new working string): its first text goes to
+  // the top of the pool, with no spare bytes after it.
+  if (d->listIndex != STR_NO_LIST_ENTRY || s->length <= d->length || s->fieldLink != 0 ||
+      static_cast<int64_t>(p.used) + s->length > p.size || p.count > p.capacity) [[unlikely]] {
+    return Str_AssignInPool(d, s);
+  }
+  d->listIndex = p.count;
+  p.list[p.count++] = d;
+  d->text = p.start + p.used;
+  d->length = s->length;
+  p.used += s->length;
+  Str_CopyText(d->text, s->text, s->length);
+  if (s->tempIndex != 0) Str_LeaveTemps(s);
+  Str_PushRecord(s);
+  return d;
+}
+
+// a then b; consumes temporaries. An empty operand returns the other one itself. A temporary a
+// that is the pool's last text and whose spare bytes hold b is extended in place and returned.
+[[gnu::always_inline]] inline BasicString* Str_Concat(BasicString* a, BasicString* b) {
+  const StringTextPool& p = Strings.pool;
+  if (a->length == 0 || b->length == 0 || Str_Flags(a) != STR_FLAG_TEMPORARY || a->listIndex != p.count - 1)
+      [[unlikely]] {
+    return Str_ConcatInPool(a, b);
+  }
+  // STR$(n) + " ": the spare bytes after the number take the space.
+  const int64_t length = static_cast<int64_t>(a->length) + b->length;
+  if (length > STR_INT32_LIMIT - STR_SPARE_BYTES || (a->text - p.start) + length > p.used) [[unlikely]] {
+    return Str_ConcatInPool(a, b);
+  }
+  Str_CopyText(a->text + a->length, b->text, b->length);
+  a->length = static_cast<int32_t>(length);
+  if (b->temporary != 0 && b != a) Str_FreeSource(b);
+  return a;
+}
+
 // Frees the record and gives its text back.
-void Str_Free(BasicString* s);
-// Str_FreeTemps when there are temporaries after the mark.
-int32_t Str_FreeTempsAfter(uint32_t mark, int32_t value);
-// Frees every temporary made after TempCount had the value mark; returns value. Inline, since
-// most statements leave none.
+inline void Str_Free(BasicString* s) {
+  // Here only the pool's last text, a plain string (a PRINT's working string, a number's text) with
+  // a live string below it: it leaves the temporary list if it is in it, the list's count drops by
+  // one and used comes back to the end of the string below.
+  StringTextPool& p = Strings.pool;
+  const int32_t index = s->listIndex;
+  if ((Str_FlagsAndLink(s) & ~uint64_t{STR_FLAG_TEMPORARY}) != 0 || index != p.count - 1 || index < 1 ||
+      p.list[index - 1] == STR_FREE_ENTRY || Strings.records.freeCount >= Strings.records.freeCapacity) [[unlikely]] {
+    Str_FreeInPool(s);
+    return;
+  }
+  if (s->tempIndex != 0) Str_LeaveTemps(s);
+  p.list[index] = STR_FREE_ENTRY;
+  p.count = index;
+  const BasicString* last = p.list[index - 1];
+  const int64_t used = (last->text - p.start) + static_cast<int64_t>(last->length) + STR_SPARE_BYTES;
+  p.used = static_cast<int32_t>(used < p.size ? used : p.size);
+  Str_PushRecord(s);
+}
+
+// Frees every temporary made after TempCount had the value mark; returns value. The entries at the
+// top that are free already (consumed operands) go here; live ones through Str_FreeTempsAfter.
 inline int32_t Str_FreeTemps(uint32_t mark, int32_t value) {
-  if (Strings.TempCount <= mark || Strings.TempCount <= STR_FIRST_TEMP_INDEX) return value;
+  uint32_t count = Strings.TempCount;
+  if (count <= mark) return value;
+  // Entry 0 is never free, so this stops there at the latest, whatever the mark.
+  while (count > mark && Strings.temps[count - 1] == STR_FREE_ENTRY) --count;
+  Strings.TempCount = count;
+  // NOTE: entry 0 is not a string, so a mark of 0 counts as 1.
+  if (count <= mark || count <= STR_FIRST_TEMP_INDEX) return value;
   return Str_FreeTempsAfter(mark, value);
 }

@@ -350,6 +350,49 @@ TEST_F(StringEdgeTest, FreeingTheLastStringReturnsUsedToThePreviousPlusSpare) {
   EXPECT_EQ(Strings.pool.count, 0);
 }
 
+TEST_F(StringEdgeTest, FreeingATemporaryTakesItOutOfBothLists) {
+  // A temporary of the pool freed by itself: its temporary-list entry goes (the count drops over
+  // the free entries at the top), and the pool shrinks back when it held the last text.
+  struct Case {
+    const char* name;
+    bool literalAfter;    // a literal temporary made after it stays in the temporary list
+    bool permanentAfter;  // a permanent pool string made after it keeps the pool's top
+  };
+  const Case cases[] = {{"last of both lists", false, false},
+                        {"a literal after it", true, false},
+                        {"a permanent string after it", false, true}};
+  for (const Case& c : cases) {
+    const uint32_t mark = Strings.TempCount;
+    BasicString* below = make_permanent("below");
+    BasicString* t = Str_New(4, 1);
+    std::memcpy(t->text, " 399", 4);
+    BasicString* after = c.permanentAfter ? make_permanent("after") : nullptr;
+    BasicString* literal = c.literalAfter ? Str_FromText("x") : nullptr;
+    const int32_t used = Strings.pool.used;
+    const int32_t count = Strings.pool.count;
+    const int64_t records = StrTest_RecordsInUse();
+    Str_Free(t);
+    EXPECT_EQ(StrTest_RecordsInUse(), records - 1) << c.name;
+    EXPECT_EQ(Strings.TempCount, c.literalAfter ? mark + 2 : mark) << c.name;
+    if (c.permanentAfter) {
+      EXPECT_EQ(Strings.pool.used, used) << c.name;
+      EXPECT_EQ(Strings.pool.count, count) << c.name;
+      EXPECT_EQ(StrTest_Text(after), "after") << c.name;
+    } else {
+      EXPECT_EQ(Strings.pool.used, StrTest_Offset(below) + 5 + 32) << c.name;
+      EXPECT_EQ(Strings.pool.count, count - 1) << c.name;
+    }
+    if (literal != nullptr) {
+      EXPECT_EQ(Strings.temps[literal->tempIndex], literal) << c.name;
+    }
+    EXPECT_TRUE(StrTest_PoolInvariants()) << c.name;
+    Str_FreeTemps(mark, 0);
+    EXPECT_EQ(Strings.TempCount, mark) << c.name;
+    if (after != nullptr) Str_Free(after);
+    Str_Free(below);
+  }
+}
+
 TEST_F(StringEdgeTest, FreeingAMiddleStringLeavesAHole) {
   BasicString* a = make_permanent("aaaaa");
   BasicString* b = make_permanent("bbbbbbb");
