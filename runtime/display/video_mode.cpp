@@ -114,6 +114,7 @@ void store_view(const WindowLayout& layout) {
 void forget_surface() {
   VideoMode.WindowSurface = nullptr;
   VideoMode.FrameBuffer = nullptr;
+  VideoMode.windowFrame = false;
   VideoMode.FrameConvert = 0;
   VideoMode.WindowWidth = 0;
   VideoMode.WindowHeight = 0;
@@ -144,6 +145,7 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
   const bool ownOrder = format.Rmask == 0xFF0000 && format.Gmask == 0xFF00 && format.Bmask == 0xFF;
   // NOTE: rows of the frame are WindowWidth pixels apart, so a surface with padded rows is drawn
   // through the shadow frame as well.
+  VideoMode.windowFrame = false;
   if (ownOrder && surface->pitch == width * DISPLAY_FRAME_PIXEL_BYTES) {
     VideoMode.FrameConvert = 0;
     VideoMode.FrameBuffer = static_cast<uint32_t*>(surface->pixels);
@@ -153,6 +155,21 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
   VideoMode.ShadowFrame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   VideoMode.FrameBuffer = VideoMode.ShadowFrame.data();
   return true;
+}
+
+// Draws into SDL 2's window surface itself while it can (the surface the frame would go into
+// has the window surface's own layout), else into the video-mode surface. A frame that lands in
+// other memory than the last one is drawn whole.
+void follow_window_frame() {
+  uint32_t* frame = nullptr;
+  if (VideoMode.FrameConvert == 0) frame = Platform_WindowFramePixels(VideoMode.WindowWidth, VideoMode.WindowHeight);
+  const bool windowFrame = frame != nullptr;
+  if (!windowFrame) frame = VideoMode.FrameConvert != 0 ? VideoMode.ShadowFrame.data()
+                                                        : static_cast<uint32_t*>(VideoMode.WindowSurface->pixels);
+  if (frame == VideoMode.FrameBuffer && windowFrame == VideoMode.windowFrame) return;
+  VideoMode.FrameBuffer = frame;
+  VideoMode.windowFrame = windowFrame;
+  DisplayState.FrameValid.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -266,6 +283,7 @@ bool VideoMode_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
       ready = set_video_mode(layout.width, layout.height, false);
     }
   }
+  if (ready) follow_window_frame();
   return ready;
 }
 

@@ -45,6 +45,9 @@ struct VideoModeState {
   std::vector<uint32_t> ShadowFrame;
   // Where the drawing steps write 0x00RRGGBB pixels; rows are WindowWidth pixels apart.
   uint32_t* FrameBuffer = nullptr;
+  // The frame is SDL 2's window surface itself (Platform_WindowFramePixels), presented whole
+  // without the SDL 1.2 layer's copies; WindowSurface then holds nothing drawn.
+  bool windowFrame = false;
   // Where the page's picture starts in the window, and window pixels per page pixel (1 or 2).
   std::atomic<int32_t> ViewOffsetX{VIDEO_MODE_VIEW_OFFSET};
   std::atomic<int32_t> ViewOffsetY{VIDEO_MODE_VIEW_OFFSET};
