@@ -50,8 +50,8 @@ static int look_up(void* library, const char* name, void* function, size_t size)
 static int calls_ready(void) {
   if (Frame.lookUp == LOOK_UP_NOT_YET) {
     void* sdl2 = dlopen(SDL2_LIBRARY, RTLD_NOLOAD | RTLD_NOW);
-    int found = sdl2 != NULL && look_up(RTLD_DEFAULT, "SDL12COMPAT_GetWindow", &Frame.layerWindow,
-                                        sizeof Frame.layerWindow);
+    int found =
+        sdl2 != NULL && look_up(RTLD_DEFAULT, "SDL12COMPAT_GetWindow", &Frame.layerWindow, sizeof Frame.layerWindow);
     found = found && look_up(sdl2, "SDL_GetCurrentVideoDriver", &Frame.videoDriver, sizeof Frame.videoDriver);
     found = found && look_up(sdl2, "SDL_GetRenderer", &Frame.windowRenderer, sizeof Frame.windowRenderer);
     found = found && look_up(sdl2, "SDL_GetRendererInfo", &Frame.rendererInfo, sizeof Frame.rendererInfo);

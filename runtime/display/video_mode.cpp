@@ -161,14 +161,14 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
 // has the window surface's own layout), else into the video-mode surface. A frame that lands in
 // other memory than the last one is drawn whole.
 void follow_window_frame() {
-  uint32_t* frame = nullptr;
-  if (VideoMode.FrameConvert == 0) frame = Platform_WindowFramePixels(VideoMode.WindowWidth, VideoMode.WindowHeight);
-  const bool windowFrame = frame != nullptr;
-  if (!windowFrame) frame = VideoMode.FrameConvert != 0 ? VideoMode.ShadowFrame.data()
-                                                        : static_cast<uint32_t*>(VideoMode.WindowSurface->pixels);
-  if (frame == VideoMode.FrameBuffer && windowFrame == VideoMode.windowFrame) return;
+  uint32_t* const layerFrame = VideoMode.FrameConvert != 0 ? VideoMode.ShadowFrame.data()
+                                                           : static_cast<uint32_t*>(VideoMode.WindowSurface->pixels);
+  uint32_t* const windowFrame =
+      VideoMode.FrameConvert == 0 ? Platform_WindowFramePixels(VideoMode.WindowWidth, VideoMode.WindowHeight) : nullptr;
+  uint32_t* const frame = windowFrame != nullptr ? windowFrame : layerFrame;
+  if (frame == VideoMode.FrameBuffer) return;
   VideoMode.FrameBuffer = frame;
-  VideoMode.windowFrame = windowFrame;
+  VideoMode.windowFrame = windowFrame != nullptr;
   DisplayState.FrameValid.store(0, std::memory_order_relaxed);
 }
 
