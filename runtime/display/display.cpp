@@ -438,7 +438,7 @@ void render_page(const ImageRecord& page) {
   }
   if (!present) return;
   if (VideoMode.FrameConvert != 0) Display_ConvertFrame(VideoMode.WindowSurface);
-  if (!VideoMode.windowFrame || composing || Platform_PresentWindowFrame() == 0) {
+  if (!VideoMode.windowFrame || composing || !VideoMode_PresentWindowFrame()) {
     // The composition picture is the SDL 1.2 layer's to draw (its surface), so a frame in the
     // window surface goes through the layer's copies while it shows.
     if (VideoMode.windowFrame) copy_to_layer_surface();

@@ -160,11 +160,19 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
 // Draws into SDL 2's window surface itself while it can (the surface the frame would go into
 // has the window surface's own layout), else into the video-mode surface. A frame that lands in
 // other memory than the last one is drawn whole.
+uint32_t* window_frame_pixels() {
+  if (VideoMode.FrameConvert != 0) return nullptr;
+  if (VideoMode.windowFrameHook != nullptr)
+    return VideoMode.windowFrameHook(VideoMode.WindowWidth, VideoMode.WindowHeight);
+  // A surface from the video-mode seam belongs to no window of SDL's.
+  if (VideoMode.setModeHook != nullptr) return nullptr;
+  return Platform_WindowFramePixels(VideoMode.WindowWidth, VideoMode.WindowHeight);
+}
+
 void follow_window_frame() {
   uint32_t* const layerFrame = VideoMode.FrameConvert != 0 ? VideoMode.ShadowFrame.data()
                                                            : static_cast<uint32_t*>(VideoMode.WindowSurface->pixels);
-  uint32_t* const windowFrame =
-      VideoMode.FrameConvert == 0 ? Platform_WindowFramePixels(VideoMode.WindowWidth, VideoMode.WindowHeight) : nullptr;
+  uint32_t* const windowFrame = window_frame_pixels();
   uint32_t* const frame = windowFrame != nullptr ? windowFrame : layerFrame;
   if (frame == VideoMode.FrameBuffer) return;
   VideoMode.FrameBuffer = frame;
@@ -285,6 +293,12 @@ bool VideoMode_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
   }
   if (ready) follow_window_frame();
   return ready;
+}
+
+bool VideoMode_PresentWindowFrame() {
+  const int32_t shown =
+      VideoMode.presentWindowFrameHook != nullptr ? VideoMode.presentWindowFrameHook() : Platform_PresentWindowFrame();
+  return shown != 0;
 }
 
 void VideoMode_Start() {
