@@ -439,8 +439,8 @@ void render_page(const ImageRecord& page) {
   if (!present) return;
   if (VideoMode.FrameConvert != 0) Display_ConvertFrame(VideoMode.WindowSurface);
   if (!VideoMode.windowFrame || composing || !VideoMode_PresentWindowFrame()) {
-    // The composition picture is the SDL 1.2 layer's to draw (its surface), so a frame in the
-    // window surface goes through the layer's copies while it shows.
+    // Through the SDL 1.2 layer: the composition picture is drawn on its surface, and it is the
+    // way left when SDL 2 refused to show its window surface.
     if (VideoMode.windowFrame) copy_to_layer_surface();
     if (composing) Composition_Overlay(VideoMode.WindowSurface);
     SDL_UpdateRect(VideoMode.WindowSurface, 0, 0, 0, 0);

@@ -143,9 +143,9 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
   }
   const SDL_PixelFormat& format = *surface->format;
   const bool ownOrder = format.Rmask == 0xFF0000 && format.Gmask == 0xFF00 && format.Bmask == 0xFF;
+  VideoMode.windowFrame = false;
   // NOTE: rows of the frame are WindowWidth pixels apart, so a surface with padded rows is drawn
   // through the shadow frame as well.
-  VideoMode.windowFrame = false;
   if (ownOrder && surface->pitch == width * DISPLAY_FRAME_PIXEL_BYTES) {
     VideoMode.FrameConvert = 0;
     VideoMode.FrameBuffer = static_cast<uint32_t*>(surface->pixels);
@@ -157,9 +157,8 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
   return true;
 }
 
-// Draws into SDL 2's window surface itself while it can (the surface the frame would go into
-// has the window surface's own layout), else into the video-mode surface. A frame that lands in
-// other memory than the last one is drawn whole.
+// SDL 2's window surface when the frame can be drawn there (the video-mode surface has its
+// layout, so nothing is converted either way); null otherwise.
 uint32_t* window_frame_pixels() {
   if (VideoMode.FrameConvert != 0) return nullptr;
   if (VideoMode.windowFrameHook != nullptr)
@@ -169,6 +168,8 @@ uint32_t* window_frame_pixels() {
   return Platform_WindowFramePixels(VideoMode.WindowWidth, VideoMode.WindowHeight);
 }
 
+// Draws into SDL 2's window surface itself while it can, else into the video-mode surface (or
+// its shadow). A frame that lands in other memory than the last one is drawn whole.
 void follow_window_frame() {
   uint32_t* const layerFrame = VideoMode.FrameConvert != 0 ? VideoMode.ShadowFrame.data()
                                                            : static_cast<uint32_t*>(VideoMode.WindowSurface->pixels);
