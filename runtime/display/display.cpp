@@ -297,43 +297,40 @@ void put_span(const uint8_t* drawn, int32_t x, int32_t y, size_t count, const ui
   if (scaleY == 2) std::memcpy(target + stride, target, count * scaleX * sizeof(uint32_t));
 }
 
-// Converts only what changed since the last pass. Rows of the page that differ from the copy
-// last drawn are compared a chunk of 8 bytes at a time; each chunk that differs is read once into
-// the copy and converted from there, so the frame shows exactly what the copy holds and the next
-// pass compares with what is on screen. False when nothing changed.
+// Converts only what changed since the last pass. The page is read whole at once, as for a full
+// conversion; rows of it that differ from the copy last drawn are compared a chunk of 8 bytes at
+// a time, and each chunk that differs is converted. What was read becomes the copy, so the frame
+// shows exactly what a full conversion of it would. False when nothing changed.
 bool draw_changes(const ImageRecord& page, const uint32_t* colours) {
   const size_t width = page.width;
+  const size_t count = Display.PrevPixels.size();
+  if (!page_differs_from(page.pixels, Display.PrevPixels.data(), count)) return false;
+  Display.shownPixels.resize(count);
+  copy_from_page(Display.shownPixels.data(), page.pixels, count);
   const bool unscaled = VideoMode.ViewScaleX.load(std::memory_order_relaxed) == 1 &&
                         VideoMode.ViewScaleY.load(std::memory_order_relaxed) == 1;
   const size_t stride = static_cast<size_t>(VideoMode.WindowWidth);
   uint32_t* frameRow = VideoMode.FrameBuffer +
                        static_cast<size_t>(VideoMode.ViewOffsetY.load(std::memory_order_relaxed)) * stride +
                        VideoMode.ViewOffsetX.load(std::memory_order_relaxed);
-  bool changed = false;
   for (int32_t y = 0; y < page.height; ++y, frameRow += stride) {
-    const uint8_t* live = page.pixels + static_cast<size_t>(y) * width;
-    uint8_t* drawn = Display.PrevPixels.data() + static_cast<size_t>(y) * width;
-    if (!page_differs_from(live, drawn, width)) continue;
-    changed = true;
+    const uint8_t* shown = Display.shownPixels.data() + static_cast<size_t>(y) * width;
+    const uint8_t* drawn = Display.PrevPixels.data() + static_cast<size_t>(y) * width;
+    if (std::memcmp(shown, drawn, width) == 0) continue;
     size_t x = 0;
     for (; x + CHANGE_CHUNK <= width; x += CHANGE_CHUNK) {
-      uint8_t chunk[CHANGE_CHUNK];
-      copy_from_page(chunk, live + x, CHANGE_CHUNK);
-      if (std::memcmp(chunk, drawn + x, CHANGE_CHUNK) == 0) continue;
-      std::memcpy(drawn + x, chunk, CHANGE_CHUNK);
+      if (std::memcmp(shown + x, drawn + x, CHANGE_CHUNK) == 0) continue;
       if (!unscaled) {
-        put_span(drawn + x, static_cast<int32_t>(x), y, CHANGE_CHUNK, colours);
+        put_span(shown + x, static_cast<int32_t>(x), y, CHANGE_CHUNK, colours);
         continue;
       }
       uint32_t* target = frameRow + x;
-      for (size_t k = 0; k < CHANGE_CHUNK; ++k) target[k] = colours[chunk[k]];
+      for (size_t k = 0; k < CHANGE_CHUNK; ++k) target[k] = colours[shown[x + k]];
     }
-    if (x < width) {
-      copy_from_page(drawn + x, live + x, width - x);
-      put_span(drawn + x, static_cast<int32_t>(x), y, width - x, colours);
-    }
+    if (x < width) put_span(shown + x, static_cast<int32_t>(x), y, width - x, colours);
   }
-  return changed;
+  Display.PrevPixels.swap(Display.shownPixels);
+  return true;
 }
 
 }  // namespace

@@ -44,8 +44,10 @@ struct DisplayRendererState {
   std::vector<uint8_t> PrevPixels = std::vector<uint8_t>(DISPLAY_DRAWN_COPY_START_SIZE);
   uint32_t SavedPalette[DISPLAY_PALETTE_ENTRIES] = {};
   SavedCursorState savedCursor;
-  // What this pass read of the shown page: a text page's cells, a row of a 32-bit page.
+  // What this pass read of the shown page: a text page's cells, a palette page's pixels, a row of
+  // a 32-bit page.
   std::vector<uint8_t> shownCells;
+  std::vector<uint8_t> shownPixels;
   std::vector<uint32_t> shownRow;
   // The frame holds exactly SavedPalette[PrevPixels] (the last drawing was a palette page's), so
   // that a pass may convert only the pixels that changed since.
