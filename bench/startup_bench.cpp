@@ -10,34 +10,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/harness.h"
+#include "bench/real_program.h"
 
 namespace {
 
 constexpr int32_t RUNS = 10;
 constexpr int32_t FRAME_TIMEOUT_MS = 20000;
-
-struct BenchDisplay {
-  XvfbServer server;
-  std::string logPath = "/tmp/scatter-startup-bench-xvfb.log";
-  bool started = false;
-  ~BenchDisplay() { Xvfb_Stop(&server); }
-};
-
-BenchDisplay& bench_display() {
-  static BenchDisplay display;
-  if (!display.started) display.started = Xvfb_Start(&display.server, display.logPath);
-  return display;
-}
-
-const char* program_path() {
-  const char* other = std::getenv("SCATTER_BENCH_EXE");
-  return other != nullptr && other[0] != '\0' ? other : SCATTER_EXE;
-}
 
 bool any_lit(const Screenshot& shot) {
   for (const uint32_t pixel : shot.pixels) {
@@ -47,7 +28,7 @@ bool any_lit(const Screenshot& shot) {
 }
 
 void BM_ExecToFirstScatterFrame(benchmark::State& state) {
-  BenchDisplay& display = bench_display();
+  BenchDisplay& display = Bench_Display();
   if (!display.started) {
     state.SkipWithError("Xvfb did not start");
     return;
@@ -59,7 +40,7 @@ void BM_ExecToFirstScatterFrame(benchmark::State& state) {
     options.display = display.server.name;
     const int64_t started = Clock_Ms();
     const auto begin = std::chrono::steady_clock::now();
-    if (!Process_Start(&scatter, program_path(), {}, options, "")) {
+    if (!Process_Start(&scatter, Bench_ProgramPath(), {}, options, "")) {
       state.SkipWithError("cannot start the program");
       return;
     }
@@ -87,7 +68,7 @@ void BM_ExecToExitWithoutDisplay(benchmark::State& state) {
     StartOptions options;
     options.environment = {"WAYLAND_DISPLAY="};
     const auto begin = std::chrono::steady_clock::now();
-    if (!Process_Start(&scatter, program_path(), {}, options, "")) {
+    if (!Process_Start(&scatter, Bench_ProgramPath(), {}, options, "")) {
       state.SkipWithError("cannot start the program");
       return;
     }

@@ -208,3 +208,7 @@ void Platform_PreparePresenting(const std::string& drivers);
 // Removes the names of the shared-memory files SDL made for its Wayland cursors in
 // XDG_RUNTIME_DIR and would leave behind; the memory itself stays mapped and in use.
 void Platform_ForgetSharedMemoryFiles();
+
+// ---- The frame drawn straight into SDL 2's window surface (window_frame_linux.c). Declared in
+// a header of their own that C can read as well, for the reason input_events.h gives.
+#include "platform/window_frame.h"

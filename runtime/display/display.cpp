@@ -402,6 +402,13 @@ void Display_ConvertFrame(SDL_Surface* surface) {
 
 namespace {
 
+// The frame drawn in SDL 2's window surface into the video-mode surface, which has its layout.
+void copy_to_layer_surface() {
+  std::memcpy(VideoMode.WindowSurface->pixels, VideoMode.FrameBuffer,
+              static_cast<size_t>(VideoMode.WindowWidth) * static_cast<size_t>(VideoMode.WindowHeight) *
+                  DISPLAY_FRAME_PIXEL_BYTES);
+}
+
 // Lays the page out in the window, draws it by its kind and presents the frame.
 void render_page(const ImageRecord& page) {
   int32_t pageWidth = 0;
@@ -428,8 +435,13 @@ void render_page(const ImageRecord& page) {
   }
   if (!present) return;
   if (VideoMode.FrameConvert != 0) Display_ConvertFrame(VideoMode.WindowSurface);
-  if (composing) Composition_Overlay(VideoMode.WindowSurface);
-  SDL_UpdateRect(VideoMode.WindowSurface, 0, 0, 0, 0);
+  if (!VideoMode.windowFrame || composing || !VideoMode_PresentWindowFrame()) {
+    // Through the SDL 1.2 layer: the composition picture is drawn on its surface, and it is the
+    // way left when SDL 2 refused to show its window surface.
+    if (VideoMode.windowFrame) copy_to_layer_surface();
+    if (composing) Composition_Overlay(VideoMode.WindowSurface);
+    SDL_UpdateRect(VideoMode.WindowSurface, 0, 0, 0, 0);
+  }
   ++Display.presentCount;
   DisplayState.FrameValid.store(composing ? 0 : 1, std::memory_order_relaxed);
 }

@@ -114,6 +114,7 @@ void store_view(const WindowLayout& layout) {
 void forget_surface() {
   VideoMode.WindowSurface = nullptr;
   VideoMode.FrameBuffer = nullptr;
+  VideoMode.windowFrame = false;
   VideoMode.FrameConvert = 0;
   VideoMode.WindowWidth = 0;
   VideoMode.WindowHeight = 0;
@@ -142,6 +143,7 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
   }
   const SDL_PixelFormat& format = *surface->format;
   const bool ownOrder = format.Rmask == 0xFF0000 && format.Gmask == 0xFF00 && format.Bmask == 0xFF;
+  VideoMode.windowFrame = false;
   // NOTE: rows of the frame are WindowWidth pixels apart, so a surface with padded rows is drawn
   // through the shadow frame as well.
   if (ownOrder && surface->pitch == width * DISPLAY_FRAME_PIXEL_BYTES) {
@@ -153,6 +155,30 @@ bool set_video_mode(int32_t width, int32_t height, bool fullScreen) {
   VideoMode.ShadowFrame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   VideoMode.FrameBuffer = VideoMode.ShadowFrame.data();
   return true;
+}
+
+// SDL 2's window surface when the frame can be drawn there (the video-mode surface has its
+// layout, so nothing is converted either way); null otherwise.
+uint32_t* window_frame_pixels() {
+  if (VideoMode.FrameConvert != 0) return nullptr;
+  if (VideoMode.windowFrameHook != nullptr)
+    return VideoMode.windowFrameHook(VideoMode.WindowWidth, VideoMode.WindowHeight);
+  // A surface from the video-mode seam belongs to no window of SDL's.
+  if (VideoMode.setModeHook != nullptr) return nullptr;
+  return Platform_WindowFramePixels(VideoMode.WindowWidth, VideoMode.WindowHeight);
+}
+
+// Draws into SDL 2's window surface itself while it can, else into the video-mode surface (or
+// its shadow). A frame that lands in other memory than the last one is drawn whole.
+void follow_window_frame() {
+  uint32_t* const layerFrame = VideoMode.FrameConvert != 0 ? VideoMode.ShadowFrame.data()
+                                                           : static_cast<uint32_t*>(VideoMode.WindowSurface->pixels);
+  uint32_t* const windowFrame = window_frame_pixels();
+  uint32_t* const frame = windowFrame != nullptr ? windowFrame : layerFrame;
+  if (frame == VideoMode.FrameBuffer) return;
+  VideoMode.FrameBuffer = frame;
+  VideoMode.windowFrame = windowFrame != nullptr;
+  DisplayState.FrameValid.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -266,7 +292,14 @@ bool VideoMode_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
       ready = set_video_mode(layout.width, layout.height, false);
     }
   }
+  if (ready) follow_window_frame();
   return ready;
+}
+
+bool VideoMode_PresentWindowFrame() {
+  const int32_t shown =
+      VideoMode.presentWindowFrameHook != nullptr ? VideoMode.presentWindowFrameHook() : Platform_PresentWindowFrame();
+  return shown != 0;
 }
 
 void VideoMode_Start() {

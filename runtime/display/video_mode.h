@@ -19,6 +19,10 @@ struct FullScreenSize {
 
 // Test seam for the video-mode change: when set it is called instead of SDL_SetVideoMode.
 using VideoModeSetter = SDL_Surface* (*)(int width, int height, int bitsPerPixel, Uint32 flags);
+// Test seam for SDL 2's window surface: when set, these are called instead of
+// Platform_WindowFramePixels and Platform_PresentWindowFrame.
+using WindowFramePixels = uint32_t* (*)(int32_t width, int32_t height);
+using WindowFramePresent = int32_t (*)();
 
 // Where the view starts, and how it stays in a window: at the window's top left, one window
 // pixel per page pixel.
@@ -45,6 +49,9 @@ struct VideoModeState {
   std::vector<uint32_t> ShadowFrame;
   // Where the drawing steps write 0x00RRGGBB pixels; rows are WindowWidth pixels apart.
   uint32_t* FrameBuffer = nullptr;
+  // The frame is SDL 2's window surface itself (Platform_WindowFramePixels), presented whole
+  // without the SDL 1.2 layer's copies; WindowSurface then holds nothing drawn.
+  bool windowFrame = false;
   // Where the page's picture starts in the window, and window pixels per page pixel (1 or 2).
   std::atomic<int32_t> ViewOffsetX{VIDEO_MODE_VIEW_OFFSET};
   std::atomic<int32_t> ViewOffsetY{VIDEO_MODE_VIEW_OFFSET};
@@ -63,8 +70,11 @@ struct VideoModeState {
   // not allocate).
   std::vector<FullScreenSize> wholeScaleModes = std::vector<FullScreenSize>(1, FullScreenSize{0, 0});
 
-  // The test seam above; null: SDL_SetVideoMode.
+  // The test seams above; null: SDL_SetVideoMode, and the platform's window surface (asked
+  // only for the surfaces SDL_SetVideoMode gives).
   VideoModeSetter setModeHook = nullptr;
+  WindowFramePixels windowFrameHook = nullptr;
+  WindowFramePresent presentWindowFrameHook = nullptr;
 };
 extern VideoModeState VideoMode;
 
@@ -103,6 +113,10 @@ FullScreenChoice VideoMode_FullScreenChoice(const std::vector<FullScreenSize>& m
 // pixels) out in the window or full-screen mode, and sets the video mode when the size or the
 // mode changed. True when FrameBuffer is ready for drawing.
 bool VideoMode_PrepareWindow(int32_t pageWidth, int32_t pageHeight);
+
+// Presents the frame drawn into SDL 2's window surface (windowFrame), whole; false when that
+// was refused, and the frame must go through the video-mode surface instead.
+bool VideoMode_PresentWindowFrame();
 
 // Start-up, once SDL's video is up: lists the full-screen modes SDL offers (FullScreenModes,
 // FullScreenAnySize).
