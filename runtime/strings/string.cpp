@@ -370,14 +370,7 @@ BasicString* Str_AssignInPool(BasicString* destination, BasicString* source) {
     Str_CopyText(d->text, s->text, n);
     if (n < d->length) std::memset(d->text + n, ' ', static_cast<size_t>(d->length - n));
   } else if (s->temporary != 0 && s->fixedLength == 0 && s->readOnly == 0 && s->inLowMemory == d->inLowMemory) {
-    BasicString** list = d->inLowMemory != 0 ? Strings.low.list : Strings.pool.list;
-    if (d->listIndex != STR_NO_LIST_ENTRY) list[d->listIndex] = STR_FREE_ENTRY;
-    if (s->listIndex != STR_NO_LIST_ENTRY) list[s->listIndex] = d;
-    d->listIndex = s->listIndex;
-    Strings.temps[s->tempIndex] = STR_FREE_ENTRY;
-    if (static_cast<uint32_t>(s->tempIndex) == Strings.TempCount - 1) --Strings.TempCount;
-    d->text = s->text;
-    d->length = s->length;
+    Str_TakeOverText(d, s, d->inLowMemory != 0 ? Strings.low.list : Strings.pool.list);
     give_record(s);
     takenOver = true;
   } else if (s->length <= d->length) {

@@ -298,6 +298,18 @@ inline BasicString* Str_FromText(const char* text) {
   return Str_FromTextLength(text, text == nullptr ? 0 : static_cast<int32_t>(std::strlen(text)));
 }
 
+// d takes over the text and the list entry of s, a temporary of the same pool whose list is given;
+// s leaves the temporary list and its record is the caller's to give back.
+[[gnu::always_inline]] inline void Str_TakeOverText(BasicString* d, BasicString* s, BasicString** list) {
+  if (d->listIndex != STR_NO_LIST_ENTRY) list[d->listIndex] = STR_FREE_ENTRY;
+  if (s->listIndex != STR_NO_LIST_ENTRY) list[s->listIndex] = d;
+  d->listIndex = s->listIndex;
+  Strings.temps[s->tempIndex] = STR_FREE_ENTRY;
+  if (static_cast<uint32_t>(s->tempIndex) == Strings.TempCount - 1) --Strings.TempCount;
+  d->text = s->text;
+  d->length = s->length;
+}
+
 // Gives destination the source's text; consumes the source when it is a temporary.
 inline BasicString* Str_Assign(BasicString* destination, BasicString* source) {
   BasicString* d = destination;
@@ -315,13 +327,7 @@ inline BasicString* Str_Assign(BasicString* destination, BasicString* source) {
   }
   if ((flags & STR_FLAG_READ_ONLY) == 0) {
     // A temporary's text is taken over: nothing is copied.
-    if (d->listIndex != STR_NO_LIST_ENTRY) p.list[d->listIndex] = STR_FREE_ENTRY;
-    if (s->listIndex != STR_NO_LIST_ENTRY) p.list[s->listIndex] = d;
-    d->listIndex = s->listIndex;
-    st.temps[s->tempIndex] = STR_FREE_ENTRY;
-    if (static_cast<uint32_t>(s->tempIndex) == st.TempCount - 1) --st.TempCount;
-    d->text = s->text;
-    d->length = s->length;
+    Str_TakeOverText(d, s, p.list);
     Str_PushRecord(s);
     return d;
   }
