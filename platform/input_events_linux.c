@@ -6,13 +6,11 @@
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_hints.h>
 #include <SDL2/SDL_scancode.h>
-#include <dlfcn.h>
 #include <pthread.h>
 #include <string.h>
 
 #include "platform/input_events.h"
-
-static const char* const SDL2_LIBRARY = "libSDL2-2.0.so.0";
+#include "platform/sdl2_lookup.h"
 
 struct ScancodeKey {
   SDL_Scancode scancode;
@@ -71,20 +69,13 @@ static int watch(void* unused, SDL_Event* event) {
   return 1;
 }
 
-// dlsym's object pointer into a function pointer: ISO C has no cast between the two, POSIX
-// guarantees the representations agree.
-static void look_up(void* library, const char* name, void* function, size_t size) {
-  void* found = dlsym(library, name);
-  memcpy(function, &found, size);
-}
-
 int32_t Platform_WatchInputEvents(PlatformInputEventCallback callback) {
-  void* sdl2 = dlopen(SDL2_LIBRARY, RTLD_NOLOAD | RTLD_NOW);
+  void* sdl2 = Sdl2Lookup_Library();
   if (sdl2 == NULL) return 0;
   SDL_bool (*setHint)(const char*, const char*) = NULL;
   void (*addWatch)(SDL_EventFilter, void*) = NULL;
-  look_up(sdl2, "SDL_SetHint", &setHint, sizeof setHint);
-  look_up(sdl2, "SDL_AddEventWatch", &addWatch, sizeof addWatch);
+  Sdl2Lookup_Function(sdl2, "SDL_SetHint", &setHint, sizeof setHint);
+  Sdl2Lookup_Function(sdl2, "SDL_AddEventWatch", &addWatch, sizeof addWatch);
   if (setHint == NULL || addWatch == NULL) return 0;
   setHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   WatchThread = pthread_self();

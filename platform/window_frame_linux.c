@@ -14,9 +14,9 @@
 #include <dlfcn.h>
 #include <string.h>
 
+#include "platform/sdl2_lookup.h"
 #include "platform/window_frame.h"
 
-static const char* const SDL2_LIBRARY = "libSDL2-2.0.so.0";
 // The only driver whose software framebuffer the frame was measured and checked on.
 static const char* const FRAME_VIDEO_DRIVER = "x11";
 static const char* const FRAME_RENDERER = "software";
@@ -37,26 +37,21 @@ struct WindowFrameCalls {
 };
 static struct WindowFrameCalls Frame;
 
-// dlsym's object pointer into a function pointer: ISO C has no cast between the two, POSIX
-// guarantees the representations agree.
-static int look_up(void* library, const char* name, void* function, size_t size) {
-  void* found = dlsym(library, name);
-  memcpy(function, &found, size);
-  return found != NULL;
-}
-
 // NOTE: SDL 2 is there only once the SDL 1.2 layer has started video; the first call comes
 // after a video-mode change, so one attempt decides for the whole run.
 static int calls_ready(void) {
   if (Frame.lookUp == LOOK_UP_NOT_YET) {
-    void* sdl2 = dlopen(SDL2_LIBRARY, RTLD_NOLOAD | RTLD_NOW);
-    int found =
-        sdl2 != NULL && look_up(RTLD_DEFAULT, "SDL12COMPAT_GetWindow", &Frame.layerWindow, sizeof Frame.layerWindow);
-    found = found && look_up(sdl2, "SDL_GetCurrentVideoDriver", &Frame.videoDriver, sizeof Frame.videoDriver);
-    found = found && look_up(sdl2, "SDL_GetRenderer", &Frame.windowRenderer, sizeof Frame.windowRenderer);
-    found = found && look_up(sdl2, "SDL_GetRendererInfo", &Frame.rendererInfo, sizeof Frame.rendererInfo);
-    found = found && look_up(sdl2, "SDL_GetWindowSurface", &Frame.windowSurface, sizeof Frame.windowSurface);
-    found = found && look_up(sdl2, "SDL_UpdateWindowSurface", &Frame.updateSurface, sizeof Frame.updateSurface);
+    void* sdl2 = Sdl2Lookup_Library();
+    int found = sdl2 != NULL && Sdl2Lookup_Function(RTLD_DEFAULT, "SDL12COMPAT_GetWindow", &Frame.layerWindow,
+                                                    sizeof Frame.layerWindow);
+    found =
+        found && Sdl2Lookup_Function(sdl2, "SDL_GetCurrentVideoDriver", &Frame.videoDriver, sizeof Frame.videoDriver);
+    found = found && Sdl2Lookup_Function(sdl2, "SDL_GetRenderer", &Frame.windowRenderer, sizeof Frame.windowRenderer);
+    found = found && Sdl2Lookup_Function(sdl2, "SDL_GetRendererInfo", &Frame.rendererInfo, sizeof Frame.rendererInfo);
+    found =
+        found && Sdl2Lookup_Function(sdl2, "SDL_GetWindowSurface", &Frame.windowSurface, sizeof Frame.windowSurface);
+    found =
+        found && Sdl2Lookup_Function(sdl2, "SDL_UpdateWindowSurface", &Frame.updateSurface, sizeof Frame.updateSurface);
     Frame.lookUp = found ? LOOK_UP_DONE : LOOK_UP_FAILED;
   }
   return Frame.lookUp == LOOK_UP_DONE;
