@@ -296,6 +296,11 @@ inline bool cells_whole(const FillForm& form, int32_t column, int32_t count, int
          static_cast<uint32_t>(row - 1) < static_cast<uint32_t>(form.wholeRows);
 }
 
+// The first pixel of the cell at the column and row (both from 1) on the form's page.
+inline uint8_t* cell_target(const FillForm& form, int32_t column, int32_t row) {
+  return form.pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes;
+}
+
 // The run of count cells from the column when the image's form is the one worked out, the fast fill
 // applies and the cells lie whole on the page; false otherwise.
 [[gnu::always_inline]] inline bool narrow_run(const ImageRecord* image, int32_t column, int32_t count, NarrowRun* run) {
@@ -305,8 +310,7 @@ inline bool cells_whole(const FillForm& form, int32_t column, int32_t count, int
   const int32_t row = image->cursorRow;
   // Columns and rows from 1: the cells [column, column + count) of the row lie whole on the page.
   if (!cells_whole(form, column, count, 0, row)) return false;
-  *run = {form.pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
-          form.stride, form.height, &ColoredCellCache, form.wide};
+  *run = {cell_target(form, column, row), form.stride, form.height, &ColoredCellCache, form.wide};
   return true;
 }
 
@@ -441,8 +445,7 @@ template <int32_t HEIGHT>
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + stride), _mm256_permute2x128_si256(abOdd, cdOdd, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + 2 * stride),
                         _mm256_permute2x128_si256(abEven, cdEven, 0x31));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + 3 * stride),
-                        _mm256_permute2x128_si256(abOdd, cdOdd, 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + 3 * stride), _mm256_permute2x128_si256(abOdd, cdOdd, 0x31));
   }
   if (r < HEIGHT) {
     const __m128i ra = _mm_load_si128(reinterpret_cast<const __m128i*>(a + r));
@@ -608,12 +611,9 @@ void Text_DrawChar(int32_t code) {
   // The cell of the 8 x 14 font on a page whose form is current, its glyph coloured already; every
   // other cell goes the longer way.
   const int32_t row = image->cursorRow;
-  if (form_current(image) && form.height == FONT_8X14_HEIGHT &&
-      static_cast<uint32_t>(column - 1) < static_cast<uint32_t>(form.wholeColumns) &&
-      static_cast<uint32_t>(row - 1) < static_cast<uint32_t>(form.wholeRows) && cache.colored[byte] != 0) [[likely]] {
-    copy_cell<FONT_8X14_HEIGHT>(
-        form.pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
-        form.stride, cache.rows[byte]);
+  if (form_current(image) && form.height == FONT_8X14_HEIGHT && cells_whole(form, column, 1, 0, row) &&
+      cache.colored[byte] != 0) [[likely]] {
+    copy_cell<FONT_8X14_HEIGHT>(cell_target(form, column, row), form.stride, cache.rows[byte]);
     return;
   }
   draw_char_afresh(image, code, column);
@@ -630,9 +630,7 @@ bool Text_PrintRunBeforeEdge(const uint8_t* codes, int32_t count) {
   // A form the fast fill does not take has no whole columns, and so nothing passes; one that it
   // takes has a cell height with a fill of its own.
   if (!cells_whole(form, column, count, 1, row)) return false;
-  const NarrowRun run{
-      form.pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes,
-      form.stride, form.height, &ColoredCellCache, form.wide};
+  const NarrowRun run{cell_target(form, column, row), form.stride, form.height, &ColoredCellCache, form.wide};
   // The cursor first, so that the fill is the last thing done and nothing waits for it.
   image->cursorColumn = static_cast<int16_t>(column + count);
   return fill_run(run, codes, count);
