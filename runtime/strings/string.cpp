@@ -91,7 +91,7 @@ constexpr BasicString FRESH_EMPTY_RECORD{.text = const_cast<char*>(STR_NO_POOL_T
 inline void give_record(BasicString* record) {
   StringRecordPool& pool = Strings.records;
   if (pool.freeCount == pool.freeCapacity) grow_free_stack();
-  pool.freeStack[pool.freeCount++] = record;
+  Str_PushRecord(record);
 }
 
 [[gnu::always_inline]] inline void enter_temp(BasicString* s) {
@@ -105,16 +105,6 @@ inline void give_record(BasicString* record) {
   Strings.temps[Strings.TempCount] = s;
   ++Strings.TempCount;
   s->temporary = 1;
-}
-
-// Frees a consumed temporary operand.
-void free_source(BasicString* s) {
-  if (s->readOnly != 0 && s->fieldLink == 0) {
-    if (s->tempIndex != 0) Str_LeaveTemps(s);
-    give_record(s);
-    return;
-  }
-  Str_FreeInPool(s);
 }
 
 // Squeezes out the free entries (renumbering), then doubles the list when still half full.
@@ -381,7 +371,7 @@ BasicString* Str_AssignInPool(BasicString* destination, BasicString* source) {
   } else {
     assign_longer_in_pool(d, s);
   }
-  if (!takenOver && s->temporary != 0) free_source(s);
+  if (!takenOver && s->temporary != 0) Str_FreeSource(s);
   if (d->descriptor != nullptr) write_descriptor(d);
   return d;
 }
@@ -398,15 +388,15 @@ BasicString* Str_ConcatInPool(BasicString* a, BasicString* b) {
       a->listIndex == p.count - 1 && (a->text - p.start) + length <= p.used) {
     Str_CopyText(a->text + a->length, b->text, b->length);
     a->length = static_cast<int32_t>(length);
-    if (b->temporary != 0 && b != a) free_source(b);
+    if (b->temporary != 0 && b != a) Str_FreeSource(b);
     return a;
   }
   // Str_New may compact the pool: the operands' text pointers are read after it.
   BasicString* r = Str_NewInPool(static_cast<int32_t>(length), 1);
   Str_CopyText(r->text, a->text, a->length);
   Str_CopyText(r->text + a->length, b->text, b->length);
-  if (a->temporary != 0) free_source(a);
-  if (b->temporary != 0 && b != a) free_source(b);
+  if (a->temporary != 0) Str_FreeSource(a);
+  if (b->temporary != 0 && b != a) Str_FreeSource(b);
   return r;
 }
 
