@@ -470,22 +470,18 @@ void render_page(const ImageRecord& page) {
   }
   if (!present) return;
   if (VideoMode.FrameConvert != 0) Display_ConvertFrame(VideoMode.WindowSurface);
-  // Only what this pass drew is shown. A pass that drew nothing (an unchanged text page) and one
-  // with the composition picture over the frame show the whole window.
-  DisplayArea shown = Display.drawnArea;
-  if (composing || shown.right <= shown.left) shown = whole_window();
+  // Only what this pass drew is shown in SDL 2's window surface; a pass that drew nothing (an
+  // unchanged text page) shows the whole window.
+  const DisplayArea& drawn = Display.drawnArea;
+  const DisplayArea shown = drawn.right > drawn.left ? drawn : whole_window();
   if (!VideoMode.windowFrame || composing ||
       !VideoMode_PresentWindowFrame(shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top)) {
     // Through the SDL 1.2 layer: the composition picture is drawn on its surface, and it is the
-    // way left when SDL 2 refused to show its window surface. The layer last showed an older
-    // frame than the window surface holds, so then the whole frame goes through.
-    if (VideoMode.windowFrame) {
-      copy_to_layer_surface();
-      shown = whole_window();
-    }
+    // way left when SDL 2 refused to show its window surface. NOTE: always the whole window, as
+    // the layer shows an update of part of it only at the next event poll.
+    if (VideoMode.windowFrame) copy_to_layer_surface();
     if (composing) Composition_Overlay(VideoMode.WindowSurface);
-    SDL_UpdateRect(VideoMode.WindowSurface, shown.left, shown.top, static_cast<Uint32>(shown.right - shown.left),
-                   static_cast<Uint32>(shown.bottom - shown.top));
+    SDL_UpdateRect(VideoMode.WindowSurface, 0, 0, 0, 0);
   }
   ++Display.presentCount;
   DisplayState.FrameValid.store(composing ? 0 : 1, std::memory_order_relaxed);

@@ -63,8 +63,9 @@ struct DisplayRendererState {
   bool frameFromPalette = false;
   // A render-lock request has been granted: the program has made its own screen.
   bool lockGranted = false;
-  // What this pass drew into the frame. A present shows only that: the rest of the window still
-  // shows the frame as it is, since every earlier pass presented what it drew.
+  // What this pass drew into the frame. A present into SDL 2's window surface shows only that:
+  // the rest of the window still shows the frame as it is, since every earlier pass presented
+  // what it drew.
   DisplayArea drawnArea;
   // Frames presented so far (the tests and the benchmark read it).
   uint32_t presentCount = 0;
