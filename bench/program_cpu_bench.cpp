@@ -4,8 +4,10 @@
 // SDL's own), over SCATTER_BENCH_CPU_SECONDS (30 by default) of the real program under a private
 // Xvfb, from /proc/<pid>/task/*/schedstat (time on a processor in nanoseconds; where the kernel
 // keeps no such file, user plus system time from .../stat in clock ticks), after a second of
-// warm-up once the window shows. The target is outside_pct under 4. SCATTER_BENCH_EXE names another build of the
-// program to weigh instead (for before-and-after comparisons, run in turns).
+// warm-up once the window shows. Beside them, xserver_pct: the private Xvfb's own time over the
+// same span, which is what presenting the frames costs the X server. The target is outside_pct
+// under 4. SCATTER_BENCH_EXE names another build of the program to weigh instead (for
+// before-and-after comparisons, run in turns).
 // Beside it the baseline: the two threads' prescribed pacing alone, with no work between the
 // sleeps (the timer thread's three yields and a 1 ms sleep, the main loop's 15 ms and 1 ms
 // sleeps), weighed the same way over the same time. It is the floor that the sleeps and wake-ups
@@ -96,6 +98,13 @@ std::map<int64_t, ThreadTimes> thread_times(pid_t pid) {
   return times;
 }
 
+// A process's processor time so far in seconds: all its threads.
+double process_seconds(pid_t pid) {
+  double seconds = 0;
+  for (const auto& [id, times] : thread_times(pid)) seconds += times.seconds;
+  return seconds;
+}
+
 void BM_RealProgramOutsideItsProgramThread(benchmark::State& state) {
   BenchDisplay& display = Bench_Display();
   if (!display.started) {
@@ -121,9 +130,11 @@ void BM_RealProgramOutsideItsProgramThread(benchmark::State& state) {
     }
     Clock_SleepMs(WARM_UP_MS);
     const std::map<int64_t, ThreadTimes> before = thread_times(scatter.pid);
+    const double serverBefore = process_seconds(display.server.pid);
     const auto begin = std::chrono::steady_clock::now();
     Clock_SleepMs(weighed_seconds() * 1000);
     const std::map<int64_t, ThreadTimes> after = thread_times(scatter.pid);
+    const double serverAfter = process_seconds(display.server.pid);
     const double elapsed = seconds_since(begin);
     state.SetIterationTime(elapsed);
     const int64_t program = Process_BusiestThread(scatter.pid);
@@ -157,6 +168,8 @@ void BM_RealProgramOutsideItsProgramThread(benchmark::State& state) {
     state.counters["others_pct"] = othersPct;
     state.counters["outside_pct"] = mainPct + othersPct;
     state.counters["program_pct"] = programPct;
+    // What showing the frames costs the X server besides (its other clients here only wait).
+    state.counters["xserver_pct"] = 100.0 * (serverAfter - serverBefore) / elapsed;
     // Every 4th timer pass sleeps; the passes a second are about 4 times this.
     state.counters["timer_sleeps_per_s"] = timerSleeps;
   }
