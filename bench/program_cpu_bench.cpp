@@ -2,9 +2,12 @@
 // What the running program costs outside its program thread, in per cent of one core: its main
 // thread (main loop and renderer) and the other threads but the program thread (the timer thread,
 // SDL's own), over SCATTER_BENCH_CPU_SECONDS (30 by default) of the real program under a private
-// Xvfb, from /proc/<pid>/task/*/stat (user plus system time), after a second of warm-up once the
-// window shows. The target is outside_pct under 4. SCATTER_BENCH_EXE names another build of the
-// program to weigh instead (for before-and-after comparisons, run in turns).
+// Xvfb, from /proc/<pid>/task/*/schedstat (time on a processor in nanoseconds; where the kernel
+// keeps no such file, user plus system time from .../stat in clock ticks), after a second of
+// warm-up once the window shows. Beside them, xserver_pct: the private Xvfb's own time over the
+// same span, which is what presenting the frames costs the X server. The target is outside_pct
+// under 4. SCATTER_BENCH_EXE names another build of the program to weigh instead (for
+// before-and-after comparisons, run in turns).
 // Beside it the baseline: the two threads' prescribed pacing alone, with no work between the
 // sleeps (the timer thread's three yields and a 1 ms sleep, the main loop's 15 ms and 1 ms
 // sleeps), weighed the same way over the same time. It is the floor that the sleeps and wake-ups
@@ -48,33 +51,58 @@ double seconds_since(std::chrono::steady_clock::time_point begin) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
-// One thread's processor time so far (user plus system, clock ticks) and its voluntary sleeps.
+// One thread's processor time so far in seconds and its voluntary sleeps.
 struct ThreadTimes {
-  int64_t ticks = 0;
+  double seconds = 0;
   int64_t sleeps = 0;
 };
+
+// A thread's processor time from its schedstat file (its first field, in nanoseconds). It
+// resolves the main thread's 1 % of a core; a clock tick of stat is 10 ms, a third of a per cent
+// of a core over 30 s.
+bool scheduled_seconds(const std::string& folder, double* seconds) {
+  std::istringstream fields(File_Read(folder + "/schedstat"));
+  long long nanoseconds = 0;
+  if (!(fields >> nanoseconds) || nanoseconds <= 0) return false;
+  *seconds = static_cast<double>(nanoseconds) * 1e-9;
+  return true;
+}
+
+// The same from stat: user plus system time, the 12th and 13th fields after the name in
+// parentheses (which may hold spaces).
+double ticked_seconds(const std::string& folder) {
+  const std::string stat = File_Read(folder + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  int64_t ticks = 0;
+  for (int32_t i = 1; i <= 13 && fields >> field; ++i) {
+    if (i >= 12) ticks += std::atoll(field.c_str());
+  }
+  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 // Every thread of the process, by thread id.
 std::map<int64_t, ThreadTimes> thread_times(pid_t pid) {
   std::map<int64_t, ThreadTimes> times;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    const std::string stat = File_Read(entry.path().string() + "/stat");
-    // The name in parentheses may hold spaces; user and system time are the 12th and 13th fields
-    // after it.
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
+    const std::string folder = entry.path().string();
     ThreadTimes thread;
-    for (int32_t i = 1; i <= 13 && fields >> field; ++i) {
-      if (i >= 12) thread.ticks += std::atoll(field.c_str());
-    }
+    if (!scheduled_seconds(folder, &thread.seconds)) thread.seconds = ticked_seconds(folder);
     const int64_t id = std::atoll(entry.path().filename().c_str());
     thread.sleeps = Thread_StatusValue(pid, id, "voluntary_ctxt_switches");
     times[id] = thread;
   }
   return times;
+}
+
+// A process's processor time so far in seconds: all its threads.
+double process_seconds(pid_t pid) {
+  double seconds = 0;
+  for (const auto& [id, times] : thread_times(pid)) seconds += times.seconds;
+  return seconds;
 }
 
 void BM_RealProgramOutsideItsProgramThread(benchmark::State& state) {
@@ -85,7 +113,6 @@ void BM_RealProgramOutsideItsProgramThread(benchmark::State& state) {
   }
   const std::string home = "/tmp/scatter-cpu-bench-home-" + std::to_string(getpid());
   std::filesystem::create_directories(home);
-  const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
   for (auto _ : state) {
     ChildProcess scatter;
     scatter.stderrPath = "/dev/null";
@@ -103,9 +130,11 @@ void BM_RealProgramOutsideItsProgramThread(benchmark::State& state) {
     }
     Clock_SleepMs(WARM_UP_MS);
     const std::map<int64_t, ThreadTimes> before = thread_times(scatter.pid);
+    const double serverBefore = process_seconds(display.server.pid);
     const auto begin = std::chrono::steady_clock::now();
     Clock_SleepMs(weighed_seconds() * 1000);
     const std::map<int64_t, ThreadTimes> after = thread_times(scatter.pid);
+    const double serverAfter = process_seconds(display.server.pid);
     const double elapsed = seconds_since(begin);
     state.SetIterationTime(elapsed);
     const int64_t program = Process_BusiestThread(scatter.pid);
@@ -120,7 +149,7 @@ void BM_RealProgramOutsideItsProgramThread(benchmark::State& state) {
     for (const auto& [id, times] : after) {
       const auto was = before.find(id);
       if (was == before.end()) continue;
-      const double pct = 100.0 * static_cast<double>(times.ticks - was->second.ticks) / ticksPerSecond / elapsed;
+      const double pct = 100.0 * (times.seconds - was->second.seconds) / elapsed;
       if (id == scatter.pid) {
         mainPct = pct;
       } else if (id == program) {
@@ -139,6 +168,8 @@ void BM_RealProgramOutsideItsProgramThread(benchmark::State& state) {
     state.counters["others_pct"] = othersPct;
     state.counters["outside_pct"] = mainPct + othersPct;
     state.counters["program_pct"] = programPct;
+    // What showing the frames costs the X server besides (its other clients here only wait).
+    state.counters["xserver_pct"] = 100.0 * (serverAfter - serverBefore) / elapsed;
     // Every 4th timer pass sleeps; the passes a second are about 4 times this.
     state.counters["timer_sleeps_per_s"] = timerSleeps;
   }

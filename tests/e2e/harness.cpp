@@ -773,3 +773,22 @@ std::string Paths_Joined(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) text += "\n  " + path;
   return text;
 }
+
+Window Window_Cover(Display* display, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) {
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = colour;
+  const Window cover = XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display, cover);
+  XSync(display, False);
+  return cover;
+}
+
+void Window_Uncover(Display* display, Window cover) {
+  XDestroyWindow(display, cover);
+  XSync(display, False);
+}
+
+Screenshot Screen_Screenshot(Display* display) { return Window_Screenshot(display, DefaultRootWindow(display)); }

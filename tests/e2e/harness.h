@@ -203,3 +203,11 @@ std::vector<std::string> Home_Environment(const std::string& homeDir);
 std::vector<std::string> Folder_Tree(const std::string& folder);
 // The paths one a line, each indented, for a failure message that names them ("" when none).
 std::string Paths_Joined(const std::vector<std::string>& paths);
+
+// A plain window of one colour at (x, y) on the root window, above every other and left alone
+// by a window manager, shown once the server has it; Window_Uncover takes it away again.
+// Screen_Screenshot is the whole screen, as a person sees it (a window's own picture may hold
+// what another window covers).
+Window Window_Cover(Display* display, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour);
+void Window_Uncover(Display* display, Window cover);
+Screenshot Screen_Screenshot(Display* display);

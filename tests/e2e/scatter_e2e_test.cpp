@@ -196,6 +196,87 @@ TEST_F(ScatterE2eTest, ShowsTheScatterAndItsCoordinatesAndEndsOnClose) {
   EXPECT_EQ(Process_WaitExit(&scatter, HARNESS_EXIT_TIMEOUT_MS), 0) << Process_Stderr(scatter);
 }
 
+// Pixels of the rectangle (left, top, width, height) of a screenshot that have the colour.
+int32_t count_colour(const Screenshot& shot, int32_t left, int32_t top, int32_t width, int32_t height,
+                     uint32_t colour) {
+  int32_t count = 0;
+  for (int32_t y = top; y < top + height; ++y) {
+    for (int32_t x = left; x < left + width; ++x) count += shot.At(x, y) == colour;
+  }
+  return count;
+}
+
+// A part of the window that another window covered and then uncovered shows the page again,
+// though the page there hardly changes: the right-hand part stays black, and a dot once drawn
+// stays (most passes plot a point already drawn). The cover is white, a colour the program never
+// shows.
+TEST_F(ScatterE2eTest, AnUncoveredPartOfTheWindowShowsThePageAgain) {
+  constexpr uint32_t WHITE = 0xFFFFFF;
+  constexpr int32_t COVER_LEFT = 300;  // over both the scatter and the empty part
+  constexpr int32_t COVER_TOP = 100;
+  constexpr int32_t COVER_WIDTH = 200;
+  constexpr int32_t COVER_HEIGHT = 150;
+  ChildProcess scatter;
+  ASSERT_NE(start_scatter(&scatter), 0u);
+  // Once there are dots under the cover (the scatter stays sparse: its points repeat).
+  constexpr int32_t DOTS_UNDER_COVER = 20;
+  Screenshot before;
+  const int64_t dotsDeadline = Clock_Ms() + READ_DEADLINE_MS;
+  bool dots = false;
+  while (!dots && Clock_Ms() < dotsDeadline) {
+    before = Window_Screenshot(server.display, program_window());
+    dots = before.width == PAGE_WIDTH &&
+           count_colour(before, COVER_LEFT, COVER_TOP, 100, COVER_HEIGHT, LIGHT_GREY) >= DOTS_UNDER_COVER;
+    if (!dots) Clock_SleepMs(HARNESS_POLL_MS * 10);
+  }
+  ASSERT_TRUE(dots) << "fewer than " << DOTS_UNDER_COVER << " dots under the cover";
+
+  // From here on the screen is read, as a person sees it: the window's own picture may hold the
+  // page under the cover.
+  const WindowGeometry geometry = Window_Geometry(server.display, program_window());
+  const int32_t left = geometry.x + COVER_LEFT;
+  const int32_t top = geometry.y + COVER_TOP;
+  const Window cover = Window_Cover(server.display, left, top, COVER_WIDTH, COVER_HEIGHT, WHITE);
+  bool covered = false;
+  const int64_t coverDeadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
+  while (!covered && Clock_Ms() < coverDeadline) {
+    const Screenshot seen = Screen_Screenshot(server.display);
+    covered = seen.width >= left + COVER_WIDTH &&
+              count_colour(seen, left, top, COVER_WIDTH, COVER_HEIGHT, WHITE) == COVER_WIDTH * COVER_HEIGHT;
+    if (!covered) Clock_SleepMs(HARNESS_POLL_MS);
+  }
+  // A few frames under the cover.
+  Clock_SleepMs(HARNESS_POLL_MS * 20);
+  Window_Uncover(server.display, cover);
+  ASSERT_TRUE(covered) << "the cover never showed";
+
+  // The cover leaves no trace: no white, every dot drawn before it still grey, the right black.
+  constexpr int32_t RIGHT_WIDTH = COVER_LEFT + COVER_WIDTH - 400;
+  int32_t white = 0;
+  int32_t lost = 0;
+  int32_t black = 0;
+  bool shown = false;
+  const int64_t shownDeadline = Clock_Ms() + HARNESS_WINDOW_TIMEOUT_MS;
+  while (!shown && Clock_Ms() < shownDeadline) {
+    Clock_SleepMs(HARNESS_POLL_MS * 5);
+    const Screenshot seen = Screen_Screenshot(server.display);
+    if (seen.width < left + COVER_WIDTH) continue;
+    white = count_colour(seen, left, top, COVER_WIDTH, COVER_HEIGHT, WHITE);
+    lost = 0;
+    for (int32_t y = COVER_TOP; y < COVER_TOP + COVER_HEIGHT; ++y) {
+      for (int32_t x = COVER_LEFT; x < 400; ++x) {
+        lost += before.At(x, y) == LIGHT_GREY && seen.At(geometry.x + x, geometry.y + y) != LIGHT_GREY;
+      }
+    }
+    black = count_colour(seen, geometry.x + 400, top, RIGHT_WIDTH, COVER_HEIGHT, BLACK);
+    shown = white == 0 && lost == 0 && black == RIGHT_WIDTH * COVER_HEIGHT;
+  }
+  EXPECT_TRUE(shown) << "after the cover went: " << white << " white, " << lost << " dots lost, " << black << " of "
+                     << RIGHT_WIDTH * COVER_HEIGHT << " black on the right";
+  Process_Signal(scatter, SIGTERM);
+  EXPECT_EQ(Process_WaitExit(&scatter, HARNESS_EXIT_TIMEOUT_MS), 0);
+}
+
 // The soak: resident memory after the run is within 1 MiB of that after 10 seconds. CI runs it
 // for SCATTER_SOAK_SECONDS (default 30); run it by hand with 600 for the full ten minutes.
 TEST_F(ScatterE2eTest, ResidentMemoryStaysFlat) {
