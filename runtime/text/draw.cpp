@@ -227,9 +227,12 @@ struct FillForm {
   int32_t height = 0;   // cell height
   size_t stride = 0;    // page width
   size_t rowBytes = 0;  // bytes of one text row of cells
-  int32_t wholeColumns = 0;
-  int32_t wholeRows = 0;
+  int64_t wholeColumns = 0;  // 64 bits, as cells_whole compares
+  uint32_t wholeRows = 0;
   bool wide = false;  // the processor stores 32 bytes at once
+  // The stamp while Text_DrawChar's own cell applies (the 8 x 14 font), 0 otherwise: that path then
+  // tests the record, the stamp and the cell height in one compare.
+  uint64_t charStamp = 0;
   FillKey key{};
 };
 // Only the program thread prints.
@@ -281,6 +284,7 @@ FillForm CurrentFillForm;
   form.rowBytes = static_cast<size_t>(height) * image->width;
   form.wholeColumns = image->width / GLYPH_WIDTH;
   form.wholeRows = image->height / height;
+  form.charStamp = height == FONT_8X14_HEIGHT ? form.stamp : 0;
 #if defined(TEXT_WIDE_FILL)
   form.wide = __builtin_cpu_supports("avx2") != 0;
 #endif
@@ -290,15 +294,17 @@ FillForm CurrentFillForm;
 // columns, and the row (from 1) is a whole row: one unsigned compare each, a column or row below 1
 // wrapping to a value no page reaches.
 inline bool cells_whole(const FillForm& form, int32_t column, int32_t count, int32_t spare, int32_t row) {
-  const uint64_t end =
-      uint64_t{static_cast<uint32_t>(column - 1)} + static_cast<uint32_t>(count) + static_cast<uint32_t>(spare);
-  return end <= static_cast<uint64_t>(form.wholeColumns) &&
-         static_cast<uint32_t>(row - 1) < static_cast<uint32_t>(form.wholeRows);
+  // Signed 64 bits, where nothing wraps: a compiler may then fold a constant count into the compare.
+  const int64_t end = int64_t{static_cast<uint32_t>(column - 1)} + int64_t{static_cast<uint32_t>(count)} +
+                      int64_t{static_cast<uint32_t>(spare)};
+  return end <= form.wholeColumns && static_cast<uint32_t>(row - 1) < form.wholeRows;
 }
 
 // The first pixel of the cell at the column and row (both from 1) on the form's page.
 inline uint8_t* cell_target(const FillForm& form, int32_t column, int32_t row) {
-  return form.pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes;
+  // Through 32 bits, whose results need no widening (both are at least 1 on the page).
+  return form.pixels + size_t{static_cast<uint32_t>(column - 1)} * GLYPH_WIDTH +
+         size_t{static_cast<uint32_t>(row - 1)} * form.rowBytes;
 }
 
 // The run of count cells from the column when the image's form is the one worked out, the fast fill
@@ -605,14 +611,16 @@ template <int32_t HEIGHT>
 void Text_DrawChar(int32_t code) {
   ImageRecord* image = Image.WriteImage.record;
   const int32_t column = image->cursorColumn;
+  const int32_t row = image->cursorRow;
   const FillForm& form = CurrentFillForm;
   const ColoredCells& cache = ColoredCellCache;
   const auto byte = static_cast<uint8_t>(code & 0xFF);
   // The cell of the 8 x 14 font on a page whose form is current, its glyph coloured already; every
   // other cell goes the longer way.
-  const int32_t row = image->cursorRow;
-  if (form_current(image) && form.height == FONT_8X14_HEIGHT && cells_whole(form, column, 1, 0, row) &&
-      cache.colored[byte] != 0) [[likely]] {
+  const bool current = ((reinterpret_cast<uintptr_t>(image) ^ reinterpret_cast<uintptr_t>(form.image)) |
+                        (TextStamp.value ^ form.charStamp)) == 0;
+  if (current && cells_whole(form, column, 1, 0, row) && cache.colored[byte] != 0) [[likely]] {
+    assert(form_current(image));
     copy_cell<FONT_8X14_HEIGHT>(cell_target(form, column, row), form.stride, cache.rows[byte]);
     return;
   }
