@@ -90,10 +90,10 @@ BENCHMARK(BM_PrintFiveCharacters);
 // Sixteen coordinate pairs as STR$ and the space give them; the line is printed with each in turn,
 // so that the cells change from one iteration to the next as the program's do.
 constexpr const char* SCATTER_VALUES[16][2] = {
-    {" 399 ", " 123 "}, {" 7 ", " 250 "}, {" 42 ", " 388 "}, {" 180 ", " 9 "},
-    {" 305 ", " 61 "},  {" 216 ", " 347 "}, {" 88 ", " 102 "}, {" 391 ", " 274 "},
-    {" 0 ", " 399 "},   {" 157 ", " 35 "}, {" 263 ", " 318 "}, {" 19 ", " 6 "},
-    {" 340 ", " 291 "}, {" 128 ", " 77 "}, {" 5 ", " 144 "}, {" 372 ", " 233 "}};
+    {" 399 ", " 123 "}, {" 7 ", " 250 "},   {" 42 ", " 388 "},  {" 180 ", " 9 "},
+    {" 305 ", " 61 "},  {" 216 ", " 347 "}, {" 88 ", " 102 "},  {" 391 ", " 274 "},
+    {" 0 ", " 399 "},   {" 157 ", " 35 "},  {" 263 ", " 318 "}, {" 19 ", " 6 "},
+    {" 340 ", " 291 "}, {" 128 ", " 77 "},  {" 5 ", " 144 "},   {" 372 ", " 233 "}};
 
 BasicString text_of(const char* text) {
   BasicString item{};
@@ -104,8 +104,11 @@ BasicString text_of(const char* text) {
 
 // The top line of one pass of the scatter program: LOCATE 1,1: PRINT 15 blanks; LOCATE 1,1: PRINT
 // x; LOCATE 1,5: PRINT y, each PRINT ending its line (25 cells in all, 15 of them left on the line).
+// The argument is the widest store the cell fill may use (32 or 16 bytes; the processor may allow
+// less).
 void BM_PrintScatterLine(benchmark::State& state) {
   screen_nine();
+  Text_LimitFillStores(static_cast<int32_t>(state.range(0)));
   char blanks[] = "               ";
   const BasicString line = text_of(blanks);
   BasicString values[16][2];
@@ -128,8 +131,9 @@ void BM_PrintScatterLine(benchmark::State& state) {
     Text_Print(&empty, 1);
     benchmark::ClobberMemory();
   }
+  Text_LimitFillStores(32);
 }
-BENCHMARK(BM_PrintScatterLine);
+BENCHMARK(BM_PrintScatterLine)->Arg(32)->Arg(16);
 
 // Baseline for the line: the 15 cells it ends with, 8 x 14 glyph rows already coloured, stored one
 // 8-byte row at a time into a 640-byte-wide page (210 stores).

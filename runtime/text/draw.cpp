@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/text/draw.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -179,7 +180,7 @@ struct NarrowRun {
   size_t stride;
   int32_t height;
   ColoredCells* cache;
-  bool wide;  // runs go through fill_cells_wide
+  uint8_t storeBytes;  // the form's widest store
 };
 
 // What the fast fill needs of the image it last filled on is worked out once, under the text stamp
@@ -218,18 +219,38 @@ inline bool same_key(const FillKey& a, const FillKey& b) {
          a.font == b.font && a.glyphsVersion == b.glyphsVersion && a.printMode == b.printMode;
 }
 
+// The widest store of a fill: the baseline's 16 bytes, or 32 with AVX2.
+constexpr int32_t FILL_STORE_BASE = 16;
+constexpr int32_t FILL_STORE_WIDE = 32;
+
+// Asked of the processor once, on the first form worked out.
+int32_t processor_store_bytes() {
+  static const int32_t widest = [] {
+#if defined(TEXT_WIDE_FILL)
+    if (__builtin_cpu_supports("avx2")) return FILL_STORE_WIDE;
+#endif
+    return FILL_STORE_BASE;
+  }();
+  return widest;
+}
+
+// Text_LimitFillStores: the tests' way to each fill on one processor.
+int32_t FillStoreLimit = FILL_STORE_WIDE;
+
 // The form of the image last filled on. An image no cell of which is filled has no whole columns
 // or rows; so has the zero form at the start, whose stamp is never in force.
 struct FillForm {
   uint64_t stamp = 0;
   const ImageRecord* image = nullptr;
   uint8_t* pixels = nullptr;
-  int32_t height = 0;   // cell height
-  size_t stride = 0;    // page width
-  size_t rowBytes = 0;  // bytes of one text row of cells
+  int32_t height = 0;        // cell height
+  size_t stride = 0;         // page width
+  size_t rowBytes = 0;       // bytes of one text row of cells
   int64_t wholeColumns = 0;  // 64 bits, as cells_whole compares
   uint32_t wholeRows = 0;
-  bool wide = false;  // the processor stores 32 bytes at once
+  // The widest store the fill uses: 16 bytes (the baseline) or 32 (fill_cells_wide), as the
+  // processor and the test limit allow.
+  uint8_t storeBytes = FILL_STORE_BASE;
   // The stamp while Text_DrawChar's own cell applies (the 8 x 14 font), 0 otherwise: that path then
   // tests the record, the stamp and the cell height in one compare.
   uint64_t charStamp = 0;
@@ -285,9 +306,7 @@ FillForm CurrentFillForm;
   form.wholeColumns = image->width / GLYPH_WIDTH;
   form.wholeRows = image->height / height;
   form.charStamp = height == FONT_8X14_HEIGHT ? form.stamp : 0;
-#if defined(TEXT_WIDE_FILL)
-  form.wide = __builtin_cpu_supports("avx2") != 0;
-#endif
+  form.storeBytes = static_cast<uint8_t>(std::min(processor_store_bytes(), FillStoreLimit));
 }
 
 // Whether `count` >= 0 cells from the column (from 1), and `spare` more, lie within the whole
@@ -316,7 +335,7 @@ inline uint8_t* cell_target(const FillForm& form, int32_t column, int32_t row) {
   const int32_t row = image->cursorRow;
   // Columns and rows from 1: the cells [column, column + count) of the row lie whole on the page.
   if (!cells_whole(form, column, count, 0, row)) return false;
-  *run = {cell_target(form, column, row), form.stride, form.height, &ColoredCellCache, form.wide};
+  *run = {cell_target(form, column, row), form.stride, form.height, &ColoredCellCache, form.storeBytes};
   return true;
 }
 
@@ -536,7 +555,8 @@ template <int32_t HEIGHT>
 template <int32_t HEIGHT>
 [[gnu::always_inline]] inline bool fill_codes_cells(const NarrowRun& run, const uint8_t* codes, int32_t count) {
 #if defined(TEXT_WIDE_FILL)
-  if (run.wide) return fill_cells_wide<HEIGHT>(run.target, run.stride, *run.cache, codes, count);
+  if (run.storeBytes == FILL_STORE_WIDE)
+    return fill_cells_wide<HEIGHT>(run.target, run.stride, *run.cache, codes, count);
 #endif
   fill_cells<HEIGHT>(
       run.target, run.stride, *run.cache, [codes](int32_t i) { return codes[i]; }, count);
@@ -638,10 +658,16 @@ bool Text_PrintRunBeforeEdge(const uint8_t* codes, int32_t count) {
   // A form the fast fill does not take has no whole columns, and so nothing passes; one that it
   // takes has a cell height with a fill of its own.
   if (!cells_whole(form, column, count, 1, row)) return false;
-  const NarrowRun run{cell_target(form, column, row), form.stride, form.height, &ColoredCellCache, form.wide};
+  const NarrowRun run{cell_target(form, column, row), form.stride, form.height, &ColoredCellCache, form.storeBytes};
   // The cursor first, so that the fill is the last thing done and nothing waits for it.
   image->cursorColumn = static_cast<int16_t>(column + count);
   return fill_run(run, codes, count);
+}
+
+void Text_LimitFillStores(int32_t bytes) {
+  FillStoreLimit = bytes;
+  // The forms worked out under the old limit are stale.
+  TextStamp_Bump();
 }
 
 void Text_DrawRun(const uint8_t* codes, int32_t count) {
