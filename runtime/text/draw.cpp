@@ -494,8 +494,13 @@ template <int32_t HEIGHT>
   int32_t i = 0;
   while (i < count) {
     const uint8_t first = codes[i];
-    const int32_t same = same_codes(codes + i, count - i);
-    if (same >= 4) {
+    const int32_t left = count - i;
+    // A stretch is four or more of one glyph: the first four are one word compare, and only then
+    // is the stretch's length counted.
+    uint32_t four = 0;
+    if (left >= 4) std::memcpy(&four, codes + i, sizeof four);
+    if (left >= 4 && four == first * static_cast<uint32_t>(BYTE_ONES)) {
+      const int32_t same = same_codes(codes + i, left);
       const uint64_t* rows = colored_rows(cache, first);
       const size_t bytes = static_cast<size_t>(same) * GLYPH_WIDTH;
       uint8_t* at = target;
@@ -526,7 +531,7 @@ template <int32_t HEIGHT>
       target += bytes;
       continue;
     }
-    if (i + 4 <= count) {
+    if (left >= 4) {
       const uint64_t* a = colored_rows(cache, first);
       const uint64_t* b = colored_rows(cache, codes[i + 1]);
       const uint64_t* c = colored_rows(cache, codes[i + 2]);
@@ -536,9 +541,9 @@ template <int32_t HEIGHT>
       target += 4 * GLYPH_WIDTH;
       continue;
     }
-    if (i + 2 <= count) {
-      const uint64_t* left = colored_rows(cache, first);
-      copy_pair<HEIGHT>(target, stride, left, colored_rows(cache, codes[i + 1]));
+    if (left >= 2) {
+      const uint64_t* rows = colored_rows(cache, first);
+      copy_pair<HEIGHT>(target, stride, rows, colored_rows(cache, codes[i + 1]));
       i += 2;
       target += 2 * GLYPH_WIDTH;
       continue;
