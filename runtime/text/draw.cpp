@@ -239,23 +239,25 @@ int32_t FillStoreLimit = FILL_STORE_WIDE;
 
 // The form of the image last filled on. An image no cell of which is filled has no whole columns
 // or rows; so has the zero form at the start, whose stamp is never in force.
-struct FillForm {
+// Laid out so that what Text_DrawChar and a run's fill read lies in the first 64 bytes.
+struct alignas(64) FillForm {
   uint64_t stamp = 0;
   const ImageRecord* image = nullptr;
+  // The stamp while Text_DrawChar's own cell applies (the 8 x 14 font), 0 otherwise: that path then
+  // tests the record, the stamp and the cell height in one compare.
+  uint64_t charStamp = 0;
   uint8_t* pixels = nullptr;
-  int32_t height = 0;        // cell height
   size_t stride = 0;         // page width
   size_t rowBytes = 0;       // bytes of one text row of cells
   int64_t wholeColumns = 0;  // 64 bits, as cells_whole compares
   uint32_t wholeRows = 0;
+  int16_t height = 0;  // cell height
   // The widest store the fill uses: 16 bytes (the baseline) or 32 (fill_cells_wide), as the
   // processor and the test limit allow.
   uint8_t storeBytes = FILL_STORE_BASE;
-  // The stamp while Text_DrawChar's own cell applies (the 8 x 14 font), 0 otherwise: that path then
-  // tests the record, the stamp and the cell height in one compare.
-  uint64_t charStamp = 0;
   FillKey key{};
 };
+static_assert(offsetof(FillForm, storeBytes) < 64);
 // Only the program thread prints.
 FillForm CurrentFillForm;
 
@@ -300,7 +302,7 @@ FillForm CurrentFillForm;
     std::memset(cache.colored, 0, sizeof cache.colored);
   }
   form.pixels = image->pixels;
-  form.height = height;
+  form.height = static_cast<int16_t>(height);
   form.stride = image->width;
   form.rowBytes = static_cast<size_t>(height) * image->width;
   form.wholeColumns = image->width / GLYPH_WIDTH;
