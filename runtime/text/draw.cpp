@@ -486,9 +486,13 @@ template <int32_t HEIGHT>
   }
 }
 
+template <int32_t HEIGHT>
+bool fill_cells_wide_afresh(uint8_t* target, size_t stride, ColoredCells& cache, const uint8_t* codes, int32_t count);
+
 // The cells of a run with 32-byte stores: a stretch of four or more cells of one glyph takes a
 // row in overlapping stores of its doubled-up row, other cells go four to a store, the rest in a
-// pair and a single cell.
+// pair and a single cell. A glyph not yet coloured sends the rest of the run to
+// fill_cells_wide_afresh, so that no call is made with the fill's values live.
 // Always true, so that a caller that returns what it returns leaves by a jump.
 template <int32_t HEIGHT>
 [[gnu::target("avx2")]] [[gnu::noinline]] bool fill_cells_wide(uint8_t* target, size_t stride, ColoredCells& cache,
@@ -503,7 +507,10 @@ template <int32_t HEIGHT>
     if (left >= 4) std::memcpy(&four, codes + i, sizeof four);
     if (left >= 4 && four == first * static_cast<uint32_t>(BYTE_ONES)) {
       const int32_t same = same_codes(codes + i, left);
-      const uint64_t* rows = colored_rows(cache, first);
+      if (cache.colored[first] == 0) [[unlikely]] {
+        return fill_cells_wide_afresh<HEIGHT>(target, stride, cache, codes + i, count - i);
+      }
+      const uint64_t* rows = cache.rows[first];
       const size_t bytes = static_cast<size_t>(same) * GLYPH_WIDTH;
       uint8_t* at = target;
       if (bytes <= 4 * 32) {
@@ -534,26 +541,41 @@ template <int32_t HEIGHT>
       continue;
     }
     if (left >= 4) {
-      const uint64_t* a = colored_rows(cache, first);
-      const uint64_t* b = colored_rows(cache, codes[i + 1]);
-      const uint64_t* c = colored_rows(cache, codes[i + 2]);
-      const uint64_t* d = colored_rows(cache, codes[i + 3]);
-      copy_four<HEIGHT>(target, stride, a, b, c, d);
+      if ((cache.colored[first] & cache.colored[codes[i + 1]] & cache.colored[codes[i + 2]] &
+           cache.colored[codes[i + 3]]) == 0) [[unlikely]] {
+        return fill_cells_wide_afresh<HEIGHT>(target, stride, cache, codes + i, count - i);
+      }
+      copy_four<HEIGHT>(target, stride, cache.rows[first], cache.rows[codes[i + 1]], cache.rows[codes[i + 2]],
+                        cache.rows[codes[i + 3]]);
       i += 4;
       target += 4 * GLYPH_WIDTH;
       continue;
     }
     if (left >= 2) {
-      const uint64_t* rows = colored_rows(cache, first);
-      copy_pair<HEIGHT>(target, stride, rows, colored_rows(cache, codes[i + 1]));
+      if ((cache.colored[first] & cache.colored[codes[i + 1]]) == 0) [[unlikely]] {
+        return fill_cells_wide_afresh<HEIGHT>(target, stride, cache, codes + i, count - i);
+      }
+      copy_pair<HEIGHT>(target, stride, cache.rows[first], cache.rows[codes[i + 1]]);
       i += 2;
       target += 2 * GLYPH_WIDTH;
       continue;
     }
-    copy_cell<HEIGHT>(target, stride, colored_rows(cache, first));
+    if (cache.colored[first] == 0) [[unlikely]] {
+      return fill_cells_wide_afresh<HEIGHT>(target, stride, cache, codes + i, count - i);
+    }
+    copy_cell<HEIGHT>(target, stride, cache.rows[first]);
     ++i;
   }
   return true;
+}
+
+// The rest of a run from the cell whose glyph was not coloured: every glyph of it coloured, then
+// filled.
+template <int32_t HEIGHT>
+[[gnu::noinline]] bool fill_cells_wide_afresh(uint8_t* target, size_t stride, ColoredCells& cache, const uint8_t* codes,
+                                              int32_t count) {
+  for (int32_t i = 0; i < count; ++i) colored_rows(cache, codes[i]);
+  return fill_cells_wide<HEIGHT>(target, stride, cache, codes, count);
 }
 #endif
 
