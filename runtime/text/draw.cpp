@@ -261,15 +261,20 @@ static_assert(offsetof(FillForm, storeBytes) < 64);
 // Only the program thread prints.
 FillForm CurrentFillForm;
 
-// Whether the form worked out is that of the image as it is now: one compare of the stamp and the
-// record, folded into one branch.
-[[gnu::always_inline]] inline bool form_current(const ImageRecord* image) {
+// Whether the form was worked out for the image under the stamp in force, given one of the form's
+// stamps: one compare of the stamp and the record, folded into one branch.
+[[gnu::always_inline]] inline bool form_of(const ImageRecord* image, uint64_t stamp) {
   const FillForm& form = CurrentFillForm;
-  const bool current = ((reinterpret_cast<uintptr_t>(image) ^ reinterpret_cast<uintptr_t>(form.image)) |
-                        (TextStamp.value ^ form.stamp)) == 0;
+  const bool current =
+      ((reinterpret_cast<uintptr_t>(image) ^ reinterpret_cast<uintptr_t>(form.image)) | (TextStamp.value ^ stamp)) == 0;
   // A writer of a field the form rests on that did not move the stamp on.
   assert(!current || same_key(fill_key(image), form.key));
   return current;
+}
+
+// Whether the form worked out is that of the image as it is now.
+[[gnu::always_inline]] inline bool form_current(const ImageRecord* image) {
+  return form_of(image, CurrentFillForm.stamp);
 }
 
 // Works the form out for an image whose key changed. The fast fill applies to print mode 3 cells of
@@ -666,10 +671,7 @@ void Text_DrawChar(int32_t code) {
   const auto byte = static_cast<uint8_t>(code & 0xFF);
   // The cell of the 8 x 14 font on a page whose form is current, its glyph coloured already; every
   // other cell goes the longer way.
-  const bool current = ((reinterpret_cast<uintptr_t>(image) ^ reinterpret_cast<uintptr_t>(form.image)) |
-                        (TextStamp.value ^ form.charStamp)) == 0;
-  if (current && cells_whole(form, column, 1, 0, row) && cache.colored[byte] != 0) [[likely]] {
-    assert(form_current(image));
+  if (form_of(image, form.charStamp) && cells_whole(form, column, 1, 0, row) && cache.colored[byte] != 0) [[likely]] {
     copy_cell<FONT_8X14_HEIGHT>(cell_target(form, column, row), form.stride, cache.rows[byte]);
     return;
   }
