@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "runtime/text/draw.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -179,7 +180,7 @@ struct NarrowRun {
   size_t stride;
   int32_t height;
   ColoredCells* cache;
-  bool wide;  // runs go through fill_cells_wide
+  uint8_t storeBytes;  // the form's widest store
 };
 
 // What the fast fill needs of the image it last filled on is worked out once, under the text stamp
@@ -218,32 +219,62 @@ inline bool same_key(const FillKey& a, const FillKey& b) {
          a.font == b.font && a.glyphsVersion == b.glyphsVersion && a.printMode == b.printMode;
 }
 
+// The widest store of a fill: the baseline's 16 bytes, or 32 with AVX2.
+constexpr int32_t FILL_STORE_BASE = 16;
+constexpr int32_t FILL_STORE_WIDE = 32;
+
+// Asked of the processor once, on the first form worked out.
+int32_t processor_store_bytes() {
+  static const int32_t widest = [] {
+#if defined(TEXT_WIDE_FILL)
+    if (__builtin_cpu_supports("avx2")) return FILL_STORE_WIDE;
+#endif
+    return FILL_STORE_BASE;
+  }();
+  return widest;
+}
+
+// Text_LimitFillStores: the tests' way to each fill on one processor.
+int32_t FillStoreLimit = FILL_STORE_WIDE;
+
 // The form of the image last filled on. An image no cell of which is filled has no whole columns
 // or rows; so has the zero form at the start, whose stamp is never in force.
-struct FillForm {
+// Laid out so that what Text_DrawChar and a run's fill read lies in the first 64 bytes.
+struct alignas(64) FillForm {
   uint64_t stamp = 0;
   const ImageRecord* image = nullptr;
+  // The stamp while Text_DrawChar's own cell applies (the 8 x 14 font), 0 otherwise: that path then
+  // tests the record, the stamp and the cell height in one compare.
+  uint64_t charStamp = 0;
   uint8_t* pixels = nullptr;
-  int32_t height = 0;   // cell height
-  size_t stride = 0;    // page width
-  size_t rowBytes = 0;  // bytes of one text row of cells
-  int32_t wholeColumns = 0;
-  int32_t wholeRows = 0;
-  bool wide = false;  // the processor stores 32 bytes at once
+  size_t stride = 0;         // page width
+  size_t rowBytes = 0;       // bytes of one text row of cells
+  int64_t wholeColumns = 0;  // 64 bits, as cells_whole compares
+  uint32_t wholeRows = 0;
+  int16_t height = 0;  // cell height
+  // The widest store the fill uses: 16 bytes (the baseline) or 32 (fill_cells_wide), as the
+  // processor and the test limit allow.
+  uint8_t storeBytes = FILL_STORE_BASE;
   FillKey key{};
 };
+static_assert(offsetof(FillForm, storeBytes) < 64);
 // Only the program thread prints.
 FillForm CurrentFillForm;
 
-// Whether the form worked out is that of the image as it is now: one compare of the stamp and the
-// record, folded into one branch.
-[[gnu::always_inline]] inline bool form_current(const ImageRecord* image) {
+// Whether the form was worked out for the image under the stamp in force, given one of the form's
+// stamps: one compare of the stamp and the record, folded into one branch.
+[[gnu::always_inline]] inline bool form_of(const ImageRecord* image, uint64_t stamp) {
   const FillForm& form = CurrentFillForm;
-  const bool current = ((reinterpret_cast<uintptr_t>(image) ^ reinterpret_cast<uintptr_t>(form.image)) |
-                        (TextStamp.value ^ form.stamp)) == 0;
+  const bool current =
+      ((reinterpret_cast<uintptr_t>(image) ^ reinterpret_cast<uintptr_t>(form.image)) | (TextStamp.value ^ stamp)) == 0;
   // A writer of a field the form rests on that did not move the stamp on.
   assert(!current || same_key(fill_key(image), form.key));
   return current;
+}
+
+// Whether the form worked out is that of the image as it is now.
+[[gnu::always_inline]] inline bool form_current(const ImageRecord* image) {
+  return form_of(image, CurrentFillForm.stamp);
 }
 
 // Works the form out for an image whose key changed. The fast fill applies to print mode 3 cells of
@@ -276,29 +307,30 @@ FillForm CurrentFillForm;
     std::memset(cache.colored, 0, sizeof cache.colored);
   }
   form.pixels = image->pixels;
-  form.height = height;
+  form.height = static_cast<int16_t>(height);
   form.stride = image->width;
   form.rowBytes = static_cast<size_t>(height) * image->width;
   form.wholeColumns = image->width / GLYPH_WIDTH;
   form.wholeRows = image->height / height;
-#if defined(TEXT_WIDE_FILL)
-  form.wide = __builtin_cpu_supports("avx2") != 0;
-#endif
+  form.charStamp = height == FONT_8X14_HEIGHT ? form.stamp : 0;
+  form.storeBytes = static_cast<uint8_t>(std::min(processor_store_bytes(), FillStoreLimit));
 }
 
 // Whether `count` >= 0 cells from the column (from 1), and `spare` more, lie within the whole
 // columns, and the row (from 1) is a whole row: one unsigned compare each, a column or row below 1
 // wrapping to a value no page reaches.
 inline bool cells_whole(const FillForm& form, int32_t column, int32_t count, int32_t spare, int32_t row) {
-  const uint64_t end =
-      uint64_t{static_cast<uint32_t>(column - 1)} + static_cast<uint32_t>(count) + static_cast<uint32_t>(spare);
-  return end <= static_cast<uint64_t>(form.wholeColumns) &&
-         static_cast<uint32_t>(row - 1) < static_cast<uint32_t>(form.wholeRows);
+  // Signed 64 bits, where nothing wraps: a compiler may then fold a constant count into the compare.
+  const int64_t end = int64_t{static_cast<uint32_t>(column - 1)} + int64_t{static_cast<uint32_t>(count)} +
+                      int64_t{static_cast<uint32_t>(spare)};
+  return end <= form.wholeColumns && static_cast<uint32_t>(row - 1) < form.wholeRows;
 }
 
 // The first pixel of the cell at the column and row (both from 1) on the form's page.
 inline uint8_t* cell_target(const FillForm& form, int32_t column, int32_t row) {
-  return form.pixels + static_cast<size_t>(column - 1) * GLYPH_WIDTH + static_cast<size_t>(row - 1) * form.rowBytes;
+  // Through 32 bits, whose results need no widening (both are at least 1 on the page).
+  return form.pixels + size_t{static_cast<uint32_t>(column - 1)} * GLYPH_WIDTH +
+         size_t{static_cast<uint32_t>(row - 1)} * form.rowBytes;
 }
 
 // The run of count cells from the column when the image's form is the one worked out, the fast fill
@@ -310,7 +342,7 @@ inline uint8_t* cell_target(const FillForm& form, int32_t column, int32_t row) {
   const int32_t row = image->cursorRow;
   // Columns and rows from 1: the cells [column, column + count) of the row lie whole on the page.
   if (!cells_whole(form, column, count, 0, row)) return false;
-  *run = {cell_target(form, column, row), form.stride, form.height, &ColoredCellCache, form.wide};
+  *run = {cell_target(form, column, row), form.stride, form.height, &ColoredCellCache, form.storeBytes};
   return true;
 }
 
@@ -459,9 +491,13 @@ template <int32_t HEIGHT>
   }
 }
 
+template <int32_t HEIGHT>
+bool fill_cells_wide_afresh(uint8_t* target, size_t stride, ColoredCells& cache, const uint8_t* codes, int32_t count);
+
 // The cells of a run with 32-byte stores: a stretch of four or more cells of one glyph takes a
 // row in overlapping stores of its doubled-up row, other cells go four to a store, the rest in a
-// pair and a single cell.
+// pair and a single cell. A glyph not yet coloured sends the rest of the run to
+// fill_cells_wide_afresh, so that no call is made with the fill's values live.
 // Always true, so that a caller that returns what it returns leaves by a jump.
 template <int32_t HEIGHT>
 [[gnu::target("avx2")]] [[gnu::noinline]] bool fill_cells_wide(uint8_t* target, size_t stride, ColoredCells& cache,
@@ -469,9 +505,17 @@ template <int32_t HEIGHT>
   int32_t i = 0;
   while (i < count) {
     const uint8_t first = codes[i];
-    const int32_t same = same_codes(codes + i, count - i);
-    if (same >= 4) {
-      const uint64_t* rows = colored_rows(cache, first);
+    const int32_t left = count - i;
+    // A stretch is four or more of one glyph: the first four are one word compare, and only then
+    // is the stretch's length counted.
+    uint32_t four = 0;
+    if (left >= 4) std::memcpy(&four, codes + i, sizeof four);
+    if (left >= 4 && four == first * static_cast<uint32_t>(BYTE_ONES)) {
+      const int32_t same = same_codes(codes + i, left);
+      if (cache.colored[first] == 0) [[unlikely]] {
+        return fill_cells_wide_afresh<HEIGHT>(target, stride, cache, codes + i, count - i);
+      }
+      const uint64_t* rows = cache.rows[first];
       const size_t bytes = static_cast<size_t>(same) * GLYPH_WIDTH;
       uint8_t* at = target;
       if (bytes <= 4 * 32) {
@@ -501,27 +545,42 @@ template <int32_t HEIGHT>
       target += bytes;
       continue;
     }
-    if (i + 4 <= count) {
-      const uint64_t* a = colored_rows(cache, first);
-      const uint64_t* b = colored_rows(cache, codes[i + 1]);
-      const uint64_t* c = colored_rows(cache, codes[i + 2]);
-      const uint64_t* d = colored_rows(cache, codes[i + 3]);
-      copy_four<HEIGHT>(target, stride, a, b, c, d);
+    if (left >= 4) {
+      if ((cache.colored[first] & cache.colored[codes[i + 1]] & cache.colored[codes[i + 2]] &
+           cache.colored[codes[i + 3]]) == 0) [[unlikely]] {
+        return fill_cells_wide_afresh<HEIGHT>(target, stride, cache, codes + i, count - i);
+      }
+      copy_four<HEIGHT>(target, stride, cache.rows[first], cache.rows[codes[i + 1]], cache.rows[codes[i + 2]],
+                        cache.rows[codes[i + 3]]);
       i += 4;
       target += 4 * GLYPH_WIDTH;
       continue;
     }
-    if (i + 2 <= count) {
-      const uint64_t* left = colored_rows(cache, first);
-      copy_pair<HEIGHT>(target, stride, left, colored_rows(cache, codes[i + 1]));
+    if (left >= 2) {
+      if ((cache.colored[first] & cache.colored[codes[i + 1]]) == 0) [[unlikely]] {
+        return fill_cells_wide_afresh<HEIGHT>(target, stride, cache, codes + i, count - i);
+      }
+      copy_pair<HEIGHT>(target, stride, cache.rows[first], cache.rows[codes[i + 1]]);
       i += 2;
       target += 2 * GLYPH_WIDTH;
       continue;
     }
-    copy_cell<HEIGHT>(target, stride, colored_rows(cache, first));
+    if (cache.colored[first] == 0) [[unlikely]] {
+      return fill_cells_wide_afresh<HEIGHT>(target, stride, cache, codes + i, count - i);
+    }
+    copy_cell<HEIGHT>(target, stride, cache.rows[first]);
     ++i;
   }
   return true;
+}
+
+// The rest of a run from the cell whose glyph was not coloured: every glyph of it coloured, then
+// filled.
+template <int32_t HEIGHT>
+[[gnu::noinline]] bool fill_cells_wide_afresh(uint8_t* target, size_t stride, ColoredCells& cache, const uint8_t* codes,
+                                              int32_t count) {
+  for (int32_t i = 0; i < count; ++i) colored_rows(cache, codes[i]);
+  return fill_cells_wide<HEIGHT>(target, stride, cache, codes, count);
 }
 #endif
 
@@ -530,7 +589,8 @@ template <int32_t HEIGHT>
 template <int32_t HEIGHT>
 [[gnu::always_inline]] inline bool fill_codes_cells(const NarrowRun& run, const uint8_t* codes, int32_t count) {
 #if defined(TEXT_WIDE_FILL)
-  if (run.wide) return fill_cells_wide<HEIGHT>(run.target, run.stride, *run.cache, codes, count);
+  if (run.storeBytes == FILL_STORE_WIDE)
+    return fill_cells_wide<HEIGHT>(run.target, run.stride, *run.cache, codes, count);
 #endif
   fill_cells<HEIGHT>(
       run.target, run.stride, *run.cache, [codes](int32_t i) { return codes[i]; }, count);
@@ -605,14 +665,13 @@ template <int32_t HEIGHT>
 void Text_DrawChar(int32_t code) {
   ImageRecord* image = Image.WriteImage.record;
   const int32_t column = image->cursorColumn;
+  const int32_t row = image->cursorRow;
   const FillForm& form = CurrentFillForm;
   const ColoredCells& cache = ColoredCellCache;
   const auto byte = static_cast<uint8_t>(code & 0xFF);
   // The cell of the 8 x 14 font on a page whose form is current, its glyph coloured already; every
   // other cell goes the longer way.
-  const int32_t row = image->cursorRow;
-  if (form_current(image) && form.height == FONT_8X14_HEIGHT && cells_whole(form, column, 1, 0, row) &&
-      cache.colored[byte] != 0) [[likely]] {
+  if (form_of(image, form.charStamp) && cells_whole(form, column, 1, 0, row) && cache.colored[byte] != 0) [[likely]] {
     copy_cell<FONT_8X14_HEIGHT>(cell_target(form, column, row), form.stride, cache.rows[byte]);
     return;
   }
@@ -630,10 +689,16 @@ bool Text_PrintRunBeforeEdge(const uint8_t* codes, int32_t count) {
   // A form the fast fill does not take has no whole columns, and so nothing passes; one that it
   // takes has a cell height with a fill of its own.
   if (!cells_whole(form, column, count, 1, row)) return false;
-  const NarrowRun run{cell_target(form, column, row), form.stride, form.height, &ColoredCellCache, form.wide};
+  const NarrowRun run{cell_target(form, column, row), form.stride, form.height, &ColoredCellCache, form.storeBytes};
   // The cursor first, so that the fill is the last thing done and nothing waits for it.
   image->cursorColumn = static_cast<int16_t>(column + count);
   return fill_run(run, codes, count);
+}
+
+void Text_LimitFillStores(int32_t bytes) {
+  FillStoreLimit = bytes;
+  // The forms worked out under the old limit are stale.
+  TextStamp_Bump();
 }
 
 void Text_DrawRun(const uint8_t* codes, int32_t count) {

@@ -26,6 +26,10 @@ void Text_DrawRun(const uint8_t* codes, int32_t count);
 // moved, and the result is false.
 bool Text_PrintRunBeforeEdge(const uint8_t* codes, int32_t count);
 
+// The widest store, in bytes, that the fills of runs may use from now on: 32 (the start value) or 16,
+// and never wider than the processor has. Tests lower it to reach each fill on one processor.
+void Text_LimitFillStores(int32_t bytes);
+
 // The attribute byte of a text cell for foreground F and background B: F's bits 0 to 3, B from
 // bit 4 up and F's bit 4 (blink) in bit 7.
 inline uint8_t Text_CellAttribute(uint32_t fore, uint32_t back) {
