@@ -69,10 +69,8 @@ inline constexpr NumberTextDigitPairs NUMBER_TEXT_DIGIT_PAIRS = NumberText_MakeD
       const uint64_t text = NumberText_SmallWhole(whole, &length);
       // Written straight into the new string's text, whose room holds the whole word.
       static_assert(NUMBER_TEXT_ROOM_SINGLE >= static_cast<int32_t>(sizeof text));
-      BasicString* s = Str_New(NUMBER_TEXT_ROOM_SINGLE, 1);
-      std::memcpy(s->text, &text, sizeof text);
-      s->length = length;
-      return s;
+      return Str_NewWritten(NUMBER_TEXT_ROOM_SINGLE, 1, length,
+                            [text](char* to) { std::memcpy(to, &text, sizeof text); });
     }
   }
   return Str_FromSingleInPool(value);
