@@ -42,19 +42,49 @@ constexpr NumberTextDigitPairs NumberText_MakeDigitPairs() {
 }
 inline constexpr NumberTextDigitPairs NUMBER_TEXT_DIGIT_PAIRS = NumberText_MakeDigitPairs();
 
+// Values below this (every screen coordinate) take their text from one entry of a table.
+constexpr uint32_t NUMBER_TEXT_TABLE_LIMIT = 1000;
+
+// " " and the digits of every value below NUMBER_TEXT_TABLE_LIMIT as the bytes of one word, the first
+// text byte lowest.
+struct NumberTextSmallTexts {
+  uint32_t words[NUMBER_TEXT_TABLE_LIMIT];
+};
+constexpr NumberTextSmallTexts NumberText_MakeSmallTexts() {
+  NumberTextSmallTexts table{};
+  for (uint32_t value = 0; value < NUMBER_TEXT_TABLE_LIMIT; ++value) {
+    const uint32_t digits[3] = {value / 100, value / 10 % 10, value % 10};
+    uint32_t word = ' ';
+    uint32_t shift = 8;
+    for (int32_t i = 0; i < 3; ++i) {
+      // No leading zeros; the units digit always.
+      if (shift == 8 && digits[i] == 0 && i < 2) continue;
+      word |= static_cast<uint32_t>('0' + digits[i]) << shift;
+      shift += 8;
+    }
+    table.words[value] = word;
+  }
+  return table;
+}
+inline constexpr NumberTextSmallTexts NUMBER_TEXT_SMALL_TEXTS = NumberText_MakeSmallTexts();
+
 // " " and the digits of a value below NUMBER_TEXT_SMALL_WHOLE_LIMIT as the bytes of one word, the
-// first text byte lowest; *length gets the text's length. Four digits with leading zeros from one
-// division, then the zeros shifted out: no branch and no loop a digit.
+// first text byte lowest; *length gets the text's length. Below NUMBER_TEXT_TABLE_LIMIT one table
+// load; above it four digits with leading zeros from one division, then the zeros shifted out: no
+// loop a digit.
 [[gnu::always_inline]] inline uint64_t NumberText_SmallWhole(uint32_t value, int32_t* length) {
+  const uint32_t digits = static_cast<uint32_t>(value >= 10) + static_cast<uint32_t>(value >= 100) +
+                          static_cast<uint32_t>(value >= 1000) + 1;
+  *length = static_cast<int32_t>(digits) + 1;
+  if (value < NUMBER_TEXT_TABLE_LIMIT) [[likely]] {
+    return NUMBER_TEXT_SMALL_TEXTS.words[value];
+  }
   const uint32_t high = value / 100;
   uint16_t highPair = 0;
   uint16_t lowPair = 0;
   std::memcpy(&highPair, NUMBER_TEXT_DIGIT_PAIRS.pairs + 2 * high, sizeof highPair);
   std::memcpy(&lowPair, NUMBER_TEXT_DIGIT_PAIRS.pairs + 2 * (value - high * 100), sizeof lowPair);
-  const uint32_t digits = static_cast<uint32_t>(value >= 10) + static_cast<uint32_t>(value >= 100) +
-                          static_cast<uint32_t>(value >= 1000) + 1;
   const uint32_t fourDigits = highPair | static_cast<uint32_t>(lowPair) << 16;
-  *length = static_cast<int32_t>(digits) + 1;
   return ' ' | static_cast<uint64_t>(fourDigits >> (8 * (4 - digits))) << 8;
 }
 
@@ -69,10 +99,8 @@ inline constexpr NumberTextDigitPairs NUMBER_TEXT_DIGIT_PAIRS = NumberText_MakeD
       const uint64_t text = NumberText_SmallWhole(whole, &length);
       // Written straight into the new string's text, whose room holds the whole word.
       static_assert(NUMBER_TEXT_ROOM_SINGLE >= static_cast<int32_t>(sizeof text));
-      BasicString* s = Str_New(NUMBER_TEXT_ROOM_SINGLE, 1);
-      std::memcpy(s->text, &text, sizeof text);
-      s->length = length;
-      return s;
+      return Str_NewWritten(NUMBER_TEXT_ROOM_SINGLE, 1, length,
+                            [text](char* to) { std::memcpy(to, &text, sizeof text); });
     }
   }
   return Str_FromSingleInPool(value);

@@ -193,16 +193,16 @@ inline void Str_CopyEnds(char* to, const char* from, size_t n) {
 // through it, since its length is 0.
 inline constexpr char STR_NO_POOL_TEXT[1] = {};
 
-// A record taken from the free stack, which must not be empty, with every field set in five word
-// stores: the flags as one word, no field link, descriptor or descriptor offset.
-[[gnu::always_inline]] inline BasicString* Str_PopRecord(char* text, int32_t length, int32_t listIndex, uint32_t flags,
-                                                         int32_t tempIndex) {
+// Every field of a record set in five word stores: the flags as one word, no field link,
+// descriptor or descriptor offset.
+// NOTE: callers make these stores last, after every load and store of the lists and counts: a
+// store through a char-typed copy may alias anything, so a list count read after it is read again.
+[[gnu::always_inline]] inline void Str_FillRecord(BasicString* s, char* text, int32_t length, int32_t listIndex,
+                                                  uint32_t flags, int32_t tempIndex) {
   static_assert(sizeof(BasicString) == 40 && offsetof(BasicString, length) == 8 &&
                 offsetof(BasicString, listIndex) == 12 && offsetof(BasicString, temporary) == 16 &&
                 offsetof(BasicString, tempIndex) == 24 && offsetof(BasicString, descriptorOffset) == 28 &&
                 offsetof(BasicString, descriptor) == 32);
-  StringRecordPool& records = Strings.records;
-  BasicString* s = records.freeStack[--records.freeCount];
   // NOTE: one store a word, each from a register: words gathered in a local array would be
   // copied through the stack in wider loads than the stores that wrote them, which stall.
   char* record = reinterpret_cast<char*>(s);
@@ -215,7 +215,6 @@ inline constexpr char STR_NO_POOL_TEXT[1] = {};
   std::memcpy(record + offsetof(BasicString, temporary), &flagWord, sizeof flagWord);
   std::memcpy(record + offsetof(BasicString, tempIndex), &tempWord, sizeof tempWord);
   std::memcpy(record + offsetof(BasicString, descriptor), &noDescriptor, sizeof noDescriptor);
-  return s;
 }
 
 // Gives a record back to the free stack, which must have room.
@@ -224,71 +223,119 @@ inline constexpr char STR_NO_POOL_TEXT[1] = {};
   records.freeStack[records.freeCount++] = s;
 }
 
-// Takes a temporary out of the temporary list. Statement temporaries go last in, first out: the
-// last one pops without a look at its entry, and the free entries below it go with it.
+// The new count of the temporary list once entry tempIndex is free: the last entry pops without a
+// look at it, and the free entries below it go with it. Entry 0 is never free, so the scan stops
+// there at the latest.
+[[gnu::always_inline]] inline uint32_t Str_CountAfterLeaving(BasicString* const* temps, uint32_t count,
+                                                             uint32_t tempIndex) {
+  if (tempIndex == count - 1) --count;
+  while (temps[count - 1] == STR_FREE_ENTRY) --count;
+  return count;
+}
+
+// Takes a temporary out of the temporary list. Statement temporaries go last in, first out.
 [[gnu::always_inline]] inline void Str_LeaveTemps(const BasicString* s) {
   const auto tempIndex = static_cast<uint32_t>(s->tempIndex);
   BasicString** temps = Strings.temps;
+  const uint32_t count = Strings.TempCount;
   temps[tempIndex] = STR_FREE_ENTRY;
-  uint32_t count = Strings.TempCount;
-  if (tempIndex == count - 1) --count;
-  // Entry 0 is never free, so this stops there at the latest.
-  while (temps[count - 1] == STR_FREE_ENTRY) --count;
-  Strings.TempCount = count;
+  Strings.TempCount = Str_CountAfterLeaving(temps, count, tempIndex);
 }
 
 // Frees a consumed temporary. One that owns no text (a literal's record, the common operand) is
 // given back here; any other goes through Str_FreeInPool.
 [[gnu::always_inline]] inline void Str_FreeSource(BasicString* s) {
   constexpr uint64_t LINK = 0xFFFFFFFF00000000;
+  StringState& st = Strings;
+  const int32_t freeCount = st.records.freeCount;
   if ((Str_FlagsAndLink(s) & (LINK | STR_FLAG_READ_ONLY)) == STR_FLAG_READ_ONLY &&
-      Strings.records.freeCount < Strings.records.freeCapacity) [[likely]] {
-    if (s->tempIndex != 0) Str_LeaveTemps(s);
-    Str_PushRecord(s);
+      freeCount < st.records.freeCapacity) [[likely]] {
+    const auto tempIndex = static_cast<uint32_t>(s->tempIndex);
+    BasicString** temps = st.temps;
+    BasicString** freeStack = st.records.freeStack;
+    const uint32_t count = st.TempCount;
+    if (tempIndex != 0) {
+      temps[tempIndex] = STR_FREE_ENTRY;
+      st.TempCount = Str_CountAfterLeaving(temps, count, tempIndex);
+    }
+    freeStack[freeCount] = s;
+    st.records.freeCount = freeCount + 1;
     return;
   }
   Str_FreeInPool(s);
 }
 
+// Str_New(room, temporary), then write(text) for the new string's text and its length set to
+// length (at most room). The text is written before the record, which is then the last store.
+template <typename WriteText>
+[[gnu::always_inline]] inline BasicString* Str_NewWritten(int32_t room, uint8_t temporary, int32_t length,
+                                                          WriteText write) {
+  StringState& st = Strings;
+  StringTextPool& p = st.pool;
+  // Every count and list is read before the first store, since a pointer store may alias them.
+  const int32_t freeCount = st.records.freeCount;
+  const uint32_t tempCount = st.TempCount;
+  if (freeCount != 0 && (temporary == 0 || tempCount <= static_cast<uint32_t>(st.tempCapacity))) [[likely]] {
+    BasicString** temps = st.temps;
+    BasicString* s = st.records.freeStack[freeCount - 1];
+    char* text = const_cast<char*>(STR_NO_POOL_TEXT);
+    int32_t listIndex = STR_NO_LIST_ENTRY;
+    bool taken = true;
+    // Most empty strings are working strings about to take a value over: an entry and spare
+    // bytes now would only leave a hole behind.
+    if (room != 0) {
+      const int32_t used = p.used;
+      const int32_t count = p.count;
+      const int64_t bytes = static_cast<int64_t>(room) + STR_SPARE_BYTES;
+      taken = room > 0 && used + bytes <= p.size && count <= p.capacity;
+      if (taken) [[likely]] {
+        BasicString** list = p.list;
+        text = p.start + used;
+        listIndex = count;
+        p.used = used + static_cast<int32_t>(bytes);
+        p.count = count + 1;
+        list[count] = s;
+      }
+    }
+    if (taken) [[likely]] {
+      st.records.freeCount = freeCount - 1;
+      if (temporary != 0) {
+        temps[tempCount] = s;
+        st.TempCount = tempCount + 1;
+      }
+      write(text);
+      Str_FillRecord(s, text, length, listIndex, temporary != 0 ? STR_FLAG_TEMPORARY : 0,
+                     temporary != 0 ? static_cast<int32_t>(tempCount) : 0);
+      return s;
+    }
+  }
+  BasicString* s = Str_NewInPool(room, temporary);
+  write(s->text);
+  s->length = length;
+  return s;
+}
+
 // A record with room for length bytes of uninitialised text in the text pool. A length of 0 takes
 // no pool entry and no pool bytes: the string enters the pool when it first gets text.
 [[gnu::always_inline]] inline BasicString* Str_New(int32_t length, uint8_t temporary) {
-  StringState& st = Strings;
-  StringTextPool& p = st.pool;
-  if (st.records.freeCount == 0 || (temporary != 0 && st.TempCount > static_cast<uint32_t>(st.tempCapacity)))
-      [[unlikely]] {
-    return Str_NewInPool(length, temporary);
-  }
-  const uint32_t flags = temporary != 0 ? STR_FLAG_TEMPORARY : 0;
-  const auto tempIndex = static_cast<int32_t>(temporary != 0 ? st.TempCount : 0);
-  BasicString* s = nullptr;
-  if (length == 0) {
-    // Most empty strings are working strings about to take a value over: an entry and spare
-    // bytes now would only leave a hole behind.
-    s = Str_PopRecord(const_cast<char*>(STR_NO_POOL_TEXT), 0, STR_NO_LIST_ENTRY, flags, tempIndex);
-  } else {
-    const int64_t room = static_cast<int64_t>(length) + STR_SPARE_BYTES;
-    if (length < 0 || p.used + room > p.size || p.count > p.capacity) [[unlikely]] {
-      return Str_NewInPool(length, temporary);
-    }
-    s = Str_PopRecord(p.start + p.used, length, p.count, flags, tempIndex);
-    p.used += static_cast<int32_t>(room);
-    p.list[p.count++] = s;
-  }
-  if (temporary != 0) st.temps[st.TempCount++] = s;
-  return s;
+  return Str_NewWritten(length, temporary, length, [](char*) {});
 }
 
 // A temporary read-only record over a text of the given length; not copied.
 [[gnu::always_inline]] inline BasicString* Str_FromTextLength(const char* text, int32_t length) {
   StringState& st = Strings;
-  if (st.records.freeCount == 0 || st.TempCount > static_cast<uint32_t>(st.tempCapacity) || length < 0) [[unlikely]] {
+  const int32_t freeCount = st.records.freeCount;
+  const uint32_t tempCount = st.TempCount;
+  if (freeCount == 0 || tempCount > static_cast<uint32_t>(st.tempCapacity) || length < 0) [[unlikely]] {
     return Str_FromTextLengthInPool(text, length);
   }
+  BasicString* s = st.records.freeStack[freeCount - 1];
+  st.records.freeCount = freeCount - 1;
+  st.temps[tempCount] = s;
+  st.TempCount = tempCount + 1;
   // Read-only: the record never writes, moves or frees this text.
-  BasicString* s = Str_PopRecord(const_cast<char*>(text), length, 0, STR_FLAG_TEMPORARY | STR_FLAG_READ_ONLY,
-                                 static_cast<int32_t>(st.TempCount));
-  st.temps[st.TempCount++] = s;
+  Str_FillRecord(s, const_cast<char*>(text), length, 0, STR_FLAG_TEMPORARY | STR_FLAG_READ_ONLY,
+                 static_cast<int32_t>(tempCount));
   return s;
 }
 
@@ -320,31 +367,58 @@ inline BasicString* Str_Assign(BasicString* destination, BasicString* source) {
   // that is not fixed-length.
   constexpr uint32_t OTHER_POOL = STR_FLAG_FIXED_LENGTH | STR_FLAG_IN_LOW_MEMORY;
   const uint32_t flags = Str_Flags(s);
+  const int32_t freeCount = st.records.freeCount;
   if (d == s || (Str_Flags(d) & OTHER_POOL) != 0 || d->descriptor != nullptr ||
-      (flags & (OTHER_POOL | STR_FLAG_TEMPORARY)) != STR_FLAG_TEMPORARY ||
-      st.records.freeCount >= st.records.freeCapacity) [[unlikely]] {
+      (flags & (OTHER_POOL | STR_FLAG_TEMPORARY)) != STR_FLAG_TEMPORARY || freeCount >= st.records.freeCapacity)
+      [[unlikely]] {
     return Str_AssignInPool(d, s);
   }
+  // Every field and count is read before the first store, since a pointer store may alias them;
+  // the stores are those of Str_TakeOverText, Str_LeaveTemps and Str_PushRecord.
+  BasicString** list = p.list;
+  BasicString** temps = st.temps;
+  BasicString** freeStack = st.records.freeStack;
+  const uint32_t tempCount = st.TempCount;
+  const auto tempIndex = static_cast<uint32_t>(s->tempIndex);
+  const int32_t destinationIndex = d->listIndex;
+  char* const sourceText = s->text;
+  const int32_t sourceLength = s->length;
   if ((flags & STR_FLAG_READ_ONLY) == 0) {
     // A temporary's text is taken over: nothing is copied.
-    Str_TakeOverText(d, s, p.list);
-    Str_PushRecord(s);
+    const int32_t sourceIndex = s->listIndex;
+    if (destinationIndex != STR_NO_LIST_ENTRY) list[destinationIndex] = STR_FREE_ENTRY;
+    if (sourceIndex != STR_NO_LIST_ENTRY) list[sourceIndex] = d;
+    temps[tempIndex] = STR_FREE_ENTRY;
+    if (tempIndex == tempCount - 1) st.TempCount = tempCount - 1;
+    freeStack[freeCount] = s;
+    st.records.freeCount = freeCount + 1;
+    d->listIndex = sourceIndex;
+    d->text = sourceText;
+    d->length = sourceLength;
     return d;
   }
   // A literal into a string that has no text yet (a new working string): its first text goes to
   // the top of the pool, with no spare bytes after it.
-  if (d->listIndex != STR_NO_LIST_ENTRY || s->length <= d->length || s->fieldLink != 0 ||
-      static_cast<int64_t>(p.used) + s->length > p.size || p.count > p.capacity) [[unlikely]] {
+  const int32_t used = p.used;
+  const int32_t count = p.count;
+  if (destinationIndex != STR_NO_LIST_ENTRY || sourceLength <= d->length || s->fieldLink != 0 ||
+      static_cast<int64_t>(used) + sourceLength > p.size || count > p.capacity) [[unlikely]] {
     return Str_AssignInPool(d, s);
   }
-  d->listIndex = p.count;
-  p.list[p.count++] = d;
-  d->text = p.start + p.used;
-  d->length = s->length;
-  p.used += s->length;
-  Str_CopyText(d->text, s->text, s->length);
-  if (s->tempIndex != 0) Str_LeaveTemps(s);
-  Str_PushRecord(s);
+  char* const text = p.start + used;
+  list[count] = d;
+  p.count = count + 1;
+  p.used = used + sourceLength;
+  if (tempIndex != 0) {
+    temps[tempIndex] = STR_FREE_ENTRY;
+    st.TempCount = Str_CountAfterLeaving(temps, tempCount, tempIndex);
+  }
+  freeStack[freeCount] = s;
+  st.records.freeCount = freeCount + 1;
+  d->listIndex = count;
+  d->text = text;
+  d->length = sourceLength;
+  Str_CopyText(text, sourceText, sourceLength);
   return d;
 }
 
@@ -352,18 +426,22 @@ inline BasicString* Str_Assign(BasicString* destination, BasicString* source) {
 // that is the pool's last text and whose spare bytes hold b is extended in place and returned.
 [[gnu::always_inline]] inline BasicString* Str_Concat(BasicString* a, BasicString* b) {
   const StringTextPool& p = Strings.pool;
-  if (a->length == 0 || b->length == 0 || Str_Flags(a) != STR_FLAG_TEMPORARY || a->listIndex != p.count - 1)
+  const int32_t aLength = a->length;
+  const int32_t bLength = b->length;
+  if (aLength == 0 || bLength == 0 || Str_Flags(a) != STR_FLAG_TEMPORARY || a->listIndex != p.count - 1)
       [[unlikely]] {
     return Str_ConcatInPool(a, b);
   }
   // STR$(n) + " ": the spare bytes after the number take the space.
-  const int64_t length = static_cast<int64_t>(a->length) + b->length;
-  if (length > STR_INT32_LIMIT - STR_SPARE_BYTES || (a->text - p.start) + length > p.used) [[unlikely]] {
+  const int64_t length = static_cast<int64_t>(aLength) + bLength;
+  char* const aText = a->text;
+  if (length > STR_INT32_LIMIT - STR_SPARE_BYTES || (aText - p.start) + length > p.used) [[unlikely]] {
     return Str_ConcatInPool(a, b);
   }
-  Str_CopyText(a->text + a->length, b->text, b->length);
+  const bool consumeB = b->temporary != 0 && b != a;
   a->length = static_cast<int32_t>(length);
-  if (b->temporary != 0 && b != a) Str_FreeSource(b);
+  Str_CopyText(aText + aLength, b->text, bLength);
+  if (consumeB) Str_FreeSource(b);
   return a;
 }
 
@@ -372,20 +450,37 @@ inline void Str_Free(BasicString* s) {
   // Here only the pool's last text, a plain string (a PRINT's working string, a number's text) with
   // a live string below it: it leaves the temporary list if it is in it, the list's count drops by
   // one and used comes back to the end of the string below.
-  StringTextPool& p = Strings.pool;
+  StringState& st = Strings;
+  StringTextPool& p = st.pool;
   const int32_t index = s->listIndex;
+  const int32_t freeCount = st.records.freeCount;
+  BasicString** list = p.list;
   if ((Str_FlagsAndLink(s) & ~uint64_t{STR_FLAG_TEMPORARY}) != 0 || index != p.count - 1 || index < 1 ||
-      p.list[index - 1] == STR_FREE_ENTRY || Strings.records.freeCount >= Strings.records.freeCapacity) [[unlikely]] {
+      freeCount >= st.records.freeCapacity) [[unlikely]] {
     Str_FreeInPool(s);
     return;
   }
-  if (s->tempIndex != 0) Str_LeaveTemps(s);
-  p.list[index] = STR_FREE_ENTRY;
-  p.count = index;
-  const BasicString* last = p.list[index - 1];
+  const BasicString* last = list[index - 1];
+  if (last == STR_FREE_ENTRY) [[unlikely]] {
+    Str_FreeInPool(s);
+    return;
+  }
+  // Every field and count is read before the first store, since a pointer store may alias them.
   const int64_t used = (last->text - p.start) + static_cast<int64_t>(last->length) + STR_SPARE_BYTES;
-  p.used = static_cast<int32_t>(used < p.size ? used : p.size);
-  Str_PushRecord(s);
+  const int32_t size = p.size;
+  const auto tempIndex = static_cast<uint32_t>(s->tempIndex);
+  BasicString** temps = st.temps;
+  BasicString** freeStack = st.records.freeStack;
+  const uint32_t tempCount = st.TempCount;
+  if (tempIndex != 0) {
+    temps[tempIndex] = STR_FREE_ENTRY;
+    st.TempCount = Str_CountAfterLeaving(temps, tempCount, tempIndex);
+  }
+  list[index] = STR_FREE_ENTRY;
+  p.count = index;
+  p.used = static_cast<int32_t>(used < size ? used : size);
+  freeStack[freeCount] = s;
+  st.records.freeCount = freeCount + 1;
 }
 
 // Frees every temporary made after TempCount had the value mark; returns value. The entries at the

@@ -429,11 +429,7 @@ void Text_Print(const BasicString* text, int32_t lineEnd) {
   print_general(image, text, lineEnd);
 }
 
-void Text_NewLine() {
-  ImageRecord* image = Image.WriteImage.record;
-  ++image->cursorRow;
-  image->cursorColumn = 1;
-  if (image->cursorRow <= image->textBottom) return;
+void Text_NewLineBelowWindow(ImageRecord* image) {
   scroll_window(image);
   image->cursorRow = image->textBottom;
 }

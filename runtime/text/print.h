@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/screen/image.h"
+
 struct BasicString;
 
 struct TextState {
@@ -42,5 +44,16 @@ constexpr int32_t TEXT_BUILTIN_ADVANCE = 8;
 void Text_NewLineIfNoRoom(const BasicString* item);
 // Writes text at the cursor; a non-zero lineEnd ends the line afterwards.
 void Text_Print(const BasicString* text, int32_t lineEnd);
-// The line advance: next row, column 1, scrolling the text window when it moves below it.
-void Text_NewLine();
+// Text_NewLine once the row has moved below the text window: scrolls it and puts the cursor back
+// on its bottom row.
+void Text_NewLineBelowWindow(ImageRecord* image);
+
+// The line advance: next row, column 1, scrolling the text window when it moves below it. Inline:
+// every PRINT that ends its line comes here.
+inline void Text_NewLine() {
+  ImageRecord* image = Image.WriteImage.record;
+  const auto row = static_cast<int16_t>(image->cursorRow + 1);
+  image->cursorRow = row;
+  image->cursorColumn = 1;
+  if (row > image->textBottom) [[unlikely]] Text_NewLineBelowWindow(image);
+}

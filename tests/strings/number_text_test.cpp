@@ -98,6 +98,17 @@ const std::vector<TextCase>& text_cases() {
   return cases;
 }
 
+// Every whole value up to the largest small one, through STR$ itself (its inline path and the
+// whole form just past it), against the C library's own "% d".
+TEST_F(NumberTextTest, SmallWholeSinglesGiveTheLibraryTexts) {
+  for (int32_t value = 0; value <= static_cast<int32_t>(NUMBER_TEXT_SMALL_WHOLE_LIMIT); ++value) {
+    const uint32_t mark = Strings.TempCount;
+    BasicString* s = Str_FromSingle(static_cast<float>(value));
+    ASSERT_EQ(StrTest_Text(s), NumberTextLibrary("% d", value)) << value;
+    Str_FreeTemps(mark, 0);
+  }
+}
+
 TEST_F(NumberTextTest, DocumentedCasesGiveTheirTexts) {
   for (const TextCase& c : text_cases()) {
     const uint32_t mark = Strings.TempCount;
