@@ -242,6 +242,19 @@ inline constexpr char STR_NO_POOL_TEXT[1] = {};
   Strings.TempCount = Str_CountAfterLeaving(temps, count, tempIndex);
 }
 
+// Takes a record out of the temporary list (when it is in it) and gives it back to the free stack,
+// which must have room, from the lists and counts its caller read before its first store (a pointer
+// store may alias them).
+[[gnu::always_inline]] inline void Str_ReleaseRecord(BasicString* s, uint32_t tempIndex, BasicString** temps,
+                                                     uint32_t tempCount, BasicString** freeStack, int32_t freeCount) {
+  if (tempIndex != 0) {
+    temps[tempIndex] = STR_FREE_ENTRY;
+    Strings.TempCount = Str_CountAfterLeaving(temps, tempCount, tempIndex);
+  }
+  freeStack[freeCount] = s;
+  Strings.records.freeCount = freeCount + 1;
+}
+
 // Frees a consumed temporary. One that owns no text (a literal's record, the common operand) is
 // given back here; any other goes through Str_FreeInPool.
 [[gnu::always_inline]] inline void Str_FreeSource(BasicString* s) {
@@ -254,12 +267,7 @@ inline constexpr char STR_NO_POOL_TEXT[1] = {};
     BasicString** temps = st.temps;
     BasicString** freeStack = st.records.freeStack;
     const uint32_t count = st.TempCount;
-    if (tempIndex != 0) {
-      temps[tempIndex] = STR_FREE_ENTRY;
-      st.TempCount = Str_CountAfterLeaving(temps, count, tempIndex);
-    }
-    freeStack[freeCount] = s;
-    st.records.freeCount = freeCount + 1;
+    Str_ReleaseRecord(s, tempIndex, temps, count, freeStack, freeCount);
     return;
   }
   Str_FreeInPool(s);
@@ -409,12 +417,7 @@ inline BasicString* Str_Assign(BasicString* destination, BasicString* source) {
   list[count] = d;
   p.count = count + 1;
   p.used = used + sourceLength;
-  if (tempIndex != 0) {
-    temps[tempIndex] = STR_FREE_ENTRY;
-    st.TempCount = Str_CountAfterLeaving(temps, tempCount, tempIndex);
-  }
-  freeStack[freeCount] = s;
-  st.records.freeCount = freeCount + 1;
+  Str_ReleaseRecord(s, tempIndex, temps, tempCount, freeStack, freeCount);
   d->listIndex = count;
   d->text = text;
   d->length = sourceLength;
@@ -472,15 +475,10 @@ inline void Str_Free(BasicString* s) {
   BasicString** temps = st.temps;
   BasicString** freeStack = st.records.freeStack;
   const uint32_t tempCount = st.TempCount;
-  if (tempIndex != 0) {
-    temps[tempIndex] = STR_FREE_ENTRY;
-    st.TempCount = Str_CountAfterLeaving(temps, tempCount, tempIndex);
-  }
   list[index] = STR_FREE_ENTRY;
   p.count = index;
   p.used = static_cast<int32_t>(used < size ? used : size);
-  freeStack[freeCount] = s;
-  st.records.freeCount = freeCount + 1;
+  Str_ReleaseRecord(s, tempIndex, temps, tempCount, freeStack, freeCount);
 }
 
 // Frees every temporary made after TempCount had the value mark; returns value. The entries at the
