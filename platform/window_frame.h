@@ -23,11 +23,9 @@ extern "C" {
 // twice means the same memory, which still holds the last frame drawn into it.
 uint32_t* Platform_WindowFramePixels(int32_t width, int32_t height);
 
-// Shows the rectangle (x, y, width, height) of the window surface of the last
-// Platform_WindowFramePixels that gave pixels; the rest of the window keeps what it showed. The
-// whole surface (0, 0, its width, its height) is what a whole-window update of the SDL 1.2 layer
-// shows. 0 when SDL 2 refused, else 1.
-int32_t Platform_PresentWindowFrame(int32_t x, int32_t y, int32_t width, int32_t height);
+// Shows the whole window surface of the last Platform_WindowFramePixels that gave pixels, as a
+// whole-window update of the SDL 1.2 layer does. 0 when SDL 2 refused, else 1.
+int32_t Platform_PresentWindowFrame(void);
 
 #ifdef __cplusplus
 }

@@ -32,7 +32,7 @@ struct WindowFrameCalls {
   SDL_Renderer* (*windowRenderer)(SDL_Window*);
   int (*rendererInfo)(SDL_Renderer*, SDL_RendererInfo*);
   SDL_Surface* (*windowSurface)(SDL_Window*);
-  int (*updateSurfaceRects)(SDL_Window*, const SDL_Rect*, int);
+  int (*updateSurface)(SDL_Window*);
   SDL_Window* shownWindow;
 };
 static struct WindowFrameCalls Frame;
@@ -50,8 +50,8 @@ static int calls_ready(void) {
     found = found && Sdl2Lookup_Function(sdl2, "SDL_GetRendererInfo", &Frame.rendererInfo, sizeof Frame.rendererInfo);
     found =
         found && Sdl2Lookup_Function(sdl2, "SDL_GetWindowSurface", &Frame.windowSurface, sizeof Frame.windowSurface);
-    found = found && Sdl2Lookup_Function(sdl2, "SDL_UpdateWindowSurfaceRects", &Frame.updateSurfaceRects,
-                                         sizeof Frame.updateSurfaceRects);
+    found =
+        found && Sdl2Lookup_Function(sdl2, "SDL_UpdateWindowSurface", &Frame.updateSurface, sizeof Frame.updateSurface);
     Frame.lookUp = found ? LOOK_UP_DONE : LOOK_UP_FAILED;
   }
   return Frame.lookUp == LOOK_UP_DONE;
@@ -86,9 +86,7 @@ uint32_t* Platform_WindowFramePixels(int32_t width, int32_t height) {
   return (uint32_t*)surface->pixels;
 }
 
-int32_t Platform_PresentWindowFrame(int32_t x, int32_t y, int32_t width, int32_t height) {
+int32_t Platform_PresentWindowFrame(void) {
   if (Frame.shownWindow == NULL) return 0;
-  // NOTE: SDL 2's own whole-surface update is this call with the whole surface's rectangle.
-  const SDL_Rect shown = {x, y, width, height};
-  return Frame.updateSurfaceRects(Frame.shownWindow, &shown, 1) == 0 ? 1 : 0;
+  return Frame.updateSurface(Frame.shownWindow) == 0 ? 1 : 0;
 }

@@ -52,25 +52,6 @@ void grant_render_lock() {
 void copy_from_page(void* to, const void* page, size_t bytes) { std::memcpy(to, page, bytes); }
 bool page_differs_from(const void* page, const void* copy, size_t bytes) { return std::memcmp(page, copy, bytes) != 0; }
 
-// Adds width x height page pixels from page position (x, y) on, at the view's offset and scale,
-// to what this pass drew.
-void note_drawn(int32_t x, int32_t y, int32_t width, int32_t height) {
-  const int32_t scaleX = VideoMode.ViewScaleX.load(std::memory_order_relaxed);
-  const int32_t scaleY = VideoMode.ViewScaleY.load(std::memory_order_relaxed);
-  const int32_t left = VideoMode.ViewOffsetX.load(std::memory_order_relaxed) + x * scaleX;
-  const int32_t top = VideoMode.ViewOffsetY.load(std::memory_order_relaxed) + y * scaleY;
-  const DisplayArea drawn{left, top, left + width * scaleX, top + height * scaleY};
-  DisplayArea& area = Display.drawnArea;
-  if (area.right <= area.left) {
-    area = drawn;
-    return;
-  }
-  area = DisplayArea{std::min(area.left, drawn.left), std::min(area.top, drawn.top), std::max(area.right, drawn.right),
-                     std::max(area.bottom, drawn.bottom)};
-}
-
-DisplayArea whole_window() { return DisplayArea{0, 0, VideoMode.WindowWidth, VideoMode.WindowHeight}; }
-
 // Writes one row of source elements, turned into colours by `colour`, scale pixels each.
 template <typename Source, typename Colour>
 void put_row(uint32_t* target, const Source* source, int32_t width, int32_t scale, Colour colour) {
@@ -95,7 +76,6 @@ void put_page(int32_t width, int32_t height, Row row, Colour colour) {
   const int32_t scaleY = VideoMode.ViewScaleY.load(std::memory_order_relaxed);
   const size_t stride = static_cast<size_t>(VideoMode.WindowWidth);
   uint32_t* target = VideoMode.FrameBuffer + static_cast<size_t>(offsetY) * stride + offsetX;
-  note_drawn(0, 0, width, height);
   for (int32_t y = 0; y < height; ++y) {
     put_row(target, row(y), width, scaleX, colour);
     if (scaleY == 2) {
@@ -276,7 +256,6 @@ void draw_text(const ImageRecord& page) {
       uint32_t* target = VideoMode.FrameBuffer +
                          (static_cast<size_t>(offsetY) + static_cast<size_t>(y) * cellHeight * scaleY) * stride +
                          offsetX + static_cast<size_t>(x) * cellWidth * scaleX;
-      note_drawn(x * cellWidth, y * cellHeight, cellWidth, cellHeight);
       // Loaded fonts are drawn by the facility that loads them; here their cells stay blank.
       draw_cell(target, stride, Font_BuiltinGlyph(page.font, code), cellWidth, cellHeight, scaleX, scaleY,
                 Display.SavedTextPalette[foreground], Display.SavedTextPalette[background]);
@@ -338,14 +317,9 @@ bool draw_changes(const ImageRecord& page, const uint32_t* colours) {
     const uint8_t* shown = Display.shownPixels.data() + static_cast<size_t>(y) * width;
     const uint8_t* drawn = Display.PrevPixels.data() + static_cast<size_t>(y) * width;
     if (std::memcmp(shown, drawn, width) == 0) continue;
-    // The row's changed chunks, from the first one's start to the last one's end.
-    size_t changedFrom = width;
-    size_t changedTo = 0;
     size_t x = 0;
     for (; x + CHANGE_CHUNK <= width; x += CHANGE_CHUNK) {
       if (std::memcmp(shown + x, drawn + x, CHANGE_CHUNK) == 0) continue;
-      changedFrom = std::min(changedFrom, x);
-      changedTo = x + CHANGE_CHUNK;
       if (!unscaled) {
         put_span(shown + x, static_cast<int32_t>(x), y, CHANGE_CHUNK, colours);
         continue;
@@ -353,14 +327,7 @@ bool draw_changes(const ImageRecord& page, const uint32_t* colours) {
       uint32_t* target = frameRow + x;
       for (size_t k = 0; k < CHANGE_CHUNK; ++k) target[k] = colours[shown[x + k]];
     }
-    if (x < width) {
-      put_span(shown + x, static_cast<int32_t>(x), y, width - x, colours);
-      changedFrom = std::min(changedFrom, x);
-      changedTo = width;
-    }
-    if (changedTo > changedFrom) {
-      note_drawn(static_cast<int32_t>(changedFrom), y, static_cast<int32_t>(changedTo - changedFrom), 1);
-    }
+    if (x < width) put_span(shown + x, static_cast<int32_t>(x), y, width - x, colours);
   }
   Display.PrevPixels.swap(Display.shownPixels);
   return true;
@@ -453,12 +420,10 @@ void render_page(const ImageRecord& page) {
   // drawn whole, so that it leaves no trace.
   const bool composing = Input.CompositionState.load(std::memory_order_relaxed) == COMPOSITION_ACTIVE;
   bool present = true;
-  Display.drawnArea = DisplayArea{};
   if (DisplayState.FrameValid.load(std::memory_order_relaxed) == 0) {
     std::memset(VideoMode.FrameBuffer, 0,
                 static_cast<size_t>(VideoMode.WindowWidth) * static_cast<size_t>(VideoMode.WindowHeight) *
                     DISPLAY_FRAME_PIXEL_BYTES);
-    Display.drawnArea = whole_window();
   }
   const ScreenModeInfo& row = *page.modeRow;
   if (row.textPage) {
@@ -470,15 +435,12 @@ void render_page(const ImageRecord& page) {
   }
   if (!present) return;
   if (VideoMode.FrameConvert != 0) Display_ConvertFrame(VideoMode.WindowSurface);
-  // Only what this pass drew is shown in SDL 2's window surface; a pass that drew nothing (an
-  // unchanged text page) shows the whole window.
-  const DisplayArea& drawn = Display.drawnArea;
-  const DisplayArea shown = drawn.right > drawn.left ? drawn : whole_window();
-  if (!VideoMode.windowFrame || composing ||
-      !VideoMode_PresentWindowFrame(shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top)) {
+  // NOTE: the whole window every frame, though little of it may have changed: an X server without
+  // a compositor keeps nothing of what another window covered, and presenting only what changed
+  // left an uncovered part blank.
+  if (!VideoMode.windowFrame || composing || !VideoMode_PresentWindowFrame()) {
     // Through the SDL 1.2 layer: the composition picture is drawn on its surface, and it is the
-    // way left when SDL 2 refused to show its window surface. NOTE: always the whole window, as
-    // the layer shows an update of part of it only at the next event poll.
+    // way left when SDL 2 refused to show its window surface.
     if (VideoMode.windowFrame) copy_to_layer_surface();
     if (composing) Composition_Overlay(VideoMode.WindowSurface);
     SDL_UpdateRect(VideoMode.WindowSurface, 0, 0, 0, 0);

@@ -29,15 +29,6 @@ struct SavedCursorState {
   int32_t rowCount = 0;
 };
 
-// A rectangle of the window in window pixels, right and bottom exclusive; empty while right is
-// not past left.
-struct DisplayArea {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-};
-
 constexpr int32_t DISPLAY_PALETTE_ENTRIES = 256;
 // The copies of what was last drawn start with one byte, so that no page matches them.
 constexpr size_t DISPLAY_DRAWN_COPY_START_SIZE = 1;
@@ -63,10 +54,6 @@ struct DisplayRendererState {
   bool frameFromPalette = false;
   // A render-lock request has been granted: the program has made its own screen.
   bool lockGranted = false;
-  // What this pass drew into the frame. A present into SDL 2's window surface shows only that:
-  // the rest of the window still shows the frame as it is, since every earlier pass presented
-  // what it drew.
-  DisplayArea drawnArea;
   // Frames presented so far (the tests and the benchmark read it).
   uint32_t presentCount = 0;
 };

@@ -296,10 +296,9 @@ bool VideoMode_PrepareWindow(int32_t pageWidth, int32_t pageHeight) {
   return ready;
 }
 
-bool VideoMode_PresentWindowFrame(int32_t x, int32_t y, int32_t width, int32_t height) {
-  const int32_t shown = VideoMode.presentWindowFrameHook != nullptr
-                            ? VideoMode.presentWindowFrameHook(x, y, width, height)
-                            : Platform_PresentWindowFrame(x, y, width, height);
+bool VideoMode_PresentWindowFrame() {
+  const int32_t shown =
+      VideoMode.presentWindowFrameHook != nullptr ? VideoMode.presentWindowFrameHook() : Platform_PresentWindowFrame();
   return shown != 0;
 }
 

@@ -22,7 +22,7 @@ using VideoModeSetter = SDL_Surface* (*)(int width, int height, int bitsPerPixel
 // Test seam for SDL 2's window surface: when set, these are called instead of
 // Platform_WindowFramePixels and Platform_PresentWindowFrame.
 using WindowFramePixels = uint32_t* (*)(int32_t width, int32_t height);
-using WindowFramePresent = int32_t (*)(int32_t x, int32_t y, int32_t width, int32_t height);
+using WindowFramePresent = int32_t (*)();
 
 // Where the view starts, and how it stays in a window: at the window's top left, one window
 // pixel per page pixel.
@@ -49,8 +49,8 @@ struct VideoModeState {
   std::vector<uint32_t> ShadowFrame;
   // Where the drawing steps write 0x00RRGGBB pixels; rows are WindowWidth pixels apart.
   uint32_t* FrameBuffer = nullptr;
-  // The frame is SDL 2's window surface itself (Platform_WindowFramePixels), presented without
-  // the SDL 1.2 layer's copies; WindowSurface then holds nothing drawn.
+  // The frame is SDL 2's window surface itself (Platform_WindowFramePixels), presented whole
+  // without the SDL 1.2 layer's copies; WindowSurface then holds nothing drawn.
   bool windowFrame = false;
   // Where the page's picture starts in the window, and window pixels per page pixel (1 or 2).
   std::atomic<int32_t> ViewOffsetX{VIDEO_MODE_VIEW_OFFSET};
@@ -114,10 +114,9 @@ FullScreenChoice VideoMode_FullScreenChoice(const std::vector<FullScreenSize>& m
 // mode changed. True when FrameBuffer is ready for drawing.
 bool VideoMode_PrepareWindow(int32_t pageWidth, int32_t pageHeight);
 
-// Presents the rectangle (x, y, width, height) of the frame drawn into SDL 2's window surface
-// (windowFrame); false when that was refused, and the frame must go through the video-mode
-// surface instead.
-bool VideoMode_PresentWindowFrame(int32_t x, int32_t y, int32_t width, int32_t height);
+// Presents the frame drawn into SDL 2's window surface (windowFrame), whole; false when that
+// was refused, and the frame must go through the video-mode surface instead.
+bool VideoMode_PresentWindowFrame();
 
 // Start-up, once SDL's video is up: lists the full-screen modes SDL offers (FullScreenModes,
 // FullScreenAnySize).

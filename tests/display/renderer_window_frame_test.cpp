@@ -4,7 +4,6 @@
 // when the frame goes through the video-mode surface instead.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -30,8 +29,6 @@ struct OfferedFrames {
   int32_t offered = 0;
   bool refusePresent = false;
   int32_t presents = 0;
-  // The rectangle of each present: x, y, width, height.
-  std::vector<std::vector<int32_t>> shown;
   std::vector<int32_t> askedWidths;
   std::vector<int32_t> askedHeights;
 };
@@ -44,9 +41,8 @@ uint32_t* offer_frame(int32_t width, int32_t height) {
   return Offered.frames[Offered.offered].data();
 }
 
-int32_t present_frame(int32_t x, int32_t y, int32_t width, int32_t height) {
+int32_t present_frame() {
   ++Offered.presents;
-  Offered.shown.push_back({x, y, width, height});
   return Offered.refusePresent ? 0 : 1;
 }
 
@@ -133,76 +129,6 @@ TEST_F(WindowFrameRenderTest, OfferedWindowSurfaceIsDrawnAndPresented) {
   Display_Render();
   EXPECT_EQ(Offered.presents, 2);
   EXPECT_EQ(Display.presentCount, 2u);
-}
-
-// A present shows what the pass drew: the whole window for the first frame, then a rectangle
-// that holds every changed pixel and reaches no further than the next 8-pixel column boundaries
-// around them (the renderer compares the page 8 pixels at a time) and the rows they lie in.
-TEST_F(WindowFrameRenderTest, APresentShowsTheRectangleOfWhatChanged) {
-  struct Change {
-    int32_t x;
-    int32_t y;
-    uint8_t value;
-  };
-  struct Case {
-    const char* name;
-    std::vector<Change> changes;
-  };
-  const std::vector<Case> cases = {
-      {"one pixel", {{320, 175, 7}}},
-      {"two far apart", {{10, 20, 4}, {600, 300, 12}}},
-      {"the corners", {{0, 0, 1}, {WIDTH - 1, HEIGHT - 1, 2}}},
-      {"one row", {{100, 5, 3}, {101, 5, 3}, {300, 5, 3}}},
-      {"one column", {{17, 40, 9}, {17, 41, 9}, {17, 200, 9}}},
-  };
-  ImageRecord& page = MarkedScreenNine();
-  Display_Render();
-  ASSERT_EQ(Offered.shown.size(), 1u);
-  EXPECT_EQ(Offered.shown[0], (std::vector<int32_t>{0, 0, WIDTH, HEIGHT}));
-  for (const Case& test : cases) {
-    int32_t left = WIDTH;
-    int32_t top = HEIGHT;
-    int32_t right = 0;
-    int32_t bottom = 0;
-    for (const Change& change : test.changes) {
-      SetPagePixel(page, change.x, change.y, change.value);
-      left = std::min(left, change.x);
-      top = std::min(top, change.y);
-      right = std::max(right, change.x + 1);
-      bottom = std::max(bottom, change.y + 1);
-    }
-    const size_t before = Offered.shown.size();
-    Display_Render();
-    ASSERT_EQ(Offered.shown.size(), before + 1) << test.name;
-    const std::vector<int32_t>& rect = Offered.shown.back();
-    EXPECT_LE(rect[0], left) << test.name;
-    EXPECT_LE(rect[1], top) << test.name;
-    EXPECT_GE(rect[0] + rect[2], right) << test.name;
-    EXPECT_GE(rect[1] + rect[3], bottom) << test.name;
-    EXPECT_GE(rect[0], left / 8 * 8) << test.name;
-    EXPECT_EQ(rect[1], top) << test.name;
-    EXPECT_LE(rect[0] + rect[2], (right + 7) / 8 * 8) << test.name;
-    EXPECT_EQ(rect[1] + rect[3], bottom) << test.name;
-    EXPECT_EQ(OfferedDiffersFromPage(0, page), 0) << test.name;
-  }
-}
-
-// A frame that is drawn whole is presented whole: after the page's palette changed, and after
-// the frame was marked invalid (a mode change, a new surface).
-TEST_F(WindowFrameRenderTest, AFrameDrawnWholeIsPresentedWhole) {
-  ImageRecord& page = MarkedScreenNine();
-  Display_Render();
-  const std::vector<int32_t> whole{0, 0, WIDTH, HEIGHT};
-  page.palette[3] ^= 0x00FF00;
-  SetPagePixel(page, 50, 50, 3);
-  Display_Render();
-  ASSERT_EQ(Offered.shown.size(), 2u);
-  EXPECT_EQ(Offered.shown[1], whole);
-  SetPagePixel(page, 60, 60, 3);
-  DisplayState.FrameValid.store(0);
-  Display_Render();
-  ASSERT_EQ(Offered.shown.size(), 3u);
-  EXPECT_EQ(Offered.shown[2], whole);
 }
 
 // Other memory offered than the last frame's holds nothing of it: the frame is drawn whole there.
