@@ -66,17 +66,20 @@ void BM_CopyFiveGlyphs(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyFiveGlyphs);
 
+// A string record over a text of its own, outside the pool.
+BasicString text_of(const char* text) {
+  BasicString item{};
+  item.text = const_cast<char*>(text);
+  item.length = static_cast<int32_t>(std::strlen(text));
+  return item;
+}
+
 // One PRINT statement of the scatter program with a 5-character string: LOCATE 1,1, the room
 // check, the text and the line end.
 void BM_PrintFiveCharacters(benchmark::State& state) {
   screen_nine();
-  char bytes[] = " 399 ";
-  BasicString item{};
-  item.text = bytes;
-  item.length = 5;
-  BasicString empty{};
-  empty.text = bytes;
-  empty.length = 0;
+  const BasicString item = text_of(" 399 ");
+  const BasicString empty = text_of("");
   for (auto _ : state) {
     Text_Locate(1, 1, 0, 0, 0, LOCATE_ROW | LOCATE_COLUMN);
     Text_NewLineIfNoRoom(&item);
@@ -94,13 +97,6 @@ constexpr const char* SCATTER_VALUES[16][2] = {
     {" 305 ", " 61 "},  {" 216 ", " 347 "}, {" 88 ", " 102 "},  {" 391 ", " 274 "},
     {" 0 ", " 399 "},   {" 157 ", " 35 "},  {" 263 ", " 318 "}, {" 19 ", " 6 "},
     {" 340 ", " 291 "}, {" 128 ", " 77 "},  {" 5 ", " 144 "},   {" 372 ", " 233 "}};
-
-BasicString text_of(const char* text) {
-  BasicString item{};
-  item.text = const_cast<char*>(text);
-  item.length = static_cast<int32_t>(std::strlen(text));
-  return item;
-}
 
 // The top line of one pass of the scatter program: LOCATE 1,1: PRINT 15 blanks; LOCATE 1,1: PRINT
 // x; LOCATE 1,5: PRINT y, each PRINT ending its line (25 cells in all, 15 of them left on the line).
