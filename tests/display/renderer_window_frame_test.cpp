@@ -92,6 +92,13 @@ class WindowFrameRenderTest : public RenderTest {
     }
     return wrong;
   }
+  // The first frame's memory offered again, scribbled over, and one render: what the frame
+  // holds afterwards is what that render drew.
+  static void RenderIntoScribbledFirstFrame() {
+    Offered.offered = 0;
+    Offered.frames[0].assign(Offered.frames[0].size(), SCRIBBLE);
+    Display_Render();
+  }
   // A page with every attribute somewhere and a pixel in each corner.
   static ImageRecord& MarkedScreenNine() {
     ImageRecord& page = ScreenNine();
@@ -142,9 +149,7 @@ TEST_F(WindowFrameRenderTest, NewWindowSurfaceIsDrawnWhole) {
   EXPECT_EQ(OfferedDiffersFromPage(1, page), 0);
   EXPECT_EQ(Offered.presents, 2);
   // Even with the page unchanged.
-  Offered.offered = 0;
-  Offered.frames[0].assign(Offered.frames[0].size(), SCRIBBLE);
-  Display_Render();
+  RenderIntoScribbledFirstFrame();
   EXPECT_EQ(OfferedDiffersFromPage(0, page), 0);
   EXPECT_EQ(Offered.presents, 3);
 }
@@ -162,9 +167,7 @@ TEST_F(WindowFrameRenderTest, WithoutAWindowSurfaceTheVideoModeSurfaceIsTheFrame
   EXPECT_EQ(LayerDiffersFromPage(page), 0);
   EXPECT_EQ(Offered.presents, 1);
   EXPECT_EQ(Display.presentCount, 2u);
-  Offered.offered = 0;
-  Offered.frames[0].assign(Offered.frames[0].size(), SCRIBBLE);
-  Display_Render();
+  RenderIntoScribbledFirstFrame();
   EXPECT_EQ(OfferedDiffersFromPage(0, page), 0);
   EXPECT_EQ(Offered.presents, 2);
 }
@@ -208,8 +211,7 @@ TEST_F(WindowFrameRenderTest, CompositionPictureGoesThroughTheVideoModeSurface) 
   EXPECT_EQ(WindowPixel(WIDTH - 101, 0), 0x000000u);
   EXPECT_EQ(WindowPixel(10 * 4, 3 * 4), REFERENCE_SCREEN9_COLORS[4] & RGB);
   Input.CompositionState.store(COMPOSITION_NONE);
-  Offered.frames[0].assign(Offered.frames[0].size(), SCRIBBLE);
-  Display_Render();
+  RenderIntoScribbledFirstFrame();
   EXPECT_EQ(Offered.presents, 2);
   EXPECT_EQ(OfferedDiffersFromPage(0, page), 0);
 }
