@@ -4,23 +4,29 @@
 // build of it, for before-and-after comparisons run in turns).
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tests/e2e/harness.h"
 
+// The server's log lives in a folder of the benchmark's own, which goes when the benchmark ends.
 struct BenchDisplay {
   XvfbServer server;
-  std::string logPath = "/tmp/scatter-bench-xvfb-" + std::to_string(getpid()) + ".log";
+  std::string folder;
   bool started = false;
-  ~BenchDisplay() { Xvfb_Stop(&server); }
+  ~BenchDisplay() {
+    Xvfb_Stop(&server);
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
 };
 
 inline BenchDisplay& Bench_Display() {
   static BenchDisplay display;
-  if (!display.started) display.started = Xvfb_Start(&display.server, display.logPath);
+  if (display.folder.empty()) display.folder = Folder_MakeTemporary("scatter-bench");
+  if (!display.started && !display.folder.empty())
+    display.started = Xvfb_Start(&display.server, display.folder + "/xvfb.log");
   return display;
 }
 

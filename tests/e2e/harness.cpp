@@ -538,11 +538,16 @@ std::string File_Read(const std::string& path) {
   return text.str();
 }
 
+std::string Folder_MakeTemporary(const std::string& prefix) {
+  const char* temporary = std::getenv("TMPDIR");
+  std::string pattern = std::string(temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp") + "/" +
+                        prefix + "-XXXXXX";
+  return mkdtemp(pattern.data()) != nullptr ? pattern : "";
+}
+
 void E2eTest::SetUp() {
-  char pattern[] = "/tmp/scatter-e2e-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  ASSERT_NE(made, nullptr) << "cannot make a temporary folder";
-  tempDir = made;
+  tempDir = Folder_MakeTemporary("scatter-e2e");
+  ASSERT_FALSE(tempDir.empty()) << "cannot make a temporary folder";
   ASSERT_TRUE(Xvfb_Start(&server, TempPath("xvfb.log"), screen))
       << "Xvfb did not start: " << File_Read(TempPath("xvfb.log"));
 }

@@ -199,6 +199,9 @@ std::vector<std::string> Home_Environment(const std::string& homeDir);
 
 // ---- What a folder holds ----
 
+// A new private folder, named from the prefix, under TMPDIR (or /tmp); "" when none can be made.
+std::string Folder_MakeTemporary(const std::string& prefix);
+
 // Every path under a folder, relative to it, in sorted order (none when it cannot be read).
 std::vector<std::string> Folder_Tree(const std::string& folder);
 // The paths one a line, each indented, for a failure message that names them ("" when none).

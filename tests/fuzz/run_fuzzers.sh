@@ -14,7 +14,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 [ -x /usr/bin/llvm-symbolizer-14 ] && export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
 artifacts="$build/fuzz-artifacts"
-mkdir -p "$artifacts"
+# What a target makes for itself stays in the build too.
+export TMPDIR="$build/fuzz-tmp"
+mkdir -p "$artifacts" "$TMPDIR"
 status=0
 start=$(date +%s)
 for folder in "$source_dir"/*/; do

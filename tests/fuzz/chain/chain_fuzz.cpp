@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -107,13 +108,22 @@ std::string directory_after(const std::string& path) {
   return reached;
 }
 
+// The folder goes with the fuzzer: every run of it would otherwise leave one behind.
+void remove_folder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(Folder, ignored);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/chain_fuzz_XXXXXX";
-  Fuzz_Check(mkdtemp(pattern) != nullptr, "cannot make the folder");
+  const char* temporary = std::getenv("TMPDIR");
+  std::string pattern = std::string(temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp") +
+                        "/chain_fuzz_XXXXXX";
+  Fuzz_Check(mkdtemp(pattern.data()) != nullptr, "cannot make the folder");
   Folder = pattern;
   Started = here();
+  std::atexit(remove_folder);
   return 0;
 }
 
