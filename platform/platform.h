@@ -85,13 +85,15 @@ extern MessageBoxHook PlatformMessageBoxHook;
 using ExitHook = void (*)(int32_t code);
 extern ExitHook PlatformExitHook;
 
-// Exit code when the X server goes away under the running program (the X library's own).
-constexpr int32_t PLATFORM_DISPLAY_LOST_EXIT_CODE = 1;
+// Exit code when the X server goes away under the running program, or refuses one of its
+// requests that nothing was ready to see fail (the X library's own).
+constexpr int32_t PLATFORM_DISPLAY_FAILED_EXIT_CODE = 1;
 
 // Called first on the main thread: marks it as the main thread (for Platform_ExitProcess) and
 // prepares the X library for use from several threads (the dialog runs on the program thread).
-// Losing the X server then ends the process at once with PLATFORM_DISPLAY_LOST_EXIT_CODE and one
-// line on standard error, from whichever thread notices it.
+// Losing the X server, or a request it refuses where no caller set a handler of its own, then
+// ends the process at once with PLATFORM_DISPLAY_FAILED_EXIT_CODE and one line on standard error,
+// from whichever thread notices it.
 void Platform_Init();
 
 // Ends the calling thread; never returns.

@@ -119,7 +119,22 @@ KeyLockToggles read_toggles(const LockWatch& watch) {
 int display_lost(Display* display) {
   std::fprintf(stderr, "Lost the connection to the X server %s\n", display != nullptr ? DisplayString(display) : "");
   std::fflush(nullptr);
-  _exit(PLATFORM_DISPLAY_LOST_EXIT_CODE);
+  _exit(PLATFORM_DISPLAY_FAILED_EXIT_CODE);
+}
+
+// The X server refused a request that no one expected to fail (another client destroyed the
+// window, for one). The X library's own handler would print it and exit, and the exit-time
+// shutdowns would crash as above; so it is reported in one line and the process ends at once,
+// with the X library's exit code. SDL's own handler, which restores the desktop's video mode,
+// runs first: it wraps whatever handler it found when it started.
+int display_refused(Display* display, XErrorEvent* error) {
+  char text[256] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "X Error of failed request: %s (request %u.%u) on the X server %s\n", text,
+               static_cast<unsigned>(error->request_code), static_cast<unsigned>(error->minor_code),
+               DisplayString(display));
+  std::fflush(nullptr);
+  _exit(PLATFORM_DISPLAY_FAILED_EXIT_CODE);
 }
 
 // The processor's word that the cycle counter is invariant: extended leaf 0x80000007, EDX bit 8.
@@ -236,6 +251,7 @@ KeyLockToggles Platform_KeyLockToggles() {
 void Platform_Init() {
   XInitThreads();
   XSetIOErrorHandler(display_lost);
+  XSetErrorHandler(display_refused);
   MainThreadId = pthread_self();
   MainThreadKnown = true;
 }

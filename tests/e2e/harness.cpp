@@ -512,6 +512,11 @@ void Window_Close(Display* display, Window window) {
   XFlush(display);
 }
 
+void Window_Destroy(Display* display, Window window) {
+  XDestroyWindow(display, window);
+  XSync(display, False);
+}
+
 int32_t Xdotool_Run(const XvfbServer& server, const std::vector<std::string>& args) {
   ChildProcess tool;
   tool.stderrPath = "/dev/null";

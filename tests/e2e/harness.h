@@ -122,6 +122,8 @@ std::vector<std::string> Window_AtomNames(Display* display, Window window, const
 Screenshot Window_Screenshot(Display* display, Window window);
 // Sends WM_DELETE_WINDOW, as a window manager does for the title bar's close button.
 void Window_Close(Display* display, Window window);
+// Destroys another client's window from this connection, as a misbehaving client might.
+void Window_Destroy(Display* display, Window window);
 
 // Runs xdotool with the given arguments on the display; returns its exit code.
 int32_t Xdotool_Run(const XvfbServer& server, const std::vector<std::string>& args);

@@ -148,4 +148,25 @@ TEST_F(StartupE2eTest, LosingTheDisplayEndsTheProgramWithoutACrash) {
   EXPECT_EQ(Process_Stderr(scatter), "Lost the connection to the X server " + name + "\n");
 }
 
+// Another client destroying the program's window makes the X server refuse the program's next
+// request on it. That ends the program with the X library's exit code and one line; the X
+// library's own handler exited under threads still inside SDL, and the exit-time shutdowns then
+// crashed in about half the runs, so the test destroys three windows in turn.
+TEST_F(StartupE2eTest, AWindowDestroyedByAnotherClientEndsTheProgramWithoutACrash) {
+  constexpr int32_t RUNS = 3;
+  for (int32_t run = 1; run <= RUNS; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ChildProcess scatter;
+    Start(&scatter, SCATTER_EXE, {}, {});
+    const Window window = Window_FindByTitle(server.display, "Untitled", HARNESS_WINDOW_TIMEOUT_MS);
+    ASSERT_NE(window, 0u) << Process_Stderr(scatter);
+    Window_Destroy(server.display, window);
+    EXPECT_EQ(Process_WaitExit(&scatter, HARNESS_EXIT_TIMEOUT_MS), 1) << Process_Stderr(scatter);
+    const std::string text = Process_Stderr(scatter);
+    EXPECT_EQ(text.rfind("X Error of failed request: ", 0), 0u) << text;
+    EXPECT_NE(text.find(" on the X server " + server.name + "\n"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  }
+}
+
 }  // namespace
