@@ -354,15 +354,23 @@ inline BasicString* Str_FromText(const char* text) {
 }
 
 // d takes over the text and the list entry of s, a temporary of the same pool whose list is given;
-// s leaves the temporary list and its record is the caller's to give back.
+// s leaves the temporary list and its record is the caller's to give back. Every field and count
+// is read before the first store, since a pointer store may alias them.
 [[gnu::always_inline]] inline void Str_TakeOverText(BasicString* d, BasicString* s, BasicString** list) {
-  if (d->listIndex != STR_NO_LIST_ENTRY) list[d->listIndex] = STR_FREE_ENTRY;
-  if (s->listIndex != STR_NO_LIST_ENTRY) list[s->listIndex] = d;
-  d->listIndex = s->listIndex;
-  Strings.temps[s->tempIndex] = STR_FREE_ENTRY;
-  if (static_cast<uint32_t>(s->tempIndex) == Strings.TempCount - 1) --Strings.TempCount;
-  d->text = s->text;
-  d->length = s->length;
+  BasicString** temps = Strings.temps;
+  const uint32_t tempCount = Strings.TempCount;
+  const auto tempIndex = static_cast<uint32_t>(s->tempIndex);
+  const int32_t destinationIndex = d->listIndex;
+  const int32_t sourceIndex = s->listIndex;
+  char* const sourceText = s->text;
+  const int32_t sourceLength = s->length;
+  if (destinationIndex != STR_NO_LIST_ENTRY) list[destinationIndex] = STR_FREE_ENTRY;
+  if (sourceIndex != STR_NO_LIST_ENTRY) list[sourceIndex] = d;
+  temps[tempIndex] = STR_FREE_ENTRY;
+  if (tempIndex == tempCount - 1) Strings.TempCount = tempCount - 1;
+  d->listIndex = sourceIndex;
+  d->text = sourceText;
+  d->length = sourceLength;
 }
 
 // Gives destination the source's text; consumes the source when it is a temporary.
@@ -381,8 +389,7 @@ inline BasicString* Str_Assign(BasicString* destination, BasicString* source) {
       [[unlikely]] {
     return Str_AssignInPool(d, s);
   }
-  // Every field and count is read before the first store, since a pointer store may alias them;
-  // the stores are those of Str_TakeOverText, Str_LeaveTemps and Str_PushRecord.
+  // Every field and count is read before the first store, since a pointer store may alias them.
   BasicString** list = p.list;
   BasicString** temps = st.temps;
   BasicString** freeStack = st.records.freeStack;
@@ -393,16 +400,9 @@ inline BasicString* Str_Assign(BasicString* destination, BasicString* source) {
   const int32_t sourceLength = s->length;
   if ((flags & STR_FLAG_READ_ONLY) == 0) {
     // A temporary's text is taken over: nothing is copied.
-    const int32_t sourceIndex = s->listIndex;
-    if (destinationIndex != STR_NO_LIST_ENTRY) list[destinationIndex] = STR_FREE_ENTRY;
-    if (sourceIndex != STR_NO_LIST_ENTRY) list[sourceIndex] = d;
-    temps[tempIndex] = STR_FREE_ENTRY;
-    if (tempIndex == tempCount - 1) st.TempCount = tempCount - 1;
+    Str_TakeOverText(d, s, list);
     freeStack[freeCount] = s;
     st.records.freeCount = freeCount + 1;
-    d->listIndex = sourceIndex;
-    d->text = sourceText;
-    d->length = sourceLength;
     return d;
   }
   // A literal into a string that has no text yet (a new working string): its first text goes to
