@@ -796,9 +796,4 @@ Window Window_Cover(Display* display, int32_t x, int32_t y, int32_t width, int32
   return cover;
 }
 
-void Window_Uncover(Display* display, Window cover) {
-  XDestroyWindow(display, cover);
-  XSync(display, False);
-}
-
 Screenshot Screen_Screenshot(Display* display) { return Window_Screenshot(display, DefaultRootWindow(display)); }

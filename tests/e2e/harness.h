@@ -122,7 +122,8 @@ std::vector<std::string> Window_AtomNames(Display* display, Window window, const
 Screenshot Window_Screenshot(Display* display, Window window);
 // Sends WM_DELETE_WINDOW, as a window manager does for the title bar's close button.
 void Window_Close(Display* display, Window window);
-// Destroys another client's window from this connection, as a misbehaving client might.
+// Destroys a window from this connection (a cover of Window_Cover, or another client's window as
+// a misbehaving client might), once the server has done it.
 void Window_Destroy(Display* display, Window window);
 
 // Runs xdotool with the given arguments on the display; returns its exit code.
@@ -210,9 +211,8 @@ std::vector<std::string> Folder_Tree(const std::string& folder);
 std::string Paths_Joined(const std::vector<std::string>& paths);
 
 // A plain window of one colour at (x, y) on the root window, above every other and left alone
-// by a window manager, shown once the server has it; Window_Uncover takes it away again.
+// by a window manager, shown once the server has it; Window_Destroy takes it away again.
 // Screen_Screenshot is the whole screen, as a person sees it (a window's own picture may hold
 // what another window covers).
 Window Window_Cover(Display* display, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour);
-void Window_Uncover(Display* display, Window cover);
 Screenshot Screen_Screenshot(Display* display);

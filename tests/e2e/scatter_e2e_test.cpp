@@ -247,7 +247,7 @@ TEST_F(ScatterE2eTest, AnUncoveredPartOfTheWindowShowsThePageAgain) {
   }
   // A few frames under the cover.
   Clock_SleepMs(HARNESS_POLL_MS * 20);
-  Window_Uncover(server.display, cover);
+  Window_Destroy(server.display, cover);
   ASSERT_TRUE(covered) << "the cover never showed";
 
   // The cover leaves no trace: no white, every dot drawn before it still grey, the right black.
